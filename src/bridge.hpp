@@ -1,0 +1,36 @@
+#pragma once
+
+#include <expected>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "state/app_state.hpp"
+
+namespace tidex_lib {
+
+namespace platform {
+class Platform;
+}
+
+// The outcome of one handled call: the result value as JSON text, or the
+// error text (plain text, not JSON) that the caller shows after "エラー: ".
+using CallResult = std::expected<std::string, std::string>;
+
+// Runs the command `name` with the JSON object `args_json` as its arguments.
+// Returns nothing when `name` is not one of the nine commands (compared
+// exactly); the caller then answers "Command {name} not found". Otherwise the
+// call has run: arguments are decoded in the command's order and the first bad
+// one fails with "invalid args `{key}` for command `{name}`: {reason}" before
+// the command runs. Never throws.
+std::optional<CallResult> dispatch(state::AppState& state, std::string_view name,
+                                   std::string_view args_json);
+
+// The same, with the operating-system layer given by the caller (tests).
+std::optional<CallResult> dispatch(platform::Platform& os, state::AppState& state,
+                                   std::string_view name, std::string_view args_json);
+
+// The failure text for a name that no handler knows.
+std::string command_not_found(std::string_view name);
+
+}  // namespace tidex_lib
