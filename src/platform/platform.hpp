@@ -67,6 +67,9 @@ class Platform {
   // Reads the attributes of `path`, links followed.
   virtual OsResult<Attributes> attributes(const std::filesystem::path& path) = 0;
 
+  // True when anything, even a dangling link, stands at `path`.
+  virtual bool entry_exists(const std::filesystem::path& path) = 0;
+
   // Renames `from` to `to` on the same volume; fails with EEXIST when
   // anything, even a dangling link, stands at `to`. Never replaces.
   virtual OsResult<void> rename_no_replace(const std::filesystem::path& from,

@@ -13,7 +13,9 @@ void History::append(MoveBatch batch) {
   batches_.push_back(std::move(batch));
 }
 
-std::unique_lock<std::mutex> History::lock() { return std::unique_lock(mutex_); }
+std::unique_lock<std::mutex> History::lock() {
+  return std::unique_lock(mutex_);
+}
 
 std::optional<MoveBatch> History::take_newest(const std::unique_lock<std::mutex>& held) {
   assert(held.owns_lock() && held.mutex() == &mutex_);

@@ -1,0 +1,108 @@
+// tidex-cli: runs the program's commands without a display.
+//
+//   tidex-cli COMMAND [ARGS_JSON]   one call; result JSON on stdout (exit 0)
+//                                   or the error text on stderr (exit 1)
+//   tidex-cli                       a session: JSON lines {"cmd", "args"} on
+//                                   stdin, one {"ok"} or {"error"} line each
+
+#include <clocale>
+#include <iostream>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <string_view>
+
+#include "bridge.hpp"
+#include "state/app_state.hpp"
+
+namespace {
+
+using Json = nlohmann::json;
+
+constexpr std::string_view kUsage =
+    "Usage: tidex-cli COMMAND [ARGS_JSON]\n"
+    "       tidex-cli            (session: JSON lines {\"cmd\": NAME, \"args\": {...}} on stdin)\n"
+    "\n"
+    "Commands: get_organization_preview, organize_files, organize_today_files,\n"
+    "          undo_last_operation, get_classification_preview, classify_folders,\n"
+    "          delete_duplicate_files, delete_new_folders, empty_recycle_bin\n"
+    "\n"
+    "One call prints the result's JSON (exit 0) or the error text on standard\n"
+    "error (exit 1). A session answers each line with {\"ok\": VALUE} or\n"
+    "{\"error\": \"TEXT\"} and keeps one history of moves, so undo works within it.\n";
+
+tidex_lib::CallResult call(tidex_lib::state::AppState& state, std::string_view name,
+                           std::string_view args_json) {
+  auto handled = tidex_lib::dispatch(state, name, args_json);
+  if (!handled) {
+    return std::unexpected(tidex_lib::command_not_found(name));
+  }
+  return std::move(*handled);
+}
+
+std::string json_string(const std::string& text) {
+  return Json(text).dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+// One session line: the answer line to print.
+std::string answer(tidex_lib::state::AppState& state, const std::string& line) {
+  const Json request = Json::parse(line, nullptr, false);
+  if (request.is_discarded() || !request.is_object()) {
+    return "{\"error\":" + json_string("expected a JSON object {\"cmd\": NAME, \"args\": {...}}") +
+           "}";
+  }
+  const auto cmd = request.find("cmd");
+  if (cmd == request.end() || !cmd->is_string()) {
+    return "{\"error\":" + json_string("missing string field \"cmd\"") + "}";
+  }
+  const auto args = request.find("args");
+  const std::string args_json = args == request.end()
+                                    ? std::string("{}")
+                                    : args->dump(-1, ' ', false, Json::error_handler_t::replace);
+  auto result = call(state, cmd->get_ref<const std::string&>(), args_json);
+  if (!result) {
+    return "{\"error\":" + json_string(result.error()) + "}";
+  }
+  return "{\"ok\":" + *result + "}";
+}
+
+int run_session() {
+  tidex_lib::state::AppState state;
+  std::string line;
+  while (std::getline(std::cin, line)) {
+    if (line.find_first_not_of(" \t\r") == std::string::npos) {
+      continue;
+    }
+    std::cout << answer(state, line) << '\n' << std::flush;
+  }
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::setlocale(LC_ALL, "");
+  if (argc < 2) {
+    return run_session();
+  }
+  const std::string_view first = argv[1];
+  if (first == "--help" || first == "-h") {
+    std::cout << kUsage;
+    return 0;
+  }
+  if (first == "--version") {
+    std::cout << "tidex-cli 1.0.0\n";
+    return 0;
+  }
+  if (argc > 3) {
+    std::cerr << kUsage;
+    return 2;
+  }
+  tidex_lib::state::AppState state;
+  auto result = call(state, first, argc == 3 ? std::string_view(argv[2]) : std::string_view("{}"));
+  if (!result) {
+    std::cerr << result.error() << '\n';
+    return 1;
+  }
+  std::cout << *result << '\n';
+  return 0;
+}

@@ -1,0 +1,155 @@
+#include "commands/classify.hpp"
+
+#include <unordered_set>
+#include <utility>
+
+#include "commands/unicode.hpp"
+
+namespace tidex_lib::commands {
+namespace {
+
+// The rules with their extensions lower-cased once per run.
+class CompiledRules {
+ public:
+  CompiledRules(const std::string& prefix, const std::vector<CategoryRule>& rules)
+      : prefix_(prefix), rules_(rules) {
+    lowered_.reserve(rules.size());
+    for (const CategoryRule& rule : rules) {
+      std::vector<std::string> extensions;
+      extensions.reserve(rule.extensions.size());
+      for (const std::string& extension : rule.extensions) {
+        extensions.push_back(to_lower(extension));
+      }
+      lowered_.push_back(std::move(extensions));
+    }
+  }
+
+  Result<std::string> category_of(platform::Platform& os,
+                                  const std::filesystem::path& folder) const {
+    std::unordered_set<std::string> found;
+    auto listed = for_each_entry(os, folder, [&](const FolderEntry& entry) -> Result<void> {
+      if (entry.kind != platform::EntryKind::kFile) {
+        return {};
+      }
+      const NameParts parts = split_name(entry.name);
+      if (parts.extension && is_valid_utf8(*parts.extension)) {
+        found.insert(to_lower(*parts.extension));
+      }
+      return {};
+    });
+    if (!listed) {
+      return std::unexpected(std::move(listed.error()));
+    }
+    for (std::size_t i = 0; i < rules_.size(); ++i) {
+      for (const std::string& extension : lowered_[i]) {
+        if (found.contains(extension)) {
+          return prefix_ + rules_[i].name;
+        }
+      }
+    }
+    return prefix_ + "NoCategories";
+  }
+
+ private:
+  const std::string& prefix_;
+  const std::vector<CategoryRule>& rules_;
+  std::vector<std::vector<std::string>> lowered_;
+};
+
+// One folder that classification takes.
+struct Candidate {
+  const FolderEntry& entry;
+  std::string name_text;
+  std::string category;
+};
+
+// The selection shared by the preview and the run: folders, not excluded,
+// whose names do not begin with the prefix, each with its category. Calls
+// `take(const Candidate&)` for each, in listing order, while the listing goes
+// on.
+template <class Take>
+Result<void> select_candidates(platform::Platform& os, const std::filesystem::path& desktop,
+                               const std::string& prefix, const std::vector<std::string>& excluded,
+                               const CompiledRules& rules, Take&& take) {
+  return for_each_entry(os, desktop, [&](const FolderEntry& entry) -> Result<void> {
+    if (entry.kind != platform::EntryKind::kFolder) {
+      return {};
+    }
+    if (!excluded.empty() && is_excluded(path_text(entry.path), excluded)) {
+      return {};
+    }
+    std::string name_text = lossy_utf8(entry.name);
+    if (name_text.starts_with(prefix)) {
+      return {};
+    }
+    auto category = rules.category_of(os, entry.path);
+    if (!category) {
+      return std::unexpected(std::move(category.error()));
+    }
+    return take(Candidate{entry, std::move(name_text), std::move(*category)});
+  });
+}
+
+}  // namespace
+
+Result<std::string> determine_category(platform::Platform& os, const std::filesystem::path& folder,
+                                       const std::string& prefix,
+                                       const std::vector<CategoryRule>& rules) {
+  return CompiledRules(prefix, rules).category_of(os, folder);
+}
+
+Result<std::vector<ClassificationPreviewItem>> get_classification_preview(
+    platform::Platform& os, const std::string& prefix, const std::vector<std::string>& excluded,
+    const std::vector<CategoryRule>& rules) {
+  auto desktop = locate_desktop(os);
+  if (!desktop) {
+    return std::unexpected(std::move(desktop.error()));
+  }
+  const CompiledRules compiled(prefix, rules);
+  std::vector<ClassificationPreviewItem> items;
+  auto selected = select_candidates(os, *desktop, prefix, excluded, compiled,
+                                    [&](const Candidate& candidate) -> Result<void> {
+                                      items.push_back({candidate.name_text, candidate.category});
+                                      return {};
+                                    });
+  if (!selected) {
+    return std::unexpected(std::move(selected.error()));
+  }
+  return items;
+}
+
+Result<std::uint64_t> classify_folders(platform::Platform& os, state::AppState& state,
+                                       const std::string& prefix,
+                                       const std::vector<std::string>& excluded,
+                                       const std::vector<CategoryRule>& rules) {
+  auto desktop = locate_desktop(os);
+  if (!desktop) {
+    return std::unexpected(std::move(desktop.error()));
+  }
+  const CompiledRules compiled(prefix, rules);
+  TargetFolders targets(os, *desktop);
+  state::MoveBatch pending;
+  auto moved = select_candidates(
+      os, *desktop, prefix, excluded, compiled, [&](const Candidate& candidate) -> Result<void> {
+        auto target = targets.prepare(candidate.category);
+        if (!target) {
+          return std::unexpected(std::move(target.error()));
+        }
+        // A folder keeps its whole name before the time suffix.
+        auto destination = move_into(os, candidate.entry.path, *target, candidate.entry.name,
+                                     candidate.entry.name, std::string_view());
+        if (!destination) {
+          return std::unexpected(std::move(destination.error()));
+        }
+        pending.push_back({candidate.entry.path, std::move(*destination)});
+        return {};
+      });
+  if (!moved) {
+    return std::unexpected(std::move(moved.error()));
+  }
+  const std::uint64_t count = pending.size();
+  state.history.append(std::move(pending));
+  return count;
+}
+
+}  // namespace tidex_lib::commands

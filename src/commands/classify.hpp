@@ -1,0 +1,50 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "commands/desktop.hpp"
+#include "platform/platform.hpp"
+#include "state/app_state.hpp"
+
+// Classifying project folders into category folders by extension rules.
+namespace tidex_lib::commands {
+
+// A rule: folders holding a file with one of `extensions` (without the dot,
+// compared case-insensitively) belong to the category `name`.
+struct CategoryRule {
+  std::string name;
+  std::vector<std::string> extensions;
+};
+
+// One planned move: the folder's name as text (ill-formed UTF-8 replaced) and
+// the category folder it would go to.
+struct ClassificationPreviewItem {
+  std::string folder_name;
+  std::string category;
+};
+
+// The category folder name for the folder at `folder`: `prefix` + the name
+// of the first rule one of whose extensions occurs among the files directly
+// inside it, else `prefix` + "NoCategories". Fails with the folder listing's
+// text.
+Result<std::string> determine_category(platform::Platform& os, const std::filesystem::path& folder,
+                                       const std::string& prefix,
+                                       const std::vector<CategoryRule>& rules);
+
+// The folders that classifying would move (folders not excluded whose names
+// do not begin with `prefix`), in listing order, with their categories.
+Result<std::vector<ClassificationPreviewItem>> get_classification_preview(
+    platform::Platform& os, const std::string& prefix, const std::vector<std::string>& excluded,
+    const std::vector<CategoryRule>& rules);
+
+// Moves each selected folder into its category folder (created when
+// missing), a taken name getting a time suffix, and records the moves as one
+// batch when the run ends without error. Returns the number moved.
+Result<std::uint64_t> classify_folders(platform::Platform& os, state::AppState& state,
+                                       const std::string& prefix,
+                                       const std::vector<std::string>& excluded,
+                                       const std::vector<CategoryRule>& rules);
+
+}  // namespace tidex_lib::commands

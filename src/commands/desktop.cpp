@@ -1,0 +1,146 @@
+#include "commands/desktop.hpp"
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+#include "commands/unicode.hpp"
+
+namespace tidex_lib::commands {
+namespace {
+
+// How often a collision may find the time-suffixed name taken as well
+// before the move fails; with the wait below this bounds it to about a second.
+constexpr int kMaxSuffixAttempts = 4000;
+constexpr auto kSuffixRetryWait = std::chrono::microseconds(250);
+
+}  // namespace
+
+std::string error_text(platform::OsError error) {
+  char buffer[256];
+  // GNU strerror_r: returns the message, localised by LC_MESSAGES.
+  const char* message = strerror_r(error.code, buffer, sizeof buffer);
+  std::string text(message);
+  text += " (os error ";
+  text += std::to_string(error.code);
+  text += ')';
+  return text;
+}
+
+Result<std::filesystem::path> locate_desktop(platform::Platform& os) {
+  auto desktop = os.desktop_path();
+  if (!desktop) {
+    return std::unexpected(std::string(kNoDesktopText));
+  }
+  return std::move(*desktop);
+}
+
+std::string path_text(const std::filesystem::path& path) {
+  return lossy_utf8(path.native());
+}
+
+bool is_excluded(std::string_view entry_text, const std::vector<std::string>& excluded) {
+  for (const std::string& item : excluded) {
+    if (entry_text == item) {
+      return true;
+    }
+    if (entry_text.size() > item.size() && entry_text.starts_with(item) &&
+        entry_text[item.size()] == '/') {
+      return true;
+    }
+  }
+  return false;
+}
+
+NameParts split_name(std::string_view name) {
+  if (name == "..") {
+    return {name, std::nullopt};
+  }
+  const std::size_t dot = name.rfind('.');
+  if (dot == std::string_view::npos || dot == 0) {
+    return {name, std::nullopt};
+  }
+  return {name.substr(0, dot), name.substr(dot + 1)};
+}
+
+std::string lowered_extension(std::string_view name) {
+  const NameParts parts = split_name(name);
+  if (!parts.extension || !is_valid_utf8(*parts.extension)) {
+    return {};
+  }
+  return to_lower(*parts.extension);
+}
+
+bool is_shortcut_extension(std::string_view lowered) {
+  return lowered == "lnk" || lowered == "url";
+}
+
+platform::EntryKind entry_kind(platform::Platform& os, const std::filesystem::path& path,
+                               std::optional<platform::EntryKind> known) {
+  if (known) {
+    return *known;
+  }
+  auto attributes = os.attributes(path);
+  return attributes ? attributes->kind : platform::EntryKind::kOther;
+}
+
+Result<std::filesystem::path> TargetFolders::prepare(const std::string& name) {
+  if (auto found = ready_.find(name); found != ready_.end()) {
+    return found->second;
+  }
+  std::filesystem::path target = parent_ / name;
+  if (!os_.attributes(target)) {
+    if (auto created = os_.create_folder(target); !created && created.error().code != EEXIST) {
+      return std::unexpected(error_text(created.error()));
+    }
+  }
+  ready_.emplace(name, target);
+  return target;
+}
+
+Result<std::filesystem::path> move_into(platform::Platform& os, const std::filesystem::path& from,
+                                        const std::filesystem::path& folder, std::string_view name,
+                                        std::string_view stem, std::string_view extension) {
+  if (name.empty()) {
+    return std::unexpected(std::string(kInvalidFileNameText));
+  }
+  std::filesystem::path destination = folder / name;
+  auto moved = os.rename_no_replace(from, destination);
+  if (moved) {
+    return destination;
+  }
+  // A taken name gets the time of this moment as its suffix. Case variants
+  // can reach the same suffixed name within one millisecond, so a taken
+  // suffixed name waits for the next millisecond instead of failing.
+  std::optional<long long> last_tried;
+  for (int attempt = 0; !moved && moved.error().code == EEXIST && attempt < kMaxSuffixAttempts;
+       ++attempt) {
+    const auto since_epoch = os.now().time_since_epoch();
+    if (since_epoch.count() < 0) {
+      return std::unexpected(std::string(kClockBeforeEpochText));
+    }
+    const long long millis =
+        std::chrono::duration_cast<std::chrono::milliseconds>(since_epoch).count();
+    if (last_tried && millis <= *last_tried) {
+      std::this_thread::sleep_for(kSuffixRetryWait);
+      continue;
+    }
+    last_tried = millis;
+    std::string suffixed(stem);
+    suffixed += '_';
+    suffixed += std::to_string(millis);
+    if (!extension.empty()) {
+      suffixed += '.';
+      suffixed += extension;
+    }
+    destination = folder / suffixed;
+    moved = os.rename_no_replace(from, destination);
+  }
+  if (!moved) {
+    return std::unexpected(error_text(moved.error()));
+  }
+  return destination;
+}
+
+}  // namespace tidex_lib::commands

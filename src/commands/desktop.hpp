@@ -1,0 +1,130 @@
+#pragma once
+
+#include <expected>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "platform/platform.hpp"
+
+// The Desktop steps that every file command shares: locating the Desktop,
+// listing it, the file and folder tests, the exclusion test, the extension
+// rule, collision-free moves and the texts of failures.
+namespace tidex_lib::commands {
+
+template <class T>
+using Result = std::expected<T, std::string>;
+
+inline constexpr std::string_view kNoDesktopText = "デスクトップディレクトリが見つかりません";
+inline constexpr std::string_view kInvalidFileNameText = "無効なファイル名";
+inline constexpr std::string_view kClockBeforeEpochText =
+    "second time provided was later than self";
+
+// The system's message for a failed call, in the user's locale, followed by
+// " (os error N)", such as "File exists (os error 17)".
+std::string error_text(platform::OsError error);
+
+// The Desktop folder, or the failure "デスクトップディレクトリが見つかりません".
+Result<std::filesystem::path> locate_desktop(platform::Platform& os);
+
+// A path as text: its bytes decoded as UTF-8, ill-formed sequences replaced.
+std::string path_text(const std::filesystem::path& path);
+
+// True when `excluded` excludes the entry whose path text is `entry_text`:
+// an item equal to it, or an item followed by "/" that begins it. Compared
+// byte for byte; nothing is trimmed or made canonical.
+bool is_excluded(std::string_view entry_text, const std::vector<std::string>& excluded);
+
+// A name split at its last ".": `extension` is absent for a name without ".",
+// a name whose only "." is its first character, and "..". A name ending in
+// "." has an empty extension. `stem` is the name without "." and extension.
+struct NameParts {
+  std::string_view stem;
+  std::optional<std::string_view> extension;
+};
+NameParts split_name(std::string_view name);
+
+// The lower-cased extension of `name` as text: empty when it has none, an
+// empty one, or one that is not valid UTF-8.
+std::string lowered_extension(std::string_view name);
+
+// True for the lower-cased extensions of shortcuts, "lnk" and "url".
+bool is_shortcut_extension(std::string_view lowered);
+
+// One entry of a listed folder.
+struct FolderEntry {
+  const std::filesystem::path& path;  // the folder joined with the name
+  std::string_view name;              // the name's bytes
+  platform::EntryKind kind;           // links followed; kOther when unreadable
+};
+
+// Lists `folder` one level deep and calls `visit(const FolderEntry&)` for
+// each entry in the order the system delivers them. `visit` returns
+// Result<void>; the first failure, of the listing or of `visit`, ends the walk
+// and is returned.
+template <class Visit>
+Result<void> for_each_entry(platform::Platform& os, const std::filesystem::path& folder,
+                            Visit&& visit);
+
+// Creates single target folders on demand during one run. A target that
+// already stands (even as a file) is used unchanged; each name is prepared
+// once per run.
+class TargetFolders {
+ public:
+  TargetFolders(platform::Platform& os, std::filesystem::path parent)
+      : os_(os), parent_(std::move(parent)) {}
+
+  // The path of target `name` below the parent, created when missing. Fails
+  // with the creation's error text.
+  Result<std::filesystem::path> prepare(const std::string& name);
+
+ private:
+  platform::Platform& os_;
+  std::filesystem::path parent_;
+  std::unordered_map<std::string, std::filesystem::path> ready_;
+};
+
+// Moves `from` into `folder` as `name`, never replacing anything. When the
+// name is taken, the destination becomes `stem` + "_" + the current time in
+// whole milliseconds since 1970 + ("." + `extension` when it is not empty);
+// when that is taken too, the next free millisecond's name (a bounded wait).
+// Returns the destination used, or the failure's text.
+Result<std::filesystem::path> move_into(platform::Platform& os, const std::filesystem::path& from,
+                                        const std::filesystem::path& folder, std::string_view name,
+                                        std::string_view stem, std::string_view extension);
+
+// The kind of an entry with links followed, using the listing's `known`
+// kind when it has one; kOther when the attributes cannot be read.
+platform::EntryKind entry_kind(platform::Platform& os, const std::filesystem::path& path,
+                               std::optional<platform::EntryKind> known);
+
+template <class Visit>
+Result<void> for_each_entry(platform::Platform& os, const std::filesystem::path& folder,
+                            Visit&& visit) {
+  auto listing = os.list(folder);
+  if (!listing) {
+    return std::unexpected(error_text(listing.error()));
+  }
+  std::filesystem::path path;
+  while (true) {
+    auto next = (*listing)->next();
+    if (!next) {
+      return std::unexpected(error_text(next.error()));
+    }
+    if (!next->has_value()) {
+      return {};
+    }
+    const platform::DirEntry& entry = **next;
+    path = folder / entry.name;
+    const FolderEntry folder_entry{path, entry.name, entry_kind(os, path, entry.kind)};
+    if (auto visited = visit(folder_entry); !visited) {
+      return visited;
+    }
+  }
+}
+
+}  // namespace tidex_lib::commands

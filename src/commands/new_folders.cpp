@@ -1,0 +1,59 @@
+#include "commands/new_folders.hpp"
+
+#include "commands/unicode.hpp"
+
+namespace tidex_lib::commands {
+namespace {
+
+// Whether `folder` holds no entry at all.
+Result<bool> is_empty_folder(platform::Platform& os, const std::filesystem::path& folder) {
+  auto listing = os.list(folder);
+  if (!listing) {
+    return std::unexpected(error_text(listing.error()));
+  }
+  auto first = (*listing)->next();
+  if (!first) {
+    return std::unexpected(error_text(first.error()));
+  }
+  return !first->has_value();
+}
+
+}  // namespace
+
+Result<std::uint64_t> delete_new_folders(platform::Platform& os,
+                                         const std::vector<std::string>& excluded) {
+  auto desktop = locate_desktop(os);
+  if (!desktop) {
+    return std::unexpected(std::move(desktop.error()));
+  }
+  std::uint64_t count = 0;
+  auto walked = for_each_entry(os, *desktop, [&](const FolderEntry& entry) -> Result<void> {
+    if (entry.kind != platform::EntryKind::kFolder) {
+      return {};
+    }
+    if (!excluded.empty() && is_excluded(path_text(entry.path), excluded)) {
+      return {};
+    }
+    if (!is_valid_utf8(entry.name) || entry.name.find(kNewFolderName) == std::string_view::npos) {
+      return {};
+    }
+    auto empty = is_empty_folder(os, entry.path);
+    if (!empty) {
+      return std::unexpected(std::move(empty.error()));
+    }
+    if (!*empty) {
+      return {};
+    }
+    if (auto removed = os.remove_folder(entry.path); !removed) {
+      return std::unexpected(error_text(removed.error()));
+    }
+    ++count;
+    return {};
+  });
+  if (!walked) {
+    return std::unexpected(std::move(walked.error()));
+  }
+  return count;
+}
+
+}  // namespace tidex_lib::commands

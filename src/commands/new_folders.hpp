@@ -1,0 +1,22 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "commands/desktop.hpp"
+#include "platform/platform.hpp"
+
+namespace tidex_lib::commands {
+
+// The name a new folder gets; a folder qualifies when its name contains it.
+inline constexpr std::string_view kNewFolderName = "新しいフォルダー";
+
+// Removes, permanently, each empty Desktop folder (not excluded) whose name
+// contains "新しいフォルダー". A folder that holds anything is left alone. A
+// removal that fails ends the run with its text. Returns the number removed.
+Result<std::uint64_t> delete_new_folders(platform::Platform& os,
+                                         const std::vector<std::string>& excluded);
+
+}  // namespace tidex_lib::commands

@@ -1,0 +1,101 @@
+#include "commands/organize/organize.hpp"
+
+#include <utility>
+
+#include "commands/unicode.hpp"
+
+namespace tidex_lib::commands {
+namespace {
+
+// One loose file that organising takes.
+struct LooseFile {
+  const FolderEntry& entry;
+  std::string lowered_extension;
+  std::string target_dir;
+};
+
+// The selection shared by the preview and the run: files, not excluded, not
+// shortcuts. Calls `take(const LooseFile&)` for each, in listing order, while
+// the listing goes on.
+template <class Take>
+Result<void> select_loose_files(platform::Platform& os, const std::filesystem::path& desktop,
+                                const std::string& prefix, const std::vector<std::string>& excluded,
+                                Take&& take) {
+  return for_each_entry(os, desktop, [&](const FolderEntry& entry) -> Result<void> {
+    if (entry.kind != platform::EntryKind::kFile) {
+      return {};
+    }
+    if (!excluded.empty() && is_excluded(path_text(entry.path), excluded)) {
+      return {};
+    }
+    std::string lowered = lowered_extension(entry.name);
+    if (is_shortcut_extension(lowered)) {
+      return {};
+    }
+    std::string target_dir = extension_folder_name(prefix, lowered);
+    return take(LooseFile{entry, std::move(lowered), std::move(target_dir)});
+  });
+}
+
+}  // namespace
+
+std::string extension_folder_name(const std::string& prefix, const std::string& lowered_extension) {
+  if (lowered_extension.empty()) {
+    return prefix + "NO_EXTENSION";
+  }
+  return prefix + to_upper(lowered_extension);
+}
+
+Result<std::vector<OrganizationPreviewItem>> get_organization_preview(
+    platform::Platform& os, const std::string& prefix, const std::vector<std::string>& excluded) {
+  auto desktop = locate_desktop(os);
+  if (!desktop) {
+    return std::unexpected(std::move(desktop.error()));
+  }
+  std::vector<OrganizationPreviewItem> items;
+  auto selected = select_loose_files(
+      os, *desktop, prefix, excluded, [&](const LooseFile& file) -> Result<void> {
+        std::string filename =
+            is_valid_utf8(file.entry.name) ? std::string(file.entry.name) : std::string("unknown");
+        items.push_back({std::move(filename), file.target_dir});
+        return {};
+      });
+  if (!selected) {
+    return std::unexpected(std::move(selected.error()));
+  }
+  return items;
+}
+
+Result<std::uint64_t> organize_files(platform::Platform& os, state::AppState& state,
+                                     const std::string& prefix,
+                                     const std::vector<std::string>& excluded) {
+  auto desktop = locate_desktop(os);
+  if (!desktop) {
+    return std::unexpected(std::move(desktop.error()));
+  }
+  state::MoveBatch pending;
+  TargetFolders targets(os, *desktop);
+  auto moved = select_loose_files(
+      os, *desktop, prefix, excluded, [&](const LooseFile& file) -> Result<void> {
+        auto target = targets.prepare(file.target_dir);
+        if (!target) {
+          return std::unexpected(std::move(target.error()));
+        }
+        const NameParts parts = split_name(file.entry.name);
+        auto destination = move_into(os, file.entry.path, *target, file.entry.name, parts.stem,
+                                     file.lowered_extension);
+        if (!destination) {
+          return std::unexpected(std::move(destination.error()));
+        }
+        pending.push_back({file.entry.path, std::move(*destination)});
+        return {};
+      });
+  if (!moved) {
+    return std::unexpected(std::move(moved.error()));
+  }
+  const std::uint64_t count = pending.size();
+  state.history.append(std::move(pending));
+  return count;
+}
+
+}  // namespace tidex_lib::commands

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "commands/desktop.hpp"
+#include "platform/platform.hpp"
+#include "state/app_state.hpp"
+
+// Organising the Desktop's loose files into one folder per extension.
+namespace tidex_lib::commands {
+
+// One planned move: the file's name ("unknown" when it is not valid UTF-8)
+// and the name of the extension folder it would go to.
+struct OrganizationPreviewItem {
+  std::string filename;
+  std::string target_dir;
+};
+
+// The extension folder for a lower-cased extension: `prefix` + the extension
+// upper-cased (full case mapping), or `prefix` + "NO_EXTENSION" when empty.
+std::string extension_folder_name(const std::string& prefix, const std::string& lowered_extension);
+
+// The files that organising would move, in listing order, with their target
+// folders. Changes nothing. Fails with the Desktop's or the listing's text.
+Result<std::vector<OrganizationPreviewItem>> get_organization_preview(
+    platform::Platform& os, const std::string& prefix, const std::vector<std::string>& excluded);
+
+// Moves each selected file into its extension folder (created when missing),
+// a taken name getting a time suffix, and records the moves as one batch in
+// the history when the run ends without error. Returns the number moved. A
+// failure ends the run at once; what was moved stays moved, unrecorded.
+Result<std::uint64_t> organize_files(platform::Platform& os, state::AppState& state,
+                                     const std::string& prefix,
+                                     const std::vector<std::string>& excluded);
+
+}  // namespace tidex_lib::commands

@@ -1,0 +1,90 @@
+#include "commands/organize/today.hpp"
+
+#include <cstdio>
+#include <utility>
+
+#include "commands/unicode.hpp"
+
+namespace tidex_lib::commands {
+namespace {
+
+struct TodayFile {
+  std::filesystem::path path;
+  std::string name;
+};
+
+}  // namespace
+
+std::string date_tag(const platform::LocalDate& date) {
+  char tag[16];
+  std::snprintf(tag, sizeof tag, "%02d%02d%02d", ((date.year % 100) + 100) % 100, date.month % 100,
+                date.day % 100);
+  return tag;
+}
+
+Result<std::uint64_t> organize_today_files(platform::Platform& os, state::AppState& state,
+                                           const std::string& today_prefix,
+                                           const std::string& folder_name,
+                                           const std::vector<std::string>& excluded) {
+  auto desktop = locate_desktop(os);
+  if (!desktop) {
+    return std::unexpected(std::move(desktop.error()));
+  }
+  const std::string today_name =
+      today_prefix + date_tag(os.local_date(os.now())) + "-" + folder_name;
+  const std::filesystem::path today_folder = *desktop / today_name;
+  const platform::Clock::time_point start_of_today = os.start_of_local_day(os.now());
+
+  // Candidates are collected before anything moves, so the today folder and
+  // what it holds are never among them.
+  std::vector<TodayFile> candidates;
+  auto listed = for_each_entry(os, *desktop, [&](const FolderEntry& entry) -> Result<void> {
+    if (entry.kind != platform::EntryKind::kFile) {
+      return {};
+    }
+    if (!excluded.empty() && is_excluded(path_text(entry.path), excluded)) {
+      return {};
+    }
+    if (is_shortcut_extension(lowered_extension(entry.name))) {
+      return {};
+    }
+    auto attributes = os.attributes(entry.path);
+    if (!attributes) {
+      return std::unexpected(error_text(attributes.error()));
+    }
+    if (attributes->modified >= start_of_today) {
+      candidates.push_back({entry.path, std::string(entry.name)});
+    }
+    return {};
+  });
+  if (!listed) {
+    return std::unexpected(std::move(listed.error()));
+  }
+
+  TargetFolders targets(os, *desktop);
+  auto folder = targets.prepare(today_name);
+  if (!folder) {
+    return std::unexpected(std::move(folder.error()));
+  }
+  if (candidates.empty()) {
+    return 0;
+  }
+
+  state::MoveBatch pending;
+  for (const TodayFile& file : candidates) {
+    const NameParts parts = split_name(file.name);
+    // The suffix keeps the extension as written, when it is text.
+    const std::string_view extension =
+        parts.extension && is_valid_utf8(*parts.extension) ? *parts.extension : std::string_view();
+    auto destination = move_into(os, file.path, *folder, file.name, parts.stem, extension);
+    if (!destination) {
+      return std::unexpected(std::move(destination.error()));
+    }
+    pending.push_back({file.path, std::move(*destination)});
+  }
+  const std::uint64_t count = pending.size();
+  state.history.append(std::move(pending));
+  return count;
+}
+
+}  // namespace tidex_lib::commands

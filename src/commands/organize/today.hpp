@@ -1,0 +1,27 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "commands/desktop.hpp"
+#include "platform/platform.hpp"
+#include "state/app_state.hpp"
+
+// Gathering the files modified today into one dated folder.
+namespace tidex_lib::commands {
+
+// The six digits of a date: year modulo 100, month and day, two each.
+std::string date_tag(const platform::LocalDate& date);
+
+// Moves every loose file modified at or after today's local midnight (not
+// excluded, not a shortcut) into the Desktop folder `today_prefix` + date
+// tag + "-" + `folder_name`, which is created even when no file qualifies.
+// Records the moves as one batch when at least one file moved and nothing
+// failed. Returns the number moved.
+Result<std::uint64_t> organize_today_files(platform::Platform& os, state::AppState& state,
+                                           const std::string& today_prefix,
+                                           const std::string& folder_name,
+                                           const std::vector<std::string>& excluded);
+
+}  // namespace tidex_lib::commands

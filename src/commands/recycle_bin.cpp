@@ -1,0 +1,69 @@
+#include "commands/recycle_bin.hpp"
+
+#include <unicode/uchar.h>
+#include <unicode/unistr.h>
+
+#include <limits>
+#include <string>
+
+#include "commands/unicode.hpp"
+
+namespace tidex_lib::commands {
+namespace {
+
+// `text` without Unicode white space at either end.
+std::string trim_white_space(std::string_view text) {
+  const icu::UnicodeString unicode = icu::UnicodeString::fromUTF8(
+      icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
+  int32_t start = 0;
+  while (start < unicode.length() && u_isUWhiteSpace(unicode.char32At(start))) {
+    start = unicode.moveIndex32(start, 1);
+  }
+  int32_t end = unicode.length();
+  while (end > start) {
+    const int32_t previous = unicode.moveIndex32(end, -1);
+    if (!u_isUWhiteSpace(unicode.char32At(previous))) {
+      break;
+    }
+    end = previous;
+  }
+  std::string out;
+  unicode.tempSubStringBetween(start, end).toUTF8String(out);
+  return out;
+}
+
+}  // namespace
+
+Result<std::uint64_t> empty_recycle_bin(platform::Platform& os) {
+  auto emptied = os.empty_trash();
+  if (!emptied) {
+    return std::unexpected(error_text(emptied.error()));
+  }
+  return *emptied;
+}
+
+std::uint64_t parse_recycle_bin_output(std::string_view output) {
+  const std::string trimmed = trim_white_space(lossy_utf8(output));
+  std::string_view digits = trimmed;
+  if (digits.starts_with('+')) {
+    digits.remove_prefix(1);
+  }
+  if (digits.empty()) {
+    return 0;
+  }
+  std::uint64_t value = 0;
+  constexpr std::uint64_t kMax = std::numeric_limits<std::uint64_t>::max();
+  for (const char c : digits) {
+    if (c < '0' || c > '9') {
+      return 0;
+    }
+    const auto digit = static_cast<std::uint64_t>(c - '0');
+    if (value > (kMax - digit) / 10) {
+      return 0;
+    }
+    value = value * 10 + digit;
+  }
+  return value;
+}
+
+}  // namespace tidex_lib::commands

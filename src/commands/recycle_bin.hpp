@@ -1,0 +1,19 @@
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "commands/desktop.hpp"
+#include "platform/platform.hpp"
+
+namespace tidex_lib::commands {
+
+// Empties the user's trash and returns the bytes it held just before.
+Result<std::uint64_t> empty_recycle_bin(platform::Platform& os);
+
+// Reads the byte count that a trash-emptying helper program printed: the
+// output trimmed of white space, an optional "+", then only the digits of a
+// value that fits in 64 bits. Anything else reads as 0.
+std::uint64_t parse_recycle_bin_output(std::string_view output);
+
+}  // namespace tidex_lib::commands

@@ -1,0 +1,34 @@
+#include "commands/system/undo.hpp"
+
+#include <utility>
+
+namespace tidex_lib::commands {
+
+Result<std::uint64_t> undo_last_operation(platform::Platform& os, state::AppState& state) {
+  const auto held = state.history.lock();
+  std::optional<state::MoveBatch> batch = state.history.take_newest(held);
+  if (!batch) {
+    return std::unexpected(std::string(kNothingToUndoText));
+  }
+  std::uint64_t count = 0;
+  for (const state::MoveRecord& record : *batch) {
+    // A moved link whose target is gone still stands at its new place and
+    // goes back, so its presence is read without following it.
+    if (!os.entry_exists(record.new_path)) {
+      continue;
+    }
+    const std::filesystem::path parent = record.former_path.parent_path();
+    if (!parent.empty() && !os.attributes(parent)) {
+      if (auto created = os.create_folders(parent); !created) {
+        return std::unexpected(error_text(created.error()));
+      }
+    }
+    if (auto moved = os.rename_no_replace(record.new_path, record.former_path); !moved) {
+      return std::unexpected(error_text(moved.error()));
+    }
+    ++count;
+  }
+  return count;
+}
+
+}  // namespace tidex_lib::commands

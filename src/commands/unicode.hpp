@@ -1,0 +1,26 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// Text helpers for names that are bytes: UTF-8 checks, lossy decoding and
+// full Unicode case mapping.
+namespace tidex_lib::commands {
+
+// True when `bytes` is well-formed UTF-8 (no overlong forms, surrogates or
+// code points above U+10FFFF).
+bool is_valid_utf8(std::string_view bytes);
+
+// `bytes` as UTF-8 text, each ill-formed sequence (each maximal subpart)
+// replaced by U+FFFD.
+std::string lossy_utf8(std::string_view bytes);
+
+// Full, locale-independent Unicode lower-casing of valid UTF-8 text
+// (so "İ" becomes "i̇" and a final "Σ" becomes "ς").
+std::string to_lower(std::string_view text);
+
+// Full, locale-independent Unicode upper-casing of valid UTF-8 text
+// (so "ß" becomes "SS").
+std::string to_upper(std::string_view text);
+
+}  // namespace tidex_lib::commands

@@ -1,0 +1,259 @@
+#include "platform/linux_platform.hpp"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <ctime>
+#include <fstream>
+#include <iterator>
+#include <system_error>
+
+#include "platform/linux_trash.hpp"
+#include "platform/xdg.hpp"
+
+namespace tidex_lib::platform {
+namespace {
+
+std::unexpected<OsError> last_error() {
+  return std::unexpected(OsError{errno});
+}
+
+EntryKind kind_of(mode_t mode) {
+  if (S_ISREG(mode))
+    return EntryKind::kFile;
+  if (S_ISDIR(mode))
+    return EntryKind::kFolder;
+  return EntryKind::kOther;
+}
+
+class DirListing : public Listing {
+ public:
+  explicit DirListing(DIR* dir) : dir_(dir) {}
+  DirListing(const DirListing&) = delete;
+  DirListing& operator=(const DirListing&) = delete;
+  ~DirListing() override { ::closedir(dir_); }
+
+  OsResult<std::optional<DirEntry>> next() override {
+    while (true) {
+      errno = 0;
+      const dirent* entry = ::readdir(dir_);
+      if (entry == nullptr) {
+        if (errno != 0) {
+          return last_error();
+        }
+        return std::optional<DirEntry>();
+      }
+      const std::string_view name = entry->d_name;
+      if (name == "." || name == "..") {
+        continue;
+      }
+      // The entry's own type settles regular files and folders; links and
+      // unknown types need a read with the link followed.
+      std::optional<EntryKind> kind;
+      switch (entry->d_type) {
+        case DT_REG:
+          kind = EntryKind::kFile;
+          break;
+        case DT_DIR:
+          kind = EntryKind::kFolder;
+          break;
+        case DT_LNK:
+        case DT_UNKNOWN:
+          break;
+        default:
+          kind = EntryKind::kOther;
+      }
+      return std::optional<DirEntry>(DirEntry{std::string(name), kind});
+    }
+  }
+
+ private:
+  DIR* dir_;
+};
+
+std::vector<std::filesystem::path> mounted_volumes() {
+  std::ifstream in("/proc/self/mountinfo");
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  return parse_mountinfo(text);
+}
+
+Clock::time_point from_time_t(std::time_t t) {
+  return Clock::from_time_t(t);
+}
+
+bool same_date(const std::tm& a, const std::tm& b) {
+  return a.tm_year == b.tm_year && a.tm_yday == b.tm_yday;
+}
+
+std::tm local_tm(std::time_t t) {
+  std::tm tm{};
+  ::localtime_r(&t, &tm);
+  return tm;
+}
+
+// Whether local time at `t` falls on a day at or after `day`.
+bool on_or_after(std::time_t t, const std::tm& day) {
+  const std::tm tm = local_tm(t);
+  return tm.tm_year > day.tm_year || (tm.tm_year == day.tm_year && tm.tm_yday >= day.tm_yday);
+}
+
+}  // namespace
+
+LinuxPlatform::LinuxPlatform() : mount_points_(mounted_volumes) {}
+
+LinuxPlatform::LinuxPlatform(MountPoints mount_points) : mount_points_(std::move(mount_points)) {}
+
+std::optional<std::filesystem::path> LinuxPlatform::desktop_path() {
+  return xdg_desktop_dir();
+}
+
+OsResult<std::unique_ptr<Listing>> LinuxPlatform::list(const std::filesystem::path& folder) {
+  DIR* dir = ::opendir(folder.c_str());
+  if (dir == nullptr) {
+    return last_error();
+  }
+  return std::make_unique<DirListing>(dir);
+}
+
+OsResult<Attributes> LinuxPlatform::attributes(const std::filesystem::path& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) {
+    return last_error();
+  }
+  const auto modified = Clock::time_point(std::chrono::duration_cast<Clock::duration>(
+      std::chrono::seconds(st.st_mtim.tv_sec) + std::chrono::nanoseconds(st.st_mtim.tv_nsec)));
+  return Attributes{kind_of(st.st_mode), modified};
+}
+
+bool LinuxPlatform::entry_exists(const std::filesystem::path& path) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0;
+}
+
+OsResult<void> LinuxPlatform::rename_no_replace(const std::filesystem::path& from,
+                                                const std::filesystem::path& to) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
+    return {};
+  }
+  if (errno != EINVAL && errno != ENOSYS) {
+    return last_error();
+  }
+  // The file system cannot rename without replacing. A non-folder moves by
+  // link and unlink, which fails on a taken name; otherwise check first.
+  struct stat st {};
+  if (::lstat(from.c_str(), &st) != 0) {
+    return last_error();
+  }
+  if (!S_ISDIR(st.st_mode)) {
+    if (::link(from.c_str(), to.c_str()) == 0) {
+      if (::unlink(from.c_str()) != 0) {
+        const int error = errno;
+        ::unlink(to.c_str());
+        return std::unexpected(OsError{error});
+      }
+      return {};
+    }
+    if (errno == EEXIST) {
+      return last_error();
+    }
+  }
+  struct stat existing {};
+  if (::lstat(to.c_str(), &existing) == 0) {
+    return std::unexpected(OsError{EEXIST});
+  }
+  if (::rename(from.c_str(), to.c_str()) != 0) {
+    return last_error();
+  }
+  return {};
+}
+
+OsResult<void> LinuxPlatform::create_folder(const std::filesystem::path& path) {
+  if (::mkdir(path.c_str(), 0777) != 0) {
+    return last_error();
+  }
+  return {};
+}
+
+OsResult<void> LinuxPlatform::create_folders(const std::filesystem::path& path) {
+  std::error_code error;
+  std::filesystem::create_directories(path, error);
+  if (error) {
+    return std::unexpected(OsError{error.value()});
+  }
+  return {};
+}
+
+OsResult<void> LinuxPlatform::remove_file(const std::filesystem::path& path) {
+  if (::unlink(path.c_str()) != 0) {
+    return last_error();
+  }
+  return {};
+}
+
+OsResult<void> LinuxPlatform::remove_folder(const std::filesystem::path& path) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0) {
+    return last_error();
+  }
+  const int result = S_ISLNK(st.st_mode) ? ::unlink(path.c_str()) : ::rmdir(path.c_str());
+  if (result != 0) {
+    return last_error();
+  }
+  return {};
+}
+
+Clock::time_point LinuxPlatform::now() {
+  return Clock::now();
+}
+
+LocalDate LinuxPlatform::local_date(Clock::time_point when) {
+  const std::tm tm = local_tm(Clock::to_time_t(when));
+  return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday};
+}
+
+Clock::time_point LinuxPlatform::start_of_local_day(Clock::time_point when) {
+  const std::tm day = local_tm(Clock::to_time_t(when));
+  std::tm midnight = day;
+  midnight.tm_hour = 0;
+  midnight.tm_min = 0;
+  midnight.tm_sec = 0;
+  midnight.tm_isdst = -1;
+  const std::time_t guess = ::mktime(&midnight);
+  const std::tm at_guess = local_tm(guess);
+  if (same_date(at_guess, day) && at_guess.tm_hour == 0 && at_guess.tm_min == 0 &&
+      at_guess.tm_sec == 0) {
+    return from_time_t(guess);
+  }
+  // Midnight does not exist on this day (a clock change at 00:00): the day
+  // begins at its first instant, found by bisection around the guess.
+  std::time_t low = guess - 4 * 3600;
+  std::time_t high = guess + 4 * 3600;
+  while (high - low > 1) {
+    const std::time_t mid = low + (high - low) / 2;
+    if (on_or_after(mid, day)) {
+      high = mid;
+    } else {
+      low = mid;
+    }
+  }
+  return from_time_t(on_or_after(low, day) ? low : high);
+}
+
+OsResult<std::uint64_t> LinuxPlatform::empty_trash() {
+  std::uint64_t total = 0;
+  for (const std::filesystem::path& trash : trash_folders(xdg_home_trash(), mount_points_())) {
+    total += empty_trash_folder(trash);
+  }
+  return total;
+}
+
+Platform& system_platform() {
+  static LinuxPlatform platform;
+  return platform;
+}
+
+}  // namespace tidex_lib::platform

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <vector>
+
+#include "platform/platform.hpp"
+
+namespace tidex_lib::platform {
+
+// The Linux implementation: XDG Desktop folder, no-replace renames, local
+// time by the system's zone rules, and the freedesktop.org trash.
+class LinuxPlatform : public Platform {
+ public:
+  // Supplies the mount points whose volume trashes are emptied besides the
+  // home trash.
+  using MountPoints = std::function<std::vector<std::filesystem::path>()>;
+
+  // Volume trashes of the mounts in /proc/self/mountinfo.
+  LinuxPlatform();
+  explicit LinuxPlatform(MountPoints mount_points);
+
+  std::optional<std::filesystem::path> desktop_path() override;
+  OsResult<std::unique_ptr<Listing>> list(const std::filesystem::path& folder) override;
+  OsResult<Attributes> attributes(const std::filesystem::path& path) override;
+  bool entry_exists(const std::filesystem::path& path) override;
+  OsResult<void> rename_no_replace(const std::filesystem::path& from,
+                                   const std::filesystem::path& to) override;
+  OsResult<void> create_folder(const std::filesystem::path& path) override;
+  OsResult<void> create_folders(const std::filesystem::path& path) override;
+  OsResult<void> remove_file(const std::filesystem::path& path) override;
+  OsResult<void> remove_folder(const std::filesystem::path& path) override;
+  Clock::time_point now() override;
+  LocalDate local_date(Clock::time_point when) override;
+  Clock::time_point start_of_local_day(Clock::time_point when) override;
+  OsResult<std::uint64_t> empty_trash() override;
+
+ private:
+  MountPoints mount_points_;
+};
+
+}  // namespace tidex_lib::platform

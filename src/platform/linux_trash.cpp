@@ -1,0 +1,154 @@
+#include "platform/linux_trash.hpp"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <set>
+#include <string>
+#include <utility>
+
+namespace tidex_lib::platform {
+namespace {
+
+// Owns a file descriptor.
+class Fd {
+ public:
+  explicit Fd(int fd) : fd_(fd) {}
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  ~Fd() {
+    if (fd_ >= 0) {
+      ::close(fd_);
+    }
+  }
+  int get() const { return fd_; }
+  int release() { return std::exchange(fd_, -1); }
+  bool valid() const { return fd_ >= 0; }
+
+ private:
+  int fd_;
+};
+
+constexpr int kOpenFolder = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+
+// The names in an open folder (the descriptor stays open).
+std::vector<std::string> names_in(int folder) {
+  std::vector<std::string> names;
+  const int copy = ::dup(folder);
+  if (copy < 0) {
+    return names;
+  }
+  DIR* dir = ::fdopendir(copy);
+  if (dir == nullptr) {
+    ::close(copy);
+    return names;
+  }
+  ::rewinddir(dir);
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string_view name = entry->d_name;
+    if (name != "." && name != "..") {
+      names.emplace_back(name);
+    }
+  }
+  ::closedir(dir);
+  return names;
+}
+
+// Sums the apparent sizes of the non-folders below `folder`, links not
+// followed. Folders are entered through O_NOFOLLOW descriptors only.
+std::uint64_t measure(int folder) {
+  std::uint64_t total = 0;
+  for (const std::string& name : names_in(folder)) {
+    struct stat st {};
+    if (::fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+      continue;
+    }
+    if (S_ISDIR(st.st_mode)) {
+      Fd child(::openat(folder, name.c_str(), kOpenFolder));
+      if (child.valid()) {
+        total += measure(child.get());
+      }
+    } else if (st.st_size > 0) {
+      total += static_cast<std::uint64_t>(st.st_size);
+    }
+  }
+  return total;
+}
+
+// Removes everything inside `folder`, never following a link.
+void remove_contents(int folder) {
+  for (const std::string& name : names_in(folder)) {
+    if (::unlinkat(folder, name.c_str(), 0) == 0) {
+      continue;
+    }
+    Fd child(::openat(folder, name.c_str(), kOpenFolder));
+    if (!child.valid()) {
+      continue;
+    }
+    remove_contents(child.get());
+    ::unlinkat(folder, name.c_str(), AT_REMOVEDIR);
+  }
+}
+
+bool is_real_folder(const std::filesystem::path& path, struct stat& st) {
+  return ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+}  // namespace
+
+std::vector<std::filesystem::path> trash_folders(
+    const std::optional<std::filesystem::path>& home_trash,
+    const std::vector<std::filesystem::path>& mount_points) {
+  std::vector<std::filesystem::path> folders;
+  std::set<std::pair<dev_t, ino_t>> seen;
+  auto add = [&](const std::filesystem::path& path, const struct stat& st) {
+    if (seen.emplace(st.st_dev, st.st_ino).second) {
+      folders.push_back(path);
+    }
+  };
+  struct stat st {};
+  if (home_trash && ::stat(home_trash->c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+    add(*home_trash, st);
+  }
+  const std::string uid = std::to_string(::getuid());
+  for (const std::filesystem::path& top : mount_points) {
+    struct stat shared {};
+    const std::filesystem::path shared_trash = top / ".Trash";
+    if (is_real_folder(shared_trash, shared) && (shared.st_mode & S_ISVTX) != 0) {
+      const std::filesystem::path user_trash = shared_trash / uid;
+      if (is_real_folder(user_trash, st)) {
+        add(user_trash, st);
+      }
+    }
+    const std::filesystem::path own_trash = top / (".Trash-" + uid);
+    if (is_real_folder(own_trash, st)) {
+      add(own_trash, st);
+    }
+  }
+  return folders;
+}
+
+std::uint64_t empty_trash_folder(const std::filesystem::path& trash) {
+  Fd root(::open(trash.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!root.valid()) {
+    return 0;
+  }
+  std::uint64_t size = 0;
+  if (Fd files(::openat(root.get(), "files", kOpenFolder)); files.valid()) {
+    size = measure(files.get());
+    remove_contents(files.get());
+  }
+  if (Fd info(::openat(root.get(), "info", kOpenFolder)); info.valid()) {
+    for (const std::string& name : names_in(info.get())) {
+      if (name.ends_with(".trashinfo")) {
+        ::unlinkat(info.get(), name.c_str(), 0);
+      }
+    }
+  }
+  ::unlinkat(root.get(), "directorysizes", 0);
+  return size;
+}
+
+}  // namespace tidex_lib::platform
