@@ -1,0 +1,79 @@
+// A stand-in for the program, installed into the page before its scripts run.
+// It provides what the shell provides: a global `QWebChannel` and
+// `qt.webChannelTransport`, with one channel object `tidex` that has
+// `invoke(id, name, argsJson)` and the signals `reply` and `event`. Tests
+// steer it through `window.fakeTidex`.
+
+export interface FakeAnswer {
+  ok: boolean;
+  value: unknown;
+}
+
+export interface FakeCall {
+  name: string;
+  args: Record<string, unknown>;
+}
+
+export interface FakeBackendOptions {
+  colorScheme: 'light' | 'dark';
+  /** Answers by name; the first answers of a list are used once, the last one stays. */
+  answers: Record<string, FakeAnswer[]>;
+}
+
+export interface FakeTidexControl {
+  calls: FakeCall[];
+  answers: Record<string, FakeAnswer[]>;
+  emit(name: string, payload: unknown): void;
+}
+
+declare global {
+  interface Window {
+    fakeTidex: FakeTidexControl;
+  }
+}
+
+/** Runs inside the page; it must not refer to anything outside itself. */
+export function installFakeBackend(options: FakeBackendOptions): void {
+  type Handler = (...args: unknown[]) => void;
+  const replyHandlers: Handler[] = [];
+  const eventHandlers: Handler[] = [];
+  const defaults: Record<string, FakeAnswer> = {
+    'dialog:ask': { ok: true, value: true },
+    'dialog:message': { ok: true, value: null },
+    'notification:notify': { ok: true, value: null },
+    'appearance:color_scheme': { ok: true, value: options.colorScheme },
+  };
+
+  const control: FakeTidexControl = {
+    calls: [],
+    answers: options.answers,
+    emit(name, payload) {
+      for (const handler of eventHandlers) handler(name, JSON.stringify(payload));
+    },
+  };
+
+  function answerFor(name: string): FakeAnswer {
+    const queue = control.answers[name];
+    if (queue && queue.length > 0) return (queue.length > 1 ? queue.shift() : queue[0]) as FakeAnswer;
+    return defaults[name] ?? { ok: false, value: `Command ${name} not found` };
+  }
+
+  const tidex = {
+    invoke(id: number, name: string, argsJson: string) {
+      control.calls.push({ name, args: JSON.parse(argsJson) as Record<string, unknown> });
+      const answer = answerFor(name);
+      setTimeout(() => {
+        for (const handler of replyHandlers) handler(id, answer.ok, JSON.stringify(answer.value));
+      }, 0);
+    },
+    reply: { connect: (handler: Handler) => replyHandlers.push(handler) },
+    event: { connect: (handler: Handler) => eventHandlers.push(handler) },
+  };
+
+  const globals = window as unknown as Record<string, unknown>;
+  globals.qt = { webChannelTransport: { send() {}, onmessage: null } };
+  globals.QWebChannel = function QWebChannel(_transport: unknown, onReady: (channel: unknown) => void) {
+    setTimeout(() => onReady({ objects: { tidex } }), 0);
+  };
+  globals.fakeTidex = control;
+}

@@ -1,0 +1,23 @@
+// The colour mode picks the light or the dark scheme; "system" (and any
+// value other than "light" and "dark") follows the system's preference.
+
+export function nextColorMode(mode: string): string {
+  if (mode === 'system') return 'light';
+  if (mode === 'light') return 'dark';
+  return 'system';
+}
+
+export function isDarkScheme(mode: string, systemPrefersDark: boolean): boolean {
+  if (mode === 'dark') return true;
+  if (mode === 'light') return false;
+  return systemPrefersDark;
+}
+
+/** Puts the class "dark" on the root element while the dark scheme is in force. */
+export function applyColorMode(
+  mode: string,
+  systemPrefersDark: boolean,
+  root: HTMLElement = document.documentElement,
+): void {
+  root.classList.toggle('dark', isDarkScheme(mode, systemPrefersDark));
+}

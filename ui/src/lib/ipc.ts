@@ -1,0 +1,133 @@
+// The page's one way to the program. The shell injects Qt's qwebchannel.js
+// before the page's scripts run and publishes one object, `tidex`, on the
+// channel:
+//   invoke(id, name, argsJson)      a call, answered exactly once by
+//   reply(id, ok, json)             a signal: the result's JSON, or on failure
+//                                   the error text as a JSON string
+//   event(name, payloadJson)        a signal: a named event from the program
+// Every other module of the page uses only `invoke` and `listen`.
+
+type Signal<Args extends unknown[]> = {
+  connect(handler: (...args: Args) => void): void;
+};
+
+interface TidexChannelObject {
+  invoke(id: number, name: string, argsJson: string): void;
+  reply: Signal<[id: number, ok: boolean, json: string]>;
+  event: Signal<[name: string, payloadJson: string]>;
+}
+
+interface QWebChannelConstructor {
+  new (
+    transport: unknown,
+    onReady: (channel: { objects: Record<string, unknown> }) => void,
+  ): unknown;
+}
+
+declare global {
+  interface Window {
+    QWebChannel?: QWebChannelConstructor;
+    qt?: { webChannelTransport?: unknown };
+  }
+}
+
+type EventHandler = (payload: unknown) => void;
+
+interface PendingCall {
+  resolve: (value: unknown) => void;
+  reject: (error: unknown) => void;
+}
+
+const pendingCalls = new Map<number, PendingCall>();
+const eventHandlers = new Map<string, Set<EventHandler>>();
+let nextCallId = 1;
+let connection: Promise<TidexChannelObject> | null = null;
+
+function parseJson(text: string): unknown {
+  try {
+    return JSON.parse(text);
+  } catch {
+    return text;
+  }
+}
+
+function onReply(id: number, ok: boolean, json: string): void {
+  const call = pendingCalls.get(id);
+  if (!call) return;
+  pendingCalls.delete(id);
+  const value = parseJson(json);
+  if (ok) {
+    call.resolve(value);
+  } else {
+    call.reject(typeof value === 'string' ? value : json);
+  }
+}
+
+function onEvent(name: string, payloadJson: string): void {
+  const handlers = eventHandlers.get(name);
+  if (!handlers) return;
+  const payload = parseJson(payloadJson);
+  for (const handler of [...handlers]) {
+    handler(payload);
+  }
+}
+
+function connect(): Promise<TidexChannelObject> {
+  connection ??= new Promise<TidexChannelObject>((resolve, reject) => {
+    const QWebChannel = window.QWebChannel;
+    const transport = window.qt?.webChannelTransport;
+    if (!QWebChannel || !transport) {
+      reject('QWebChannel is not available');
+      return;
+    }
+    new QWebChannel(transport, (channel) => {
+      const tidex = channel.objects.tidex as TidexChannelObject | undefined;
+      if (!tidex) {
+        reject('The channel has no object "tidex"');
+        return;
+      }
+      tidex.reply.connect(onReply);
+      tidex.event.connect(onEvent);
+      resolve(tidex);
+    });
+  });
+  return connection;
+}
+
+/**
+ * Calls a command or shell facility by name. Resolves with the result value;
+ * rejects with the error text (a string) that the program delivers.
+ */
+export async function invoke<T>(name: string, args: Record<string, unknown> = {}): Promise<T> {
+  const tidex = await connect();
+  const id = nextCallId++;
+  return new Promise<T>((resolve, reject) => {
+    pendingCalls.set(id, { resolve: resolve as (value: unknown) => void, reject });
+    try {
+      tidex.invoke(id, name, JSON.stringify(args));
+    } catch (error) {
+      pendingCalls.delete(id);
+      reject(String(error));
+    }
+  });
+}
+
+/**
+ * Subscribes to a named event from the program. Resolves, once the channel is
+ * up, with the function that cancels the subscription.
+ */
+export async function listen(name: string, handler: EventHandler): Promise<() => void> {
+  await connect();
+  let handlers = eventHandlers.get(name);
+  if (!handlers) {
+    handlers = new Set();
+    eventHandlers.set(name, handlers);
+  }
+  // A wrapper of its own, so that the same handler subscribed twice is
+  // cancelled once per subscription.
+  const subscription: EventHandler = (payload) => handler(payload);
+  handlers.add(subscription);
+  return () => {
+    handlers.delete(subscription);
+  };
+}

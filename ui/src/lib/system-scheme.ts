@@ -1,0 +1,56 @@
+// The system's light or dark preference. Qt WebEngine 6.4 does not pass it to
+// `matchMedia`, so the shell reports it: `appearance:color_scheme` gives the
+// value now and "appearance:color-scheme-changed" each change. The media
+// query still serves until the shell has answered, and wherever it reports a
+// change of its own.
+
+import type { invoke as invokeFunction, listen as listenFunction } from './ipc';
+
+export interface SystemSchemeSources {
+  invoke: typeof invokeFunction;
+  listen: typeof listenFunction;
+  media: MediaQueryList | null;
+}
+
+const DARK_QUERY = '(prefers-color-scheme: dark)';
+
+export function darkSchemeQuery(): MediaQueryList | null {
+  return typeof window.matchMedia === 'function' ? window.matchMedia(DARK_QUERY) : null;
+}
+
+/** What the web view itself reports, before the shell has answered. */
+export function initialSystemPrefersDark(media: MediaQueryList | null): boolean {
+  return media?.matches ?? false;
+}
+
+/**
+ * Calls `onChange` with true for dark and false for light whenever the
+ * system's preference is reported. Returns the function that stops following.
+ */
+export function followSystemScheme(sources: SystemSchemeSources, onChange: (dark: boolean) => void): () => void {
+  let stopped = false;
+  let unlisten: (() => void) | null = null;
+
+  const report = (scheme: unknown): void => {
+    if (!stopped && (scheme === 'dark' || scheme === 'light')) onChange(scheme === 'dark');
+  };
+  const onMediaChange = (event: MediaQueryListEvent): void => report(event.matches ? 'dark' : 'light');
+
+  sources.media?.addEventListener('change', onMediaChange);
+  sources.listen('appearance:color-scheme-changed', report).then(
+    (cancel) => {
+      if (stopped) cancel();
+      else unlisten = cancel;
+    },
+    (error: unknown) => console.error('Following the colour scheme failed:', error),
+  );
+  sources.invoke<string>('appearance:color_scheme').then(report, (error: unknown) =>
+    console.error('Reading the colour scheme failed:', error),
+  );
+
+  return () => {
+    stopped = true;
+    sources.media?.removeEventListener('change', onMediaChange);
+    unlisten?.();
+  };
+}

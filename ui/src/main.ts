@@ -1,0 +1,22 @@
+import { mount } from 'svelte';
+import App from './App.svelte';
+import { createFlows } from './lib/flows';
+import { invoke, listen } from './lib/ipc';
+import { PageState } from './lib/page-state.svelte';
+import { createSettings } from './lib/settings';
+import { applyColorMode } from './lib/color-mode';
+import { darkSchemeQuery, initialSystemPrefersDark } from './lib/system-scheme';
+import './styles/base.css';
+import './styles/themes.css';
+
+const settings = createSettings();
+const page = new PageState();
+const flows = createFlows({ invoke, page, settings });
+
+// The scheme is set before the first display, so the page does not flash.
+applyColorMode(settings.colorMode.get(), initialSystemPrefersDark(darkSchemeQuery()));
+
+const target = document.getElementById('app');
+if (!target) throw new Error('The page has no #app element');
+
+mount(App, { target, props: { settings, page, flows, backend: { invoke, listen } } });
