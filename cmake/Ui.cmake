@@ -1,0 +1,19 @@
+# The page's own suites, run by CTest beside the C++ ones. The Makefile has
+# already installed the page's npm packages (npm ci) and built ui/dist.
+find_program(TIDEX_NPM npm)
+if(NOT TIDEX_NPM)
+  message(WARNING "npm not found: the page's tests are not registered")
+  return()
+endif()
+
+set(TIDEX_UI_DIR ${CMAKE_SOURCE_DIR}/ui)
+set(TIDEX_UI_TEST_ENV "NO_COLOR=1;FORCE_COLOR=0;CI=1")
+
+# Vitest: logic, stores, flows and components in jsdom.
+add_test(NAME ui-unit COMMAND ${TIDEX_NPM} test WORKING_DIRECTORY ${TIDEX_UI_DIR})
+# Type and template check of every source (warnings count as failures).
+add_test(NAME ui-check COMMAND ${TIDEX_NPM} run check WORKING_DIRECTORY ${TIDEX_UI_DIR})
+# Journeys through the built page in Debian's chromium with a fake backend.
+add_test(NAME ui-browser COMMAND ${TIDEX_NPM} run test:browser WORKING_DIRECTORY ${TIDEX_UI_DIR})
+
+set_tests_properties(ui-unit ui-check ui-browser PROPERTIES ENVIRONMENT "${TIDEX_UI_TEST_ENV}" TIMEOUT 300)
