@@ -1,0 +1,33 @@
+# Tests and benchmarks of the core.
+find_package(GTest REQUIRED)
+include(GoogleTest)
+
+add_library(tidex_test_support STATIC tests/core/test_support.cpp)
+target_link_libraries(tidex_test_support PUBLIC tidex_core GTest::gtest PRIVATE tidex_warnings)
+
+add_executable(tidex_core_tests
+  tests/core/bridge_test.cpp
+  tests/core/classify_test.cpp
+  tests/core/cleanup_test.cpp
+  tests/core/organize_test.cpp
+  tests/core/platform_test.cpp
+  tests/core/roundtrip_test.cpp
+  tests/core/text_test.cpp
+  tests/core/today_test.cpp
+  tests/core/trash_test.cpp
+  tests/core/undo_test.cpp
+)
+set_target_properties(tidex_core_tests PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+target_link_libraries(tidex_core_tests PRIVATE tidex_test_support GTest::gtest_main
+                      nlohmann_json::nlohmann_json tidex_warnings)
+gtest_discover_tests(tidex_core_tests
+  PROPERTIES ENVIRONMENT "LANG=C.UTF-8;LC_ALL=C.UTF-8"
+  DISCOVERY_TIMEOUT 60)
+
+# The command-line program, driven as a script would.
+add_test(NAME cli COMMAND ${CMAKE_SOURCE_DIR}/tests/core/cli_test.sh $<TARGET_FILE:tidex-cli>)
+set_tests_properties(cli PROPERTIES ENVIRONMENT "LANG=C.UTF-8;LC_ALL=C.UTF-8")
+
+find_package(benchmark QUIET)
+add_executable(tidex-bench bench/core_bench.cpp)
+target_link_libraries(tidex-bench PRIVATE tidex_core tidex_warnings)

@@ -1,0 +1,147 @@
+// The command table: names, argument decoding and reply encoding.
+#include "bridge.hpp"
+
+#include <gtest/gtest.h>
+
+#include "test_support.hpp"
+
+namespace tidex_lib {
+namespace {
+
+using tidex_test::FaultyPlatform;
+using tidex_test::TempHome;
+
+class Bridge : public ::testing::Test {
+ protected:
+  std::optional<CallResult> call(std::string_view name, std::string_view args) {
+    return dispatch(os, state, name, args);
+  }
+  std::string failure(std::string_view name, std::string_view args) {
+    auto result = call(name, args);
+    EXPECT_TRUE(result.has_value()) << name;
+    EXPECT_FALSE(result && result->has_value()) << name << " " << args;
+    return result && !result->has_value() ? result->error() : std::string();
+  }
+
+  TempHome home;
+  FaultyPlatform os;
+  state::AppState state;
+};
+
+TEST_F(Bridge, UnknownNamesAreNotHandled) {
+  for (const char* name : {"Organize_files", "organize-files", "", "organize_files "}) {
+    EXPECT_FALSE(call(name, "{}").has_value()) << name;
+  }
+  EXPECT_EQ(command_not_found("nope"), "Command nope not found");
+}
+
+TEST_F(Bridge, DecodingFailuresNameTheFirstBadKey) {
+  struct Case {
+    const char* command;
+    const char* args;
+    const char* error;
+  };
+  const std::vector<Case> cases = {
+      {"organize_files", "{}",
+       "invalid args `prefix` for command `organize_files`: command organize_files missing "
+       "required key prefix"},
+      {"delete_new_folders", "{}",
+       "invalid args `excluded` for command `delete_new_folders`: command delete_new_folders "
+       "missing required key excluded"},
+      {"organize_today_files", R"({"todayPrefix":"▶","excluded":[]})",
+       "invalid args `folderName` for command `organize_today_files`: command "
+       "organize_today_files missing required key folderName"},
+      {"get_organization_preview", R"({"prefix":5,"excluded":7})",
+       "invalid args `prefix` for command `get_organization_preview`: invalid type: integer "
+       "`5`, expected a string"},
+      {"organize_files", R"({"prefix":"◇","excluded":null})",
+       "invalid args `excluded` for command `organize_files`: invalid type: null, expected a "
+       "sequence"},
+      {"delete_duplicate_files", R"({"excluded":[1.5]})",
+       "invalid args `excluded` for command `delete_duplicate_files`: invalid type: floating "
+       "point `1.5`, expected a string"},
+      {"delete_duplicate_files", R"({"excluded":"abc"})",
+       "invalid args `excluded` for command `delete_duplicate_files`: invalid type: string "
+       "\"abc\", expected a sequence"},
+      {"get_organization_preview", R"({"prefix":true})",
+       "invalid args `prefix` for command `get_organization_preview`: invalid type: boolean "
+       "`true`, expected a string"},
+      {"get_organization_preview", R"({"prefix":-3})",
+       "invalid args `prefix` for command `get_organization_preview`: invalid type: integer "
+       "`-3`, expected a string"},
+      {"get_organization_preview", R"({"prefix":[]})",
+       "invalid args `prefix` for command `get_organization_preview`: invalid type: sequence, "
+       "expected a string"},
+      {"get_organization_preview", R"({"prefix":{}})",
+       "invalid args `prefix` for command `get_organization_preview`: invalid type: map, "
+       "expected a string"},
+      {"get_organization_preview", R"({"prefix":2.0})",
+       "invalid args `prefix` for command `get_organization_preview`: invalid type: floating "
+       "point `2.0`, expected a string"},
+      {"get_organization_preview", R"({"prefix":"a\"b"})",
+       "invalid args `excluded` for command `get_organization_preview`: command "
+       "get_organization_preview missing required key excluded"},
+      {"delete_new_folders", R"({"excluded":["ok", "a\"b\n"]})", nullptr},
+      {"get_classification_preview", R"({"prefix":"◇","excluded":[],"rules":[5]})",
+       "invalid args `rules` for command `get_classification_preview`: invalid type: integer "
+       "`5`, expected struct CategoryRule"},
+      {"get_classification_preview", R"({"prefix":"◇","excluded":[],"rules":[{}]})",
+       "invalid args `rules` for command `get_classification_preview`: missing field `name`"},
+      {"classify_folders", R"({"prefix":"◇","excluded":[],"rules":[{"name":"W"}]})",
+       "invalid args `rules` for command `classify_folders`: missing field `extensions`"},
+      {"classify_folders",
+       R"({"prefix":"◇","excluded":[],"rules":[{"name":"W","extensions":["a",3]}]})",
+       "invalid args `rules` for command `classify_folders`: invalid type: integer `3`, "
+       "expected a string"},
+      {"classify_folders", R"({"prefix":"◇","excluded":[],"rules":[{"name":1}]})",
+       "invalid args `rules` for command `classify_folders`: invalid type: integer `1`, "
+       "expected a string"},
+      {"classify_folders", R"({"prefix":"◇","excluded":[],"rules":{"name":"W"}})",
+       "invalid args `rules` for command `classify_folders`: invalid type: map, expected a "
+       "sequence"},
+      {"organize_files", "not json",
+       "invalid args `prefix` for command `organize_files`: command organize_files expected a "
+       "value for key prefix but the IPC call used a bytes payload"},
+  };
+  for (const Case& c : cases) {
+    auto result = call(c.command, c.args);
+    ASSERT_TRUE(result.has_value()) << c.command;
+    if (c.error == nullptr) {
+      EXPECT_TRUE(result->has_value()) << c.args;
+    } else {
+      EXPECT_EQ(result->has_value() ? std::string("(success)") : result->error(), c.error)
+          << c.args;
+    }
+  }
+  // A string in an error shows its escapes.
+  EXPECT_EQ(failure("organize_files", R"({"prefix":"a\"b\n","excluded":"x\ty"})"),
+            "invalid args `excluded` for command `organize_files`: invalid type: string "
+            "\"x\\ty\", expected a sequence");
+}
+
+TEST_F(Bridge, EncodesCountsAndPreviewsInOrder) {
+  home.file("b.pdf");
+  home.file("site/index.html");
+  EXPECT_EQ(call("get_organization_preview", R"({"prefix":"◇","excluded":[],"extra":1})")->value(),
+            R"([{"filename":"b.pdf","target_dir":"◇PDF"}])");
+  EXPECT_EQ(
+      call("get_classification_preview",
+           R"({"prefix":"◇","excluded":[],"rules":[{"extensions":["HTML"],"name":"Web","x":0}]})")
+          ->value(),
+      R"([{"folder_name":"site","category":"◇Web"}])");
+  EXPECT_EQ(call("organize_files", R"({"prefix":"◇","excluded":[]})")->value(), "1");
+  EXPECT_EQ(call("undo_last_operation", "{}")->value(), "1");
+  EXPECT_EQ(call("undo_last_operation", R"({"ignored":true})")->error(),
+            "元に戻す履歴がありません。");
+  EXPECT_EQ(call("empty_recycle_bin", R"({"any":"thing"})")->value(), "0");
+  EXPECT_EQ(call("delete_duplicate_files", R"({"excluded":[]})")->value(), "0");
+}
+
+TEST_F(Bridge, CommandFailuresPassThroughUnchanged) {
+  os.hide_desktop();
+  EXPECT_EQ(failure("delete_new_folders", R"({"excluded":[]})"),
+            "デスクトップディレクトリが見つかりません");
+}
+
+}  // namespace
+}  // namespace tidex_lib

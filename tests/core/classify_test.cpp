@@ -1,0 +1,150 @@
+// Classifying project folders by extension rules.
+#include "commands/classify.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+
+#include "commands/system/undo.hpp"
+#include "test_support.hpp"
+
+namespace tidex_lib::commands {
+namespace {
+
+using tidex_test::FaultyPlatform;
+using tidex_test::names_in;
+using tidex_test::TempHome;
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+const std::vector<CategoryRule> kDefaultRules = {
+    {"WebProject", {"html", "htm", "css", "js", "ts", "jsx", "tsx", "php", "vue", "scss"}},
+    {"UnityProject", {"unity", "prefab", "asset"}},
+    {"PythonProject", {"py", "ipynb"}},
+    {"DesignProject", {"psd", "ai", "xd", "fig", "sketch"}},
+    {"DocumentProject", {"docx", "pptx", "pdf", "csv"}},
+    {"ProgrammingProject", {"c", "cpp", "h", "hpp", "cs", "java", "go", "rs", "rb"}},
+    {"ProjectWorking", {"xlsx", "xls", "png"}},
+    {"Memo", {"txt"}},
+};
+
+class Classify : public ::testing::Test {
+ protected:
+  std::map<std::string, std::string> preview(const std::string& prefix,
+                                             const std::vector<CategoryRule>& rules,
+                                             const std::vector<std::string>& excluded = {}) {
+    auto items = get_classification_preview(os, prefix, excluded, rules);
+    EXPECT_TRUE(items) << items.error();
+    std::map<std::string, std::string> map;
+    for (const auto& item : items.value_or(std::vector<ClassificationPreviewItem>{})) {
+      map[item.folder_name] = item.category;
+    }
+    return map;
+  }
+
+  TempHome home;
+  FaultyPlatform os;
+  state::AppState state;
+};
+
+TEST_F(Classify, FirstMatchingRuleWins) {
+  home.file("site/index.HTML");
+  home.file("site/main.py");
+  home.file("shots/photo.png");
+  home.file("shots/notes.txt");
+  home.folder("empty");
+  home.file("nested/deeper/code.py");
+  home.file("readme-only/README");
+  home.file("loose.html");
+  home.folder("◇WebProject");
+  home.folder("◇already");
+
+  EXPECT_EQ(preview("◇", kDefaultRules), (std::map<std::string, std::string>{
+                                             {"site", "◇WebProject"},
+                                             {"shots", "◇ProjectWorking"},
+                                             {"empty", "◇NoCategories"},
+                                             {"nested", "◇NoCategories"},
+                                             {"readme-only", "◇NoCategories"},
+                                         }));
+  EXPECT_EQ(preview("◇", {})["site"], "◇NoCategories");
+  EXPECT_TRUE(preview("", kDefaultRules).empty());  // every name begins with ""
+}
+
+TEST_F(Classify, RuleExtensionsCompareWithoutCase) {
+  home.file("upper/A.HTML");
+  home.file("lower/a.html");
+  const std::vector<CategoryRule> rules = {{"Shouting", {"HTML"}}, {"Dotted", {".html"}}};
+  EXPECT_EQ(preview("◇", rules),
+            (std::map<std::string, std::string>{{"upper", "◇Shouting"}, {"lower", "◇Shouting"}}));
+}
+
+TEST_F(Classify, MovesFoldersAndUndoBringsThemBack) {
+  home.file("site/index.html", "page");
+  home.file("notes/a.txt");
+  const fs::path excluded = home.folder("private");
+  home.file("private/x.py");
+  fs::create_directory_symlink(home.home() / ".config", home.desktop() / "linked");
+
+  auto moved = classify_folders(os, state, "◇", {excluded.string()}, kDefaultRules);
+  ASSERT_TRUE(moved) << moved.error();
+  EXPECT_EQ(*moved, 3u);
+  EXPECT_EQ(tidex_test::read_file(home.desktop() / "◇WebProject/site/index.html"), "page");
+  EXPECT_TRUE(fs::is_symlink(home.desktop() / "◇NoCategories/linked"));
+  EXPECT_TRUE(fs::exists(home.desktop() / "private"));
+
+  EXPECT_EQ(*undo_last_operation(os, state), 3u);
+  EXPECT_EQ(names_in(home.desktop()),
+            (std::vector<std::string>{"linked", "notes", "private", "site", "◇Memo",
+                                      "◇NoCategories", "◇WebProject"}));
+}
+
+TEST_F(Classify, ATakenNameGetsTheWholeNameAndMilliseconds) {
+  os.set_clock([] { return platform::Clock::time_point(1709600000123ms); });
+  home.folder("◇WebProject/site.v2");
+  home.file("site.v2/index.html");
+  ASSERT_EQ(*classify_folders(os, state, "◇", {}, kDefaultRules), 1u);
+  EXPECT_TRUE(fs::exists(home.desktop() / "◇WebProject/site.v2_1709600000123/index.html"));
+}
+
+TEST_F(Classify, AFileNamedLikeTheCategoryIsNotReplaced) {
+  home.file("◇NoCategories", "file");
+  home.folder("plain");
+  EXPECT_EQ(classify_folders(os, state, "◇", {}, kDefaultRules).error(),
+            "Not a directory (os error 20)");
+  EXPECT_EQ(tidex_test::read_file(home.desktop() / "◇NoCategories"), "file");
+  EXPECT_TRUE(fs::exists(home.desktop() / "plain"));
+}
+
+TEST_F(Classify, AFolderThatCannotBeListedStopsTheRun) {
+  home.folder("a");
+  home.folder("b");
+  os.fail_open(home.desktop() / "b", EACCES);
+  EXPECT_EQ(get_classification_preview(os, "◇", {}, kDefaultRules).error(),
+            "Permission denied (os error 13)");
+  EXPECT_EQ(classify_folders(os, state, "◇", {}, kDefaultRules).error(),
+            "Permission denied (os error 13)");
+  EXPECT_EQ(state.history.size(), 0u);
+}
+
+TEST_F(Classify, FailingAtTheThirdFolderKeepsTheFirstTwoUnrecorded) {
+  for (const char* name : {"one", "two", "three", "four"}) {
+    home.folder(name);
+  }
+  os.fail_rename(3, EBUSY);
+  EXPECT_EQ(classify_folders(os, state, "◇", {}, kDefaultRules).error(),
+            "Device or resource busy (os error 16)");
+  EXPECT_EQ(names_in(home.desktop() / "◇NoCategories").size(), 2u);
+  EXPECT_EQ(state.history.size(), 0u);
+}
+
+TEST_F(Classify, FolderNamesThatAreNotUtf8) {
+  home.file("proj\xFF/main.py");
+  home.file("◇\xFF-prefixed/a.py");  // begins with the prefix as text
+  EXPECT_EQ(preview("◇", kDefaultRules),
+            (std::map<std::string, std::string>{{"proj\xEF\xBF\xBD", "◇PythonProject"}}));
+  ASSERT_EQ(*classify_folders(os, state, "◇", {}, kDefaultRules), 1u);
+  EXPECT_TRUE(fs::exists(home.desktop() / "◇PythonProject" / "proj\xFF" / "main.py"));
+}
+
+}  // namespace
+}  // namespace tidex_lib::commands

@@ -1,0 +1,147 @@
+// Deleting copy-named duplicates and empty new folders.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+
+#include "commands/new_folders.hpp"
+#include "commands/system/duplicates.hpp"
+#include "test_support.hpp"
+
+namespace tidex_lib::commands {
+namespace {
+
+using tidex_test::FaultyPlatform;
+using tidex_test::names_in;
+using tidex_test::TempHome;
+namespace fs = std::filesystem;
+
+TEST(CopyNamePattern, FindsTheBaseName) {
+  struct Case {
+    std::string name;
+    std::optional<std::string> base;
+  };
+  const std::vector<Case> cases = {
+      {"報告書 - コピー.docx", "報告書.docx"},
+      {"報告書 - コピー (2).docx", "報告書 - コピー.docx"},
+      {"photo (1).jpg", "photo.jpg"},
+      {"memo のコピー.txt", "memo.txt"},
+      {"a (1) (1).txt", "a (1).txt"},
+      {"archive.tar (2).gz", "archive.tar.gz"},
+      {"file　(1).txt", "file.txt"},  // ideographic space
+      {"file (１).txt", "file.txt"},  // full-width digit
+      {"file\u3000-\u3000コピー.txt", "file.txt"},
+      {" (1).txt", ".txt"},
+      {"file (2).tar.gz", std::nullopt},
+      {"file (abc).txt", std::nullopt},
+      {"file (2)", std::nullopt},
+      {"file(1).txt", std::nullopt},
+      {"file (1).", std::nullopt},
+      {"File - コピー.TXT", "File.TXT"},
+      {"file - こぴー.txt", std::nullopt},
+  };
+  CopyNamePattern pattern;
+  for (const Case& c : cases) {
+    EXPECT_EQ(pattern.base_name(c.name), c.base) << c.name;
+  }
+}
+
+class Cleanup : public ::testing::Test {
+ protected:
+  TempHome home;
+  FaultyPlatform os;
+};
+
+TEST_F(Cleanup, DeletesCopiesWhoseBaseFileExists) {
+  home.file("photo.jpg", "original");
+  home.file("photo (1).jpg", "different contents");
+  home.file("orphan (1).jpg");
+  home.folder("dir.txt");
+  home.file("dir (1).txt");
+  home.file("link target.txt");
+  fs::create_symlink(home.desktop() / "link target.txt", home.desktop() / "linked.txt");
+  home.file("linked (3).txt");
+  home.folder("folder (1).txt");
+  home.file("Mail.url");
+  home.file("Mail (1).url");
+
+  auto deleted = delete_duplicate_files(os, {});
+  ASSERT_TRUE(deleted) << deleted.error();
+  EXPECT_EQ(*deleted, 3u);
+  EXPECT_EQ(
+      names_in(home.desktop()),
+      (std::vector<std::string>{"Mail.url", "dir (1).txt", "dir.txt", "folder (1).txt",
+                                "link target.txt", "linked.txt", "orphan (1).jpg", "photo.jpg"}));
+}
+
+TEST_F(Cleanup, ExclusionsAndFailedDeletions) {
+  home.file("a.txt");
+  const fs::path excluded_copy = home.file("a (1).txt");
+  const fs::path stuck = home.file("a (2).txt");
+  home.file("a (3).txt");
+  const fs::path excluded_base = home.file("b.txt");
+  home.file("b (1).txt");
+  os.fail_remove(stuck, EBUSY);
+
+  EXPECT_EQ(*delete_duplicate_files(os, {excluded_copy.string(), excluded_base.string()}), 2u);
+  EXPECT_TRUE(fs::exists(excluded_copy));
+  EXPECT_TRUE(fs::exists(stuck));
+  EXPECT_FALSE(fs::exists(home.desktop() / "b (1).txt"));  // an excluded base still counts
+}
+
+TEST_F(Cleanup, AChainDependsOnTheListingOrder) {
+  home.file("a.txt");
+  home.file("a (1).txt");
+  home.file("a (1) (1).txt");
+  const auto deleted = *delete_duplicate_files(os, {});
+  EXPECT_TRUE(deleted == 1u || deleted == 2u);
+  EXPECT_FALSE(fs::exists(home.desktop() / "a (1).txt"));
+  EXPECT_TRUE(fs::exists(home.desktop() / "a.txt"));
+}
+
+TEST_F(Cleanup, DuplicateFailures) {
+  home.file("a.txt");
+  home.file("a (1).txt");
+  os.fail_listing(home.desktop(), 0, EIO);
+  EXPECT_EQ(delete_duplicate_files(os, {}).error(), "Input/output error (os error 5)");
+  FaultyPlatform nowhere;
+  nowhere.hide_desktop();
+  EXPECT_EQ(delete_duplicate_files(nowhere, {}).error(),
+            "デスクトップディレクトリが見つかりません");
+}
+
+TEST_F(Cleanup, RemovesEmptyNewFolders) {
+  home.folder("新しいフォルダー");
+  home.folder("新しいフォルダー (2)");
+  home.folder("旧新しいフォルダー資料");
+  home.file("新しいフォルダー (3)/file.txt");
+  home.folder("新しいフォルダー (4)/sub");
+  home.folder("新しいフォルダ");
+  home.folder("New folder");
+  home.file("新しいフォルダー.txt");
+  const fs::path excluded = home.folder("新しいフォルダー (5)");
+  const fs::path target = home.home() / "target";
+  fs::create_directories(target);
+  fs::create_directory_symlink(target, home.desktop() / "新しいフォルダー (link)");
+  home.folder("新しいフォルダー (hidden)/.hidden");
+
+  auto removed = delete_new_folders(os, {excluded.string()});
+  ASSERT_TRUE(removed) << removed.error();
+  EXPECT_EQ(*removed, 4u);
+  EXPECT_EQ(names_in(home.desktop()),
+            (std::vector<std::string>{"New folder", "新しいフォルダ", "新しいフォルダー (3)",
+                                      "新しいフォルダー (4)", "新しいフォルダー (5)",
+                                      "新しいフォルダー (hidden)", "新しいフォルダー.txt"}));
+  EXPECT_TRUE(fs::is_directory(target));  // the link went, its target stayed
+}
+
+TEST_F(Cleanup, AFailedRemovalEndsTheRun) {
+  const fs::path stuck = home.folder("新しいフォルダー");
+  os.fail_remove(stuck, EBUSY);
+  EXPECT_EQ(delete_new_folders(os, {}).error(), "Device or resource busy (os error 16)");
+  FaultyPlatform working;
+  EXPECT_EQ(*delete_new_folders(working, {}), 1u);
+  EXPECT_EQ(*delete_new_folders(working, {}), 0u);
+}
+
+}  // namespace
+}  // namespace tidex_lib::commands

@@ -1,0 +1,221 @@
+// Organising by extension and undoing it, on a temporary Desktop.
+#include "commands/organize/organize.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+
+#include "commands/system/undo.hpp"
+#include "test_support.hpp"
+
+namespace tidex_lib::commands {
+namespace {
+
+using tidex_test::FaultyPlatform;
+using tidex_test::names_in;
+using tidex_test::read_file;
+using tidex_test::TempHome;
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+std::map<std::string, std::string> preview_map(const std::vector<OrganizationPreviewItem>& items) {
+  std::map<std::string, std::string> map;
+  for (const auto& item : items) {
+    map[item.filename] = item.target_dir;
+  }
+  return map;
+}
+
+class Organize : public ::testing::Test {
+ protected:
+  TempHome home;
+  FaultyPlatform os;
+  state::AppState state;
+};
+
+TEST_F(Organize, PreviewNamesTheExtensionFolders) {
+  for (const char* name : {"Photo.JPG", "photo2.jpg", "README", "archive.tar.gz", ".hidden",
+                           "Links.lnk", "Site.Url", "name.", "straße.ß"}) {
+    home.file(name);
+  }
+  home.folder("project");
+  home.file("project/inner.txt");
+
+  auto preview = get_organization_preview(os, "◇", {});
+  ASSERT_TRUE(preview) << preview.error();
+  EXPECT_EQ(preview_map(*preview), (std::map<std::string, std::string>{
+                                       {"Photo.JPG", "◇JPG"},
+                                       {"photo2.jpg", "◇JPG"},
+                                       {"README", "◇NO_EXTENSION"},
+                                       {"archive.tar.gz", "◇GZ"},
+                                       {".hidden", "◇NO_EXTENSION"},
+                                       {"name.", "◇NO_EXTENSION"},
+                                       {"straße.ß", "◇SS"},
+                                   }));
+  // The preview changes nothing.
+  EXPECT_EQ(names_in(home.desktop()).size(), 10u);
+
+  auto bare = get_organization_preview(os, "", {});
+  EXPECT_EQ(preview_map(*bare)["Photo.JPG"], "JPG");
+}
+
+TEST_F(Organize, MovesFilesAndRecordsOneBatch) {
+  home.file("a.pdf", "A");
+  home.file("b.PDF", "B");
+  home.file("notes.txt", "N");
+  home.file("Links.lnk");
+  home.folder("keep");
+
+  auto moved = organize_files(os, state, "◇", {});
+  ASSERT_TRUE(moved) << moved.error();
+  EXPECT_EQ(*moved, 3u);
+  EXPECT_EQ(names_in(home.desktop()),
+            (std::vector<std::string>{"Links.lnk", "keep", "◇PDF", "◇TXT"}));
+  EXPECT_EQ(names_in(home.desktop() / "◇PDF"), (std::vector<std::string>{"a.pdf", "b.PDF"}));
+  EXPECT_EQ(state.history.size(), 1u);
+
+  // Nothing left to move: no batch.
+  EXPECT_EQ(*organize_files(os, state, "◇", {}), 0u);
+  EXPECT_EQ(state.history.size(), 1u);
+
+  EXPECT_EQ(*undo_last_operation(os, state), 3u);
+  EXPECT_EQ(read_file(home.desktop() / "b.PDF"), "B");
+  // The extension folders stay, emptied.
+  EXPECT_TRUE(fs::is_empty(home.desktop() / "◇PDF"));
+  EXPECT_EQ(undo_last_operation(os, state).error(), "元に戻す履歴がありません。");
+}
+
+TEST_F(Organize, CollisionsGetTheLowerCasedExtensionAfterTheMilliseconds) {
+  os.set_clock([] { return platform::Clock::time_point(1709600000123ms); });
+  home.file("◇PDF/report.PDF", "old");
+  home.file("◇NO_EXTENSION/README", "old");
+  home.file("report.PDF", "new");
+  home.file("README", "new");
+
+  ASSERT_EQ(*organize_files(os, state, "◇", {}), 2u);
+  EXPECT_EQ(read_file(home.desktop() / "◇PDF/report_1709600000123.pdf"), "new");
+  EXPECT_EQ(read_file(home.desktop() / "◇NO_EXTENSION/README_1709600000123"), "new");
+  EXPECT_EQ(read_file(home.desktop() / "◇PDF/report.PDF"), "old");
+
+  // Undo brings them back under their Desktop names.
+  EXPECT_EQ(*undo_last_operation(os, state), 2u);
+  EXPECT_EQ(read_file(home.desktop() / "report.PDF"), "new");
+  EXPECT_EQ(read_file(home.desktop() / "README"), "new");
+}
+
+TEST_F(Organize, CaseVariantsArrivingInOneMillisecondBothMove) {
+  // The variants are all taken in the folder, and each gets the same
+  // time-suffixed name report_{ms}.pdf unless the clock moves on.
+  for (const char* name : {"report.PDF", "report.pdf", "report.Pdf"}) {
+    home.file(std::string("◇PDF/") + name, "old");
+    home.file(name, name);
+  }
+  long long ms = 1709600000000;
+  int reads = 0;
+  os.set_clock([&] {
+    if (++reads % 3 == 0)
+      ++ms;
+    return platform::Clock::time_point(std::chrono::milliseconds(ms));
+  });
+  ASSERT_EQ(*organize_files(os, state, "◇", {}), 3u);
+  EXPECT_EQ(names_in(home.desktop() / "◇PDF").size(), 6u);
+}
+
+TEST_F(Organize, ExclusionsAndLinks) {
+  const fs::path secret = home.file("secret.txt");
+  home.file("plain.txt");
+  fs::create_symlink(home.home() / "outside.txt", home.desktop() / "dangling.txt");
+  std::ofstream(home.home() / "target.txt") << "T";
+  fs::create_symlink(home.home() / "target.txt", home.desktop() / "link.txt");
+  fs::create_directory_symlink(home.home(), home.desktop() / "homelink");
+
+  ASSERT_EQ(*organize_files(os, state, "◇", {secret.string()}), 2u);
+  EXPECT_TRUE(fs::exists(secret));
+  // The link itself moved; its target stayed.
+  EXPECT_TRUE(fs::is_symlink(home.desktop() / "◇TXT/link.txt"));
+  EXPECT_EQ(read_file(home.home() / "target.txt"), "T");
+  // A dangling link is neither a file nor a folder.
+  EXPECT_TRUE(fs::is_symlink(home.desktop() / "dangling.txt"));
+
+  // The Desktop folder itself in the list excludes everything.
+  home.file("more.txt");
+  EXPECT_TRUE(get_organization_preview(os, "◇", {home.desktop().string()})->empty());
+}
+
+TEST_F(Organize, NamesThatAreNotUtf8) {
+  home.file("bad\xFF.txt", "raw");
+  auto preview = get_organization_preview(os, "◇", {});
+  ASSERT_EQ(preview->size(), 1u);
+  EXPECT_EQ((*preview)[0].filename, "unknown");
+  EXPECT_EQ((*preview)[0].target_dir, "◇TXT");
+  ASSERT_EQ(*organize_files(os, state, "◇", {}), 1u);
+  EXPECT_EQ(read_file(home.desktop() / "◇TXT" / "bad\xFF.txt"), "raw");
+}
+
+TEST_F(Organize, ATimeSuffixKeepsANonUtf8BaseName) {
+  os.set_clock([] { return platform::Clock::time_point(5000ms); });
+  home.file("◇TXT/bad\xFF.txt", "old");
+  home.file("bad\xFF.txt", "new");
+  ASSERT_EQ(*organize_files(os, state, "◇", {}), 1u);
+  EXPECT_EQ(read_file(home.desktop() / "◇TXT" / "bad\xFF_5000.txt"), "new");
+}
+
+TEST_F(Organize, AFileStandingWhereAFolderShouldBeFailsTheMove) {
+  home.file("◇PDF", "I am a file");
+  home.file("a.pdf");
+  // Whichever the listing reaches first, nothing is replaced: either the
+  // file ◇PDF is organised itself, or the move into it fails.
+  auto moved = organize_files(os, state, "◇", {});
+  if (moved) {
+    EXPECT_EQ(read_file(home.desktop() / "◇NO_EXTENSION/◇PDF"), "I am a file");
+  } else {
+    EXPECT_EQ(moved.error(), "Not a directory (os error 20)");
+    EXPECT_EQ(read_file(home.desktop() / "◇PDF"), "I am a file");
+    EXPECT_EQ(state.history.size(), 0u);
+  }
+}
+
+TEST_F(Organize, FailingPartWayRecordsNothing) {
+  home.file("earlier.txt");
+  ASSERT_EQ(*organize_files(os, state, "◇", {}), 1u);  // batch 1
+
+  for (const char* name : {"1.pdf", "2.pdf", "3.pdf", "4.pdf"}) {
+    home.file(name);
+  }
+  os.fail_rename(os.renames() + 3, EACCES);
+  EXPECT_EQ(organize_files(os, state, "◇", {}).error(), "Permission denied (os error 13)");
+  EXPECT_EQ(names_in(home.desktop() / "◇PDF").size(), 2u);
+  EXPECT_EQ(state.history.size(), 1u);
+
+  // Undo reverses the earlier batch, not the failed run.
+  EXPECT_EQ(*undo_last_operation(os, state), 1u);
+  EXPECT_TRUE(fs::exists(home.desktop() / "earlier.txt"));
+  EXPECT_EQ(names_in(home.desktop() / "◇PDF").size(), 2u);
+}
+
+TEST_F(Organize, ListingAndFolderFailures) {
+  for (const char* name : {"a.txt", "b.txt", "c.txt"}) {
+    home.file(name);
+  }
+  FaultyPlatform nowhere;
+  nowhere.hide_desktop();
+  EXPECT_EQ(organize_files(nowhere, state, "◇", {}).error(),
+            "デスクトップディレクトリが見つかりません");
+  EXPECT_EQ(get_organization_preview(nowhere, "◇", {}).error(),
+            "デスクトップディレクトリが見つかりません");
+
+  FaultyPlatform full_disk;
+  full_disk.fail_create(home.desktop() / "◇TXT", ENOSPC);
+  EXPECT_EQ(organize_files(full_disk, state, "◇", {}).error(),
+            "No space left on device (os error 28)");
+  EXPECT_EQ(names_in(home.desktop()).size(), 3u);
+
+  os.fail_listing(home.desktop(), 2, EIO);
+  EXPECT_EQ(get_organization_preview(os, "◇", {}).error(), "Input/output error (os error 5)");
+  EXPECT_EQ(organize_files(os, state, "◇", {}).error(), "Input/output error (os error 5)");
+  EXPECT_EQ(names_in(home.desktop() / "◇TXT").size(), 2u);  // moved before the failure stay
+  EXPECT_EQ(state.history.size(), 0u);
+}
+
+}  // namespace
+}  // namespace tidex_lib::commands

@@ -1,0 +1,125 @@
+// Gathering today's files into the dated folder.
+#include "commands/organize/today.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <ctime>
+
+#include "commands/system/undo.hpp"
+#include "test_support.hpp"
+
+namespace tidex_lib::commands {
+namespace {
+
+using tidex_test::FaultyPlatform;
+using tidex_test::names_in;
+using tidex_test::read_file;
+using tidex_test::set_modified;
+using tidex_test::TempHome;
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+TEST(DateTag, TwoDigitsEach) {
+  struct Case {
+    platform::LocalDate date;
+    std::string tag;
+  };
+  const std::vector<Case> cases = {
+      {{2024, 3, 5}, "240305"},
+      {{2099, 12, 31}, "991231"},
+      {{2031, 1, 9}, "310109"},
+      {{2000, 10, 10}, "001010"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(date_tag(c.date), c.tag);
+  }
+}
+
+// The today folder's name for the fixture's clock.
+std::string today_folder(platform::Platform& os, const std::string& prefix,
+                         const std::string& name) {
+  return prefix + date_tag(os.local_date(os.now())) + "-" + name;
+}
+
+class Today : public ::testing::Test {
+ protected:
+  TempHome home;
+  FaultyPlatform os;
+  state::AppState state;
+};
+
+TEST_F(Today, MovesFilesModifiedSinceLocalMidnight) {
+  const auto midnight = os.start_of_local_day(os.now());
+  set_modified(home.file("yesterday.txt"), midnight - 1s);
+  set_modified(home.file("midnight.txt"), midnight);
+  home.file("now.txt");
+  set_modified(home.file("future.txt"), os.now() + 48h);
+  home.file("shortcut.LNK");
+  const fs::path excluded = home.file("excluded.txt");
+  home.file("project/inner.txt");
+
+  auto moved = organize_today_files(os, state, "▶", "会議", {excluded.string()});
+  ASSERT_TRUE(moved) << moved.error();
+  EXPECT_EQ(*moved, 3u);
+  const fs::path folder = home.desktop() / today_folder(os, "▶", "会議");
+  EXPECT_EQ(names_in(folder), (std::vector<std::string>{"future.txt", "midnight.txt", "now.txt"}));
+  EXPECT_TRUE(fs::exists(home.desktop() / "yesterday.txt"));
+  EXPECT_TRUE(fs::exists(home.desktop() / "shortcut.LNK"));
+  EXPECT_TRUE(fs::exists(home.desktop() / "project/inner.txt"));
+
+  EXPECT_EQ(*undo_last_operation(os, state), 3u);
+  EXPECT_TRUE(fs::exists(home.desktop() / "now.txt"));
+  EXPECT_TRUE(fs::is_empty(folder));  // the folder stays
+}
+
+TEST_F(Today, CreatesTheFolderEvenWithNothingToMove) {
+  set_modified(home.file("old.txt"), os.start_of_local_day(os.now()) - 24h);
+  EXPECT_EQ(*organize_today_files(os, state, "▶", "", {}), 0u);
+  EXPECT_TRUE(fs::is_directory(home.desktop() / today_folder(os, "▶", "")));
+  EXPECT_EQ(state.history.size(), 0u);
+}
+
+TEST_F(Today, ACollisionKeepsTheExtensionAsWritten) {
+  const auto fixed = os.now();
+  os.set_clock([fixed] { return fixed; });
+  const std::string name = today_folder(os, "▶", "a");
+  home.file(name + "/Memo.TXT", "old");
+  home.file("Memo.TXT", "new");
+
+  ASSERT_EQ(*organize_today_files(os, state, "▶", "a", {}), 1u);
+  const auto millis =
+      std::chrono::duration_cast<std::chrono::milliseconds>(fixed.time_since_epoch()).count();
+  EXPECT_EQ(read_file(home.desktop() / name / ("Memo_" + std::to_string(millis) + ".TXT")), "new");
+  // The second run reuses the folder; files already there stay.
+  home.file("other.txt");
+  ASSERT_EQ(*organize_today_files(os, state, "▶", "a", {}), 1u);
+  EXPECT_EQ(names_in(home.desktop() / name).size(), 3u);
+}
+
+TEST_F(Today, FailuresBeforeAnyMove) {
+  home.file("a.txt");
+  // A folder name whose parent does not exist cannot be created.
+  EXPECT_EQ(organize_today_files(os, state, "▶", "no/such", {}).error(),
+            "No such file or directory (os error 2)");
+  EXPECT_TRUE(fs::exists(home.desktop() / "a.txt"));
+
+  FaultyPlatform failing;
+  failing.fail_listing(home.desktop(), 0, EIO);
+  EXPECT_EQ(organize_today_files(failing, state, "▶", "x", {}).error(),
+            "Input/output error (os error 5)");
+  EXPECT_FALSE(fs::exists(home.desktop() / today_folder(os, "▶", "x")));
+
+  FaultyPlatform breaking;
+  for (const char* name : {"b.txt", "c.txt"}) {
+    home.file(name);
+  }
+  breaking.fail_rename(2, EXDEV);
+  EXPECT_EQ(organize_today_files(breaking, state, "▶", "y", {}).error(),
+            "Invalid cross-device link (os error 18)");
+  EXPECT_EQ(names_in(home.desktop() / today_folder(os, "▶", "y")).size(), 1u);
+  EXPECT_EQ(state.history.size(), 0u);
+}
+
+}  // namespace
+}  // namespace tidex_lib::commands

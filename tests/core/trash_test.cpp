@@ -1,0 +1,108 @@
+// Emptying the trash and reading a helper's byte count.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+
+#include "commands/recycle_bin.hpp"
+#include "platform/linux_trash.hpp"
+#include "test_support.hpp"
+
+namespace tidex_lib::commands {
+namespace {
+
+using tidex_test::FaultyPlatform;
+using tidex_test::TempHome;
+namespace fs = std::filesystem;
+
+TEST(RecycleBinOutput, ParsesOnlyPlainUnsignedNumbers) {
+  struct Case {
+    std::string output;
+    std::uint64_t value;
+  };
+  const std::vector<Case> cases = {
+      {"0", 0},
+      {"  1234\r\n", 1234},
+      {"+42", 42},
+      {"\u3000\u00a07\u2028", 7},
+      {"18446744073709551615", 18446744073709551615u},
+      {"18446744073709551616", 0},
+      {"99999999999999999999", 0},
+      {"-5", 0},
+      {"12.5", 0},
+      {"1e3", 0},
+      {"", 0},
+      {"12\n13", 0},
+      {"abc", 0},
+      {"+", 0},
+      {"\xFF"
+       "5",
+       0},
+      {"１２", 0},  // full-width digits are not digits here
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(parse_recycle_bin_output(c.output), c.value) << c.output;
+  }
+}
+
+void write(const fs::path& path, std::size_t bytes) {
+  fs::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary) << std::string(bytes, 'x');
+}
+
+TEST(Trash, EmptiesHomeAndVolumeTrashesWithoutFollowingLinks) {
+  TempHome home;
+  const fs::path trash = home.home() / ".local/share/Trash";
+  write(trash / "files/a.txt", 100);
+  write(trash / "files/dir/b.bin", 23);
+  write(trash / "info/a.txt.trashinfo", 5);
+  write(trash / "info/keep.other", 5);
+  write(trash / "directorysizes", 5);
+  // Links in the trash point at precious data; they go, the data stays.
+  const fs::path precious = home.home() / "precious";
+  write(precious / "data.bin", 1000);
+  fs::create_directory_symlink(precious, trash / "files/linked-dir");
+  fs::create_symlink(precious / "data.bin", trash / "files/linked-file");
+  const auto link_sizes = fs::read_symlink(trash / "files/linked-dir").string().size() +
+                          fs::read_symlink(trash / "files/linked-file").string().size();
+
+  // A volume with both kinds of trash, and one whose .Trash lacks the
+  // sticky bit (not trusted, left alone).
+  const std::string uid = std::to_string(::getuid());
+  const fs::path volume = home.home() / "volume";
+  write(volume / (".Trash-" + uid) / "files/c.txt", 7);
+  write(volume / ".Trash" / uid / "files/d.txt", 11);
+  ::chmod((volume / ".Trash").c_str(), 01777);
+  const fs::path loose = home.home() / "loose";
+  write(loose / ".Trash" / uid / "files/e.txt", 13);
+  // A volume trash that is a link is never used.
+  const fs::path linked = home.home() / "linked";
+  fs::create_directories(linked);
+  fs::create_directory_symlink(precious, linked / (".Trash-" + uid));
+
+  FaultyPlatform os({volume, loose, linked, volume});
+  auto freed = empty_recycle_bin(os);
+  ASSERT_TRUE(freed) << freed.error();
+  EXPECT_EQ(*freed, 100 + 23 + link_sizes + 7 + 11);
+
+  EXPECT_TRUE(fs::is_empty(trash / "files"));
+  EXPECT_EQ(tidex_test::names_in(trash / "info"), (std::vector<std::string>{"keep.other"}));
+  EXPECT_FALSE(fs::exists(trash / "directorysizes"));
+  EXPECT_TRUE(fs::is_empty(volume / (".Trash-" + uid) / "files"));
+  EXPECT_TRUE(fs::is_empty(volume / ".Trash" / uid / "files"));
+  EXPECT_TRUE(fs::exists(loose / ".Trash" / uid / "files/e.txt"));
+  EXPECT_EQ(fs::file_size(precious / "data.bin"), 1000u);
+
+  // Empty now: nothing held.
+  EXPECT_EQ(*empty_recycle_bin(os), 0u);
+}
+
+TEST(Trash, NoTrashAtAllHoldsNothing) {
+  TempHome home;
+  FaultyPlatform os;
+  EXPECT_EQ(*empty_recycle_bin(os), 0u);
+}
+
+}  // namespace
+}  // namespace tidex_lib::commands

@@ -1,0 +1,89 @@
+// Undoing batches of moves.
+#include "commands/system/undo.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+
+#include "commands/organize/organize.hpp"
+#include "test_support.hpp"
+
+namespace tidex_lib::commands {
+namespace {
+
+using tidex_test::FaultyPlatform;
+using tidex_test::names_in;
+using tidex_test::read_file;
+using tidex_test::TempHome;
+namespace fs = std::filesystem;
+
+class Undo : public ::testing::Test {
+ protected:
+  TempHome home;
+  FaultyPlatform os;
+  state::AppState state;
+};
+
+TEST_F(Undo, WalksBackNewestFirst) {
+  EXPECT_EQ(undo_last_operation(os, state).error(), "元に戻す履歴がありません。");
+  home.file("first.txt");
+  ASSERT_EQ(*organize_files(os, state, "◇", {}), 1u);
+  home.file("second.pdf");
+  home.file("third.pdf");
+  ASSERT_EQ(*organize_files(os, state, "◇", {}), 2u);
+
+  EXPECT_EQ(*undo_last_operation(os, state), 2u);
+  EXPECT_TRUE(fs::exists(home.desktop() / "second.pdf"));
+  EXPECT_FALSE(fs::exists(home.desktop() / "first.txt"));
+  EXPECT_EQ(*undo_last_operation(os, state), 1u);
+  EXPECT_TRUE(fs::exists(home.desktop() / "first.txt"));
+  EXPECT_EQ(undo_last_operation(os, state).error(), "元に戻す履歴がありません。");
+}
+
+TEST_F(Undo, PassesOverEntriesThatAreGone) {
+  for (const char* name : {"a.txt", "b.txt", "c.txt"}) {
+    home.file(name);
+  }
+  ASSERT_EQ(*organize_files(os, state, "◇", {}), 3u);
+  fs::remove(home.desktop() / "◇TXT/b.txt");
+  EXPECT_EQ(*undo_last_operation(os, state), 2u);
+}
+
+TEST_F(Undo, AMovedLinkGoesBackEvenWhenItsTargetIsGone) {
+  std::ofstream(home.home() / "target.txt") << "T";
+  fs::create_symlink(home.home() / "target.txt", home.desktop() / "link.txt");
+  ASSERT_EQ(*organize_files(os, state, "◇", {}), 1u);
+  fs::remove(home.home() / "target.txt");
+  EXPECT_EQ(*undo_last_operation(os, state), 1u);
+  EXPECT_TRUE(fs::is_symlink(home.desktop() / "link.txt"));
+}
+
+TEST_F(Undo, ATakenFormerPlaceEndsTheUndoAndLosesTheRest) {
+  for (const char* name : {"a.txt", "b.txt", "c.txt"}) {
+    home.file(name, "moved");
+  }
+  ASSERT_EQ(*organize_files(os, state, "◇", {}), 3u);
+  home.file("b.txt", "new on the desktop");
+  auto undone = undo_last_operation(os, state);
+  ASSERT_FALSE(undone);
+  EXPECT_EQ(undone.error(), "File exists (os error 17)");
+  EXPECT_EQ(read_file(home.desktop() / "b.txt"), "new on the desktop");
+  EXPECT_EQ(read_file(home.desktop() / "◇TXT/b.txt"), "moved");
+  // The batch is gone from the history.
+  EXPECT_EQ(undo_last_operation(os, state).error(), "元に戻す履歴がありません。");
+}
+
+TEST_F(Undo, RecreatesAMissingParentFolder) {
+  const fs::path gone = home.home() / "gone-desktop";
+  state::MoveBatch batch{{gone / "deep" / "a.txt", home.file("◇TXT/a.txt", "A")}};
+  state.history.append(std::move(batch));
+  EXPECT_EQ(*undo_last_operation(os, state), 1u);
+  EXPECT_EQ(read_file(gone / "deep" / "a.txt"), "A");
+
+  state.history.append({{home.home() / "blocked" / "b.txt", home.file("◇TXT/b.txt")}});
+  os.fail_create(home.home() / "blocked", EACCES);
+  EXPECT_EQ(undo_last_operation(os, state).error(), "Permission denied (os error 13)");
+}
+
+}  // namespace
+}  // namespace tidex_lib::commands
