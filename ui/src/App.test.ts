@@ -1,0 +1,190 @@
+import { describe, expect, it } from 'vitest';
+import { fireEvent, screen, waitFor, within } from '@testing-library/svelte';
+import userEvent from '@testing-library/user-event';
+import { renderApp } from './test-app';
+
+describe('start and teardown', () => {
+  it('subscribes to the tray events in order after the colour scheme, and cancels all at teardown', async () => {
+    const app = renderApp();
+    await waitFor(() => expect(app.subscriptions).toHaveLength(8));
+    expect(app.subscriptions).toEqual([
+      'appearance:color-scheme-changed',
+      'tray-action-delete',
+      'tray-action-organize',
+      'tray-action-classify',
+      'tray-action-today',
+      'tray-action-empty',
+      'tray-action-duplicates',
+      'tray-action-settings',
+    ]);
+    app.unmount();
+    expect([...app.cancelled].sort()).toEqual([...app.subscriptions].sort());
+  });
+
+  it('shows 待機中, no history and the seven actions', () => {
+    renderApp();
+    expect(screen.getByRole('status').textContent).toBe('待機中');
+    expect(screen.getByText('履歴はありません')).toBeTruthy();
+    expect(screen.getByText('0 件')).toBeTruthy();
+    const labels = within(screen.getByRole('navigation'))
+      .getAllByRole('button')
+      .map((button) => button.querySelector('.label')?.textContent);
+    expect(labels).toEqual([
+      '一括削除',
+      '拡張子ごとに整理',
+      '内容で分類',
+      '今日のファイルを整理',
+      'ゴミ箱を空にする',
+      '重複ファイルを削除',
+      '元に戻す',
+    ]);
+  });
+
+  it('follows the system scheme reported by the shell while the mode is system', async () => {
+    renderApp({ 'appearance:color_scheme': 'dark' });
+    await waitFor(() => expect(document.documentElement.classList.contains('dark')).toBe(true));
+  });
+});
+
+describe('the colour-mode button', () => {
+  it.each([
+    ['"light"', 'sun'],
+    ['"dark"', 'moon'],
+    ['"system"', 'monitor'],
+    ['"sepia"', 'monitor'],
+  ])('shows for the stored mode %s the %s icon', (stored, icon) => {
+    localStorage.setItem('tidex_color_mode', stored);
+    renderApp();
+    const button = screen.getByTitle('外観モードの切り替え');
+    expect(button.querySelector('[data-icon]')?.getAttribute('data-icon')).toBe(icon);
+  });
+
+  it('steps the mode, stores it and switches the scheme at once', async () => {
+    const app = renderApp();
+    const button = screen.getByTitle('外観モードの切り替え');
+    await fireEvent.click(button);
+    expect(app.settings.colorMode.get()).toBe('light');
+    expect(localStorage.getItem('tidex_color_mode')).toBe('"light"');
+    await fireEvent.click(button);
+    expect(document.documentElement.classList.contains('dark')).toBe(true);
+    await fireEvent.click(button);
+    expect(app.settings.colorMode.get()).toBe('system');
+  });
+});
+
+describe('the context menu', () => {
+  it('opens at the pointer on a right-click and hides on any click', async () => {
+    renderApp();
+    const event = new MouseEvent('contextmenu', { bubbles: true, cancelable: true, clientX: 120, clientY: 80 });
+    document.body.dispatchEvent(event);
+    expect(event.defaultPrevented).toBe(true);
+    const menu = await screen.findByRole('menu');
+    expect(menu.style.left).toBe('120px');
+    expect(menu.style.top).toBe('80px');
+    expect(within(menu).getAllByRole('menuitem').map((item) => item.textContent?.trim())).toEqual([
+      '一括削除',
+      '拡張子ごとに整理',
+      '内容で分類',
+      '今日のファイルを整理',
+      'ゴミ箱を空にする',
+      '重複ファイルを削除',
+      '元に戻す',
+      '設定',
+    ]);
+    await fireEvent.click(document.body);
+    expect(screen.queryByRole('menu')).toBeNull();
+  });
+
+  it('starts the chosen action and hides', async () => {
+    const app = renderApp();
+    await fireEvent.contextMenu(document.body, { clientX: 5, clientY: 5 });
+    await fireEvent.click(screen.getByRole('menuitem', { name: '今日のファイルを整理' }));
+    expect(screen.queryByRole('menu')).toBeNull();
+    expect(app.page.showTodayDialog).toBe(true);
+  });
+
+  it('opens neither menu over the settings view', async () => {
+    renderApp();
+    await fireEvent.click(screen.getByTitle('設定'));
+    const event = new MouseEvent('contextmenu', { bubbles: true, cancelable: true });
+    document.body.dispatchEvent(event);
+    expect(event.defaultPrevented).toBe(true);
+    await Promise.resolve();
+    expect(screen.queryByRole('menu')).toBeNull();
+  });
+});
+
+describe('views and tray events', () => {
+  it('opens the settings view from the gear and returns with the back button, keeping status and history', async () => {
+    const app = renderApp();
+    app.page.setStatus('3 個のファイルを整理しました。');
+    app.page.addHistoryEntry('3 個のファイルを整理しました。');
+    await fireEvent.click(screen.getByTitle('設定'));
+    expect(screen.getByRole('heading', { name: '設定' })).toBeTruthy();
+    expect(screen.queryByRole('status')).toBeNull();
+    await fireEvent.click(screen.getByRole('button', { name: '戻る' }));
+    expect(screen.getByRole('status').textContent).toBe('3 個のファイルを整理しました。');
+    expect(screen.getByText('1 件')).toBeTruthy();
+  });
+
+  it('opens the folder-name dialog above the settings view on the tray event', async () => {
+    const app = renderApp();
+    await waitFor(() => expect(app.subscriptions).toContain('tray-action-settings'));
+    app.emit('tray-action-settings');
+    await waitFor(() => expect(screen.getByRole('heading', { name: '設定' })).toBeTruthy());
+    app.emit('tray-action-today');
+    const dialog = await screen.findByRole('dialog', { name: 'フォルダ名の入力' });
+    expect(dialog).toBeTruthy();
+    expect(screen.getByRole('heading', { name: '設定' })).toBeTruthy();
+  });
+});
+
+describe('the folder-name dialog', () => {
+  it('takes the focus and enables 実行 only for a name that is not blank', async () => {
+    const user = userEvent.setup();
+    const app = renderApp({ organize_today_files: 2 });
+    await fireEvent.click(screen.getByRole('button', { name: '今日のファイルを整理' }));
+    const field = screen.getByPlaceholderText('例: 会議資料');
+    expect(document.activeElement).toBe(field);
+    const run = screen.getByRole('button', { name: '実行' }) as HTMLButtonElement;
+    expect(run.disabled).toBe(true);
+    await user.type(field, '   ');
+    expect(run.disabled).toBe(true);
+    await user.keyboard('{Enter}');
+    expect(app.backend.commands()).toEqual([]);
+    await user.type(field, 'a');
+    expect(run.disabled).toBe(false);
+    await user.keyboard('{Enter}');
+    await waitFor(() => expect(screen.queryByRole('dialog')).toBeNull());
+    expect(app.backend.callsOf('organize_today_files')[0]?.args.folderName).toBe('a');
+  });
+});
+
+describe('the preview dialog', () => {
+  it('shows the rows in order under its title and runs on 実行する', async () => {
+    const app = renderApp({
+      get_organization_preview: [
+        { filename: 'a.pdf', target_dir: '◇PDF' },
+        { filename: 'b.txt', target_dir: '◇TXT' },
+        { filename: 'c', target_dir: '◇NO_EXTENSION' },
+      ],
+      organize_files: 3,
+    });
+    await fireEvent.click(screen.getByRole('button', { name: '拡張子ごとに整理' }));
+    const dialog = await screen.findByRole('dialog', { name: '拡張子ごとに整理 のプレビュー' });
+    expect(within(dialog).getByText('以下の移動が実行されます')).toBeTruthy();
+    const rows = within(dialog).getAllByRole('listitem').map((row) => [
+      row.querySelector('.from')?.textContent,
+      row.querySelector('.to')?.textContent,
+    ]);
+    expect(rows).toEqual([
+      ['a.pdf', '◇PDF'],
+      ['b.txt', '◇TXT'],
+      ['c', '◇NO_EXTENSION'],
+    ]);
+    await fireEvent.click(within(dialog).getByRole('button', { name: '実行する' }));
+    await waitFor(() => expect(screen.getByRole('status').textContent).toBe('3 個のファイルを整理しました。'));
+    expect(screen.queryByRole('dialog')).toBeNull();
+    expect(screen.getByText('3 個のファイルを整理しました。', { selector: '.msg' })).toBeTruthy();
+  });
+});

@@ -1,0 +1,200 @@
+import { describe, expect, it } from 'vitest';
+import { fireEvent, screen, within } from '@testing-library/svelte';
+import userEvent from '@testing-library/user-event';
+import { renderApp } from '../test-app';
+
+async function openSettings(answers: Record<string, unknown> = {}) {
+  const app = renderApp(answers);
+  await fireEvent.click(screen.getByTitle('設定'));
+  return app;
+}
+
+function ruleRows(): { name: string; extensions: string }[] {
+  return screen.queryAllByRole('listitem').map((row) => {
+    const [name, extensions] = within(row).getAllByRole('textbox') as HTMLInputElement[];
+    return { name: name?.value ?? '', extensions: extensions?.value ?? '' };
+  });
+}
+
+describe('the prefix fields', () => {
+  it('show the defaults and store every keystroke unchanged, also an empty text', async () => {
+    const user = userEvent.setup();
+    const app = await openSettings();
+    const prefix = document.getElementById('prefix') as HTMLInputElement;
+    const todayPrefix = document.getElementById('todayPrefix') as HTMLInputElement;
+    expect(prefix.value).toBe('◇');
+    expect(todayPrefix.value).toBe('▶');
+    await user.type(todayPrefix, ' x');
+    expect(localStorage.getItem('tidex_today_prefix')).toBe('"▶ x"');
+    await user.clear(prefix);
+    expect(localStorage.getItem('tidex_prefix')).toBe('""');
+    expect(app.settings.prefix.get()).toBe('');
+  });
+});
+
+describe('the rules box', () => {
+  it('lists the eight default rules', async () => {
+    await openSettings();
+    const rows = ruleRows();
+    expect(rows).toHaveLength(8);
+    expect(rows[0]).toEqual({ name: 'WebProject', extensions: 'html, htm, css, js, ts, jsx, tsx, php, vue, scss' });
+    expect(rows[7]).toEqual({ name: 'Memo', extensions: 'txt' });
+  });
+
+  it('adds a cleaned rule with the button and with Enter in the extensions field, clearing both fields', async () => {
+    const user = userEvent.setup();
+    const app = await openSettings();
+    const name = screen.getByPlaceholderText('例: VideoProject') as HTMLInputElement;
+    const extensions = screen.getByPlaceholderText('拡張子 (例: mp4, mov)') as HTMLInputElement;
+    await user.type(name, '  VideoProject  ');
+    await user.type(extensions, 'MP4, Mov ,, avi');
+    await user.click(screen.getByRole('button', { name: '追加' }));
+    expect(app.settings.rules.get().at(-1)).toEqual({ name: 'VideoProject', extensions: ['mp4', 'mov', 'avi'] });
+    expect(JSON.parse(localStorage.getItem('tidex_custom_rules') ?? '[]')).toHaveLength(9);
+    expect([name.value, extensions.value]).toEqual(['', '']);
+
+    await user.type(name, 'Audio');
+    await user.type(name, '{Enter}');
+    expect(app.settings.rules.get()).toHaveLength(9);
+    await user.type(extensions, 'wav{Enter}');
+    expect(app.settings.rules.get().at(-1)).toEqual({ name: 'Audio', extensions: ['wav'] });
+  });
+
+  it('keeps both texts and adds nothing when only commas are given', async () => {
+    const user = userEvent.setup();
+    const app = await openSettings();
+    const name = screen.getByPlaceholderText('例: VideoProject') as HTMLInputElement;
+    const extensions = screen.getByPlaceholderText('拡張子 (例: mp4, mov)') as HTMLInputElement;
+    await user.type(name, 'Video');
+    await user.type(extensions, ', ,');
+    await user.click(screen.getByRole('button', { name: '追加' }));
+    expect(app.settings.rules.get()).toHaveLength(8);
+    expect([name.value, extensions.value]).toEqual(['Video', ', ,']);
+    expect(localStorage.getItem('tidex_custom_rules')).toBeNull();
+  });
+
+  it('commits an edited name on blur and on Enter, trimmed, addressed by position', async () => {
+    const user = userEvent.setup();
+    const app = await openSettings();
+    const [first, second] = screen.getAllByRole('textbox', { name: 'ルール名' }) as HTMLInputElement[];
+    await user.clear(first as HTMLInputElement);
+    await user.type(first as HTMLInputElement, '  Web  ');
+    await user.tab();
+    expect(app.settings.rules.get()[0]?.name).toBe('Web');
+    expect((first as HTMLInputElement).value).toBe('Web');
+    await user.clear(second as HTMLInputElement);
+    await user.type(second as HTMLInputElement, 'Unity{Enter}');
+    expect(app.settings.rules.get()[1]?.name).toBe('Unity');
+  });
+
+  it('keeps the stored name when the name is cleared, showing it again on the next visit', async () => {
+    const user = userEvent.setup();
+    const app = await openSettings();
+    const [first] = screen.getAllByRole('textbox', { name: 'ルール名' }) as HTMLInputElement[];
+    await user.clear(first as HTMLInputElement);
+    await user.tab();
+    expect(app.settings.rules.get()[0]?.name).toBe('WebProject');
+    await fireEvent.click(screen.getByRole('button', { name: '戻る' }));
+    await fireEvent.click(screen.getByTitle('設定'));
+    expect(ruleRows()[0]?.name).toBe('WebProject');
+  });
+
+  it('replaces the extensions, with an empty list for commas only and no change for a blank text', async () => {
+    const user = userEvent.setup();
+    const app = await openSettings();
+    const fields = () => screen.getAllByRole('textbox', { name: '拡張子' }) as HTMLInputElement[];
+    await user.clear(fields()[7] as HTMLInputElement);
+    await user.type(fields()[7] as HTMLInputElement, ' TXT , md{Enter}');
+    expect(app.settings.rules.get()[7]?.extensions).toEqual(['txt', 'md']);
+    expect(fields()[7]?.value).toBe('txt, md');
+    await user.clear(fields()[6] as HTMLInputElement);
+    await user.type(fields()[6] as HTMLInputElement, ' , ,');
+    await user.tab();
+    expect(app.settings.rules.get()[6]?.extensions).toEqual([]);
+    await user.clear(fields()[5] as HTMLInputElement);
+    await user.type(fields()[5] as HTMLInputElement, '   ');
+    await user.tab();
+    expect(app.settings.rules.get()[5]?.extensions).toEqual(['c', 'cpp', 'h', 'hpp', 'cs', 'java', 'go', 'rs', 'rb']);
+  });
+
+  it('stores nothing when a field is left unchanged', async () => {
+    const user = userEvent.setup();
+    await openSettings();
+    await user.click(screen.getAllByRole('textbox', { name: 'ルール名' })[0] as HTMLElement);
+    await user.tab();
+    expect(localStorage.getItem('tidex_custom_rules')).toBeNull();
+  });
+
+  it('removes rules at once and shows ルールはありません when none is left', async () => {
+    const app = await openSettings({ get_classification_preview: [] });
+    await fireEvent.click(screen.getAllByRole('button', { name: '削除' })[1] as HTMLElement);
+    expect(app.settings.rules.get().map((rule) => rule.name)[1]).toBe('PythonProject');
+    while (screen.queryAllByRole('button', { name: '削除' }).length > 0) {
+      await fireEvent.click(screen.getAllByRole('button', { name: '削除' })[0] as HTMLElement);
+    }
+    expect(screen.getByText('ルールはありません')).toBeTruthy();
+    expect(localStorage.getItem('tidex_custom_rules')).toBe('[]');
+  });
+});
+
+describe('the appearance rows', () => {
+  function select(id: string): HTMLSelectElement {
+    return document.getElementById(id) as HTMLSelectElement;
+  }
+
+  it('offer the colour modes and the palettes in order', async () => {
+    await openSettings();
+    expect([...select('colorMode').options].map((option) => [option.text, option.value])).toEqual([
+      ['システム同期', 'system'],
+      ['ライト', 'light'],
+      ['ダーク', 'dark'],
+    ]);
+    const themes = [...select('theme').options].map((option) => option.text);
+    expect(themes).toHaveLength(17);
+    expect(themes.slice(0, 3)).toEqual(['Slate', 'Rose', 'Blue']);
+    expect(themes.at(-1)).toBe('Custom');
+    expect(select('theme').value).toBe('theme-slate');
+  });
+
+  it('select nothing for stored values that match no option', async () => {
+    localStorage.setItem('tidex_color_mode', '"sepia"');
+    localStorage.setItem('tidex_theme', '"theme-unknown"');
+    await openSettings();
+    expect(select('colorMode').selectedIndex).toBe(-1);
+    expect(select('theme').selectedIndex).toBe(-1);
+  });
+
+  it('store a chosen mode at once', async () => {
+    const app = await openSettings();
+    await fireEvent.change(select('colorMode'), { target: { value: 'dark' } });
+    expect(app.settings.colorMode.get()).toBe('dark');
+    expect(document.documentElement.classList.contains('dark')).toBe(true);
+  });
+
+  it('clear the custom colour when a palette is chosen and keep it for Custom', async () => {
+    localStorage.setItem('tidex_custom_color', '"#123456"');
+    localStorage.setItem('tidex_theme', '"theme-custom"');
+    const app = await openSettings();
+    const picker = screen.getByTitle('カスタムカラー') as HTMLInputElement;
+    expect(picker.value).toBe('#123456');
+    await fireEvent.change(select('theme'), { target: { value: 'theme-custom' } });
+    expect(app.settings.customColor.get()).toBe('#123456');
+    await fireEvent.change(select('theme'), { target: { value: 'theme-blue' } });
+    expect(app.settings.theme.get()).toBe('theme-blue');
+    expect(app.settings.customColor.get()).toBe('');
+    expect(picker.value).toBe('#2563eb');
+  });
+
+  it('store every picked colour as the custom colour with the theme Custom', async () => {
+    const app = await openSettings();
+    const picker = screen.getByTitle('カスタムカラー') as HTMLInputElement;
+    expect(picker.value).toBe('#475569');
+    await fireEvent.input(picker, { target: { value: '#ff8800' } });
+    expect(app.settings.customColor.get()).toBe('#ff8800');
+    expect(app.settings.theme.get()).toBe('theme-custom');
+    expect(select('theme').value).toBe('theme-custom');
+    const container = document.querySelector('.app') as HTMLElement;
+    expect(container.style.getPropertyValue('--primary')).toBe('#ff8800');
+    expect(container.style.getPropertyValue('--primary-hover')).toBe('#ff8800dd');
+  });
+});

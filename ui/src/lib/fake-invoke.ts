@@ -1,0 +1,47 @@
+// A stand-in for `invoke` in unit tests: it records every call and answers
+// from a table by name. `fails(text)` makes a name fail with that error text.
+
+export interface RecordedCall {
+  name: string;
+  args: Record<string, unknown>;
+}
+
+const FAILURE = Symbol('failure');
+
+export interface Failure {
+  [FAILURE]: true;
+  text: string;
+}
+
+export function fails(text: string): Failure {
+  return { [FAILURE]: true, text };
+}
+
+function isFailure(answer: unknown): answer is Failure {
+  return typeof answer === 'object' && answer !== null && FAILURE in answer;
+}
+
+const SHELL_DEFAULTS: Record<string, unknown> = {
+  'dialog:ask': true,
+  'dialog:message': null,
+  'notification:notify': null,
+  'appearance:color_scheme': 'light',
+};
+
+export function fakeInvoke(answers: Record<string, unknown> = {}) {
+  const calls: RecordedCall[] = [];
+  async function invoke<T>(name: string, args: Record<string, unknown> = {}): Promise<T> {
+    calls.push({ name, args });
+    const answer = name in answers ? answers[name] : SHELL_DEFAULTS[name];
+    if (answer === undefined) throw `Command ${name} not found`;
+    if (isFailure(answer)) throw answer.text;
+    return answer as T;
+  }
+  return {
+    invoke,
+    calls,
+    /** The calls other than the shell's facilities. */
+    commands: () => calls.filter((call) => !call.name.includes(':')),
+    callsOf: (name: string) => calls.filter((call) => call.name === name),
+  };
+}

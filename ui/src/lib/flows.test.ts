@@ -1,0 +1,396 @@
+import { beforeEach, describe, expect, it, vi } from 'vitest';
+import { fails, fakeInvoke } from './fake-invoke';
+import { createFlows, trayEventHandlers } from './flows';
+import { PageState } from './page-state.svelte';
+import { createSettings, type Settings } from './settings';
+
+let settings: Settings;
+let page: PageState;
+
+beforeEach(() => {
+  settings = createSettings();
+  page = new PageState();
+});
+
+function setUp(answers: Record<string, unknown> = {}) {
+  const backend = fakeInvoke(answers);
+  const flows = createFlows({ invoke: backend.invoke, page, settings });
+  return { backend, flows };
+}
+
+const ASK = { title: 'Tidex', kind: 'warning' };
+
+describe('flows with a question', () => {
+  const cases = [
+    {
+      flow: 'deleteNewFolders' as const,
+      question: '「新しいフォルダー」をすべて削除しますか？',
+      command: 'delete_new_folders',
+      args: { excluded: ['/home/u/Desktop/keep'] },
+      result: 3,
+      progress: '削除中...',
+      text: '3 個のフォルダを削除しました。',
+      body: '整理完了: 3 個の空の「新しいフォルダー」を削除しました。',
+    },
+    {
+      flow: 'emptyRecycleBin' as const,
+      question: 'ごみ箱を完全に空にしますか？',
+      command: 'empty_recycle_bin',
+      args: {},
+      result: 1536,
+      progress: 'ごみ箱を空にしています...',
+      text: 'ごみ箱を空しました (1.5 KB)。',
+      body: '整理完了: ごみ箱を空にしました (合計 1.5 KB)。',
+    },
+    {
+      flow: 'deleteDuplicates' as const,
+      question: '重複ファイル（「〜のコピー」「〜 (1)」など）を削除しますか？\n※元のファイルが存在する場合のみ削除されます。',
+      command: 'delete_duplicate_files',
+      args: { excluded: ['/home/u/Desktop/keep'] },
+      result: 2,
+      progress: '重複ファイルを削除中...',
+      text: '2 個の重複ファイルを削除しました。',
+      body: '整理完了: 2 個の重複ファイルを削除しました。',
+    },
+  ];
+
+  it.each(cases)('$flow asks, runs $command and reports', async (c) => {
+    settings.excludedPaths.set(['/home/u/Desktop/keep']);
+    const { backend, flows } = setUp({ [c.command]: c.result });
+    await flows[c.flow]();
+    expect(backend.calls).toEqual([
+      { name: 'dialog:ask', args: { ...ASK, message: c.question } },
+      { name: c.command, args: c.args },
+      { name: 'notification:notify', args: { title: 'Tidex', body: c.body } },
+    ]);
+    expect(page.statusText).toBe(c.text);
+    expect(page.historyLog.map((entry) => entry.msg)).toEqual([c.text]);
+  });
+
+  it.each(cases)('$flow sends nothing and changes nothing when the answer is No', async (c) => {
+    page.setStatus('前の結果');
+    const { backend, flows } = setUp({ 'dialog:ask': false, [c.command]: c.result });
+    await flows[c.flow]();
+    expect(backend.commands()).toEqual([]);
+    expect(page.statusText).toBe('前の結果');
+    expect(page.historyLog).toEqual([]);
+  });
+
+  it.each(cases)('$flow sends nothing when the question box fails', async (c) => {
+    const { backend, flows } = setUp({ 'dialog:ask': fails('no display'), [c.command]: c.result });
+    const error = vi.spyOn(console, 'error').mockImplementation(() => {});
+    await flows[c.flow]();
+    error.mockRestore();
+    expect(backend.commands()).toEqual([]);
+    expect(page.statusText).toBe('待機中');
+  });
+
+  it.each(cases)('$flow shows a failure in the status line only', async (c) => {
+    page.addHistoryEntry('earlier');
+    const { backend, flows } = setUp({ [c.command]: fails('Permission denied (os error 13)') });
+    await flows[c.flow]();
+    expect(page.statusText).toBe('エラー: Permission denied (os error 13)');
+    expect(page.historyLog.map((entry) => entry.msg)).toEqual(['earlier']);
+    expect(backend.callsOf('notification:notify')).toEqual([]);
+  });
+
+  it.each(cases)('$flow shows $progress while its command runs', async (c) => {
+    let statusDuringCall = '';
+    const flows = createFlows({
+      invoke: async <T,>(name: string): Promise<T> => {
+        if (name === c.command) statusDuringCall = page.statusText;
+        return (name === 'dialog:ask' ? true : 0) as T;
+      },
+      page,
+      settings,
+    });
+    await flows[c.flow]();
+    expect(statusDuringCall).toBe(c.progress);
+  });
+
+  it('reports an emptied recycle bin that held nothing as 0 B', async () => {
+    const { backend, flows } = setUp({ empty_recycle_bin: 0 });
+    await flows.emptyRecycleBin();
+    expect(page.statusText).toBe('ごみ箱を空しました (0 B)。');
+    expect(page.historyLog[0]?.msg).toBe('ごみ箱を空しました (0 B)。');
+    expect(backend.callsOf('notification:notify')[0]?.args.body).toBe('整理完了: ごみ箱を空にしました (合計 0 B)。');
+  });
+});
+
+describe('flows with a preview', () => {
+  const cases = [
+    {
+      flow: 'organize' as const,
+      previewCommand: 'get_organization_preview',
+      runCommand: 'organize_files',
+      records: [
+        { filename: 'a.pdf', target_dir: '◇PDF' },
+        { filename: 'b.txt', target_dir: '◇TXT' },
+        { filename: 'c', target_dir: '◇NO_EXTENSION' },
+      ],
+      title: '拡張子ごとに整理',
+      fetching: 'プレビューを取得中...',
+      running: '整理中...',
+      empty: '整理が必要なファイルはありません。',
+      emptyStatus: '整理不要',
+      text: '7 個のファイルを整理しました。',
+      body: '整理完了: 7 個のファイルを拡張子別に移動しました。',
+      withRules: false,
+    },
+    {
+      flow: 'classify' as const,
+      previewCommand: 'get_classification_preview',
+      runCommand: 'classify_folders',
+      records: [
+        { folder_name: 'site', category: '◇WebProject' },
+        { folder_name: 'notes', category: '◇NoCategories' },
+        { folder_name: 'game', category: '◇UnityProject' },
+      ],
+      title: 'フォルダを分類',
+      fetching: '分類のプレビューを取得中...',
+      running: '分類中...',
+      empty: '分類可能なフォルダは見つかりませんでした。',
+      emptyStatus: '分類不要',
+      text: '7 個のフォルダを分類しました。',
+      body: '分類完了: 7 個のフォルダをプロジェクト種別ごとに整理しました。',
+      withRules: true,
+    },
+  ];
+
+  it.each(cases)('$flow previews the records in order and waits', async (c) => {
+    const { backend, flows } = setUp({ [c.previewCommand]: c.records });
+    await flows[c.flow]();
+    const expectedArgs = c.withRules
+      ? { prefix: '◇', excluded: [], rules: settings.rules.get() }
+      : { prefix: '◇', excluded: [] };
+    expect(backend.calls).toEqual([{ name: c.previewCommand, args: expectedArgs }]);
+    expect(page.showPreview).toBe(true);
+    expect(page.previewTitle).toBe(c.title);
+    expect(page.previewItems).toEqual(
+      c.records.map((record) => ({
+        from: 'filename' in record ? record.filename : record.folder_name,
+        to: 'target_dir' in record ? record.target_dir : record.category,
+      })),
+    );
+    expect(page.statusText).toBe(c.fetching);
+  });
+
+  it.each(cases)('$flow runs with the settings as stored when 実行する is pressed', async (c) => {
+    const { backend, flows } = setUp({ [c.previewCommand]: c.records, [c.runCommand]: 7 });
+    await flows[c.flow]();
+    settings.prefix.set('#');
+    settings.excludedPaths.set(['/x']);
+    settings.rules.set([{ name: 'Only', extensions: ['md'] }]);
+    await page.executePreview();
+    expect(page.showPreview).toBe(false);
+    const expectedArgs = c.withRules
+      ? { prefix: '#', excluded: ['/x'], rules: [{ name: 'Only', extensions: ['md'] }] }
+      : { prefix: '#', excluded: ['/x'] };
+    expect(backend.callsOf(c.runCommand)).toEqual([{ name: c.runCommand, args: expectedArgs }]);
+    expect(page.statusText).toBe(c.text);
+    expect(page.historyLog.map((entry) => entry.msg)).toEqual([c.text]);
+    expect(backend.callsOf('notification:notify')).toEqual([
+      { name: 'notification:notify', args: { title: 'Tidex', body: c.body } },
+    ]);
+  });
+
+  it.each(cases)('$flow sends nothing more when the preview is cancelled', async (c) => {
+    const { backend, flows } = setUp({ [c.previewCommand]: c.records, [c.runCommand]: 7 });
+    await flows[c.flow]();
+    page.cancelPreview();
+    expect(backend.commands().map((call) => call.name)).toEqual([c.previewCommand]);
+    expect(page.statusText).toBe(c.fetching);
+  });
+
+  it.each(cases)('$flow with nothing to do shows the box, then its status, and opens no dialog', async (c) => {
+    const { backend, flows } = setUp({ [c.previewCommand]: [] });
+    await flows[c.flow]();
+    expect(backend.calls.map((call) => call.name)).toEqual([c.previewCommand, 'dialog:message']);
+    expect(backend.callsOf('dialog:message')[0]?.args).toEqual({ title: 'Tidex', message: c.empty, kind: 'info' });
+    expect(page.statusText).toBe(c.emptyStatus);
+    expect(page.showPreview).toBe(false);
+    expect(page.historyLog).toEqual([]);
+  });
+
+  it.each(cases)('$flow opens no dialog when the preview fails', async (c) => {
+    const { flows } = setUp({ [c.previewCommand]: fails('デスクトップディレクトリが見つかりません') });
+    await flows[c.flow]();
+    expect(page.statusText).toBe('エラー: デスクトップディレクトリが見つかりません');
+    expect(page.showPreview).toBe(false);
+  });
+
+  it.each(cases)('$flow reports a failing run after the dialog has closed', async (c) => {
+    const { backend, flows } = setUp({ [c.previewCommand]: c.records, [c.runCommand]: fails('File exists (os error 17)') });
+    await flows[c.flow]();
+    await page.executePreview();
+    expect(page.showPreview).toBe(false);
+    expect(page.statusText).toBe('エラー: File exists (os error 17)');
+    expect(page.historyLog).toEqual([]);
+    expect(backend.callsOf('notification:notify')).toEqual([]);
+  });
+
+  it('runs the action of the newest preview when a second one replaces the first', async () => {
+    const { backend, flows } = setUp({
+      get_organization_preview: cases[0]?.records,
+      get_classification_preview: cases[1]?.records,
+      classify_folders: 1,
+    });
+    await flows.organize();
+    await flows.classify();
+    await page.executePreview();
+    expect(backend.commands().map((call) => call.name)).toEqual([
+      'get_organization_preview',
+      'get_classification_preview',
+      'classify_folders',
+    ]);
+  });
+});
+
+describe("today's files", () => {
+  it('opens the dialog and sends nothing', () => {
+    const { backend, flows } = setUp();
+    flows.openToday();
+    expect(page.showTodayDialog).toBe(true);
+    expect(backend.calls).toEqual([]);
+  });
+
+  it.each(['', '   ', '\t\n'])('sends nothing for the name %j', async (name) => {
+    const { backend, flows } = setUp({ organize_today_files: 1 });
+    flows.openToday();
+    page.todayFolderName = name;
+    await flows.runToday();
+    expect(backend.calls).toEqual([]);
+    expect(page.showTodayDialog).toBe(true);
+    expect(page.statusText).toBe('待機中');
+  });
+
+  it.each([
+    [4, '4 個のファイルを移動しました。', '整理完了: 4 個の「今日」のファイルを整理しました。'],
+    [0, 'フォルダのみ作成しました。', '整理完了: 対象ファイルがなかったため、フォルダのみ作成しました。'],
+  ])('sends the trimmed name and reports %d files', async (count, text, body) => {
+    settings.todayPrefix.set('▶');
+    const { backend, flows } = setUp({ organize_today_files: count });
+    flows.openToday();
+    page.todayFolderName = '  会議資料 ';
+    await flows.runToday();
+    expect(backend.calls).toEqual([
+      { name: 'organize_today_files', args: { todayPrefix: '▶', folderName: '会議資料', excluded: [] } },
+      { name: 'notification:notify', args: { title: 'Tidex', body } },
+    ]);
+    expect(page.showTodayDialog).toBe(false);
+    expect(page.todayFolderName).toBe('');
+    expect(page.statusText).toBe(text);
+    expect(page.historyLog.map((entry) => entry.msg)).toEqual([text]);
+  });
+
+  it('keeps the dialog and the name open after a failure, ready to run again', async () => {
+    const { backend, flows } = setUp({ organize_today_files: fails('Invalid argument (os error 22)') });
+    flows.openToday();
+    page.todayFolderName = '会議資料';
+    await flows.runToday();
+    expect(page.showTodayDialog).toBe(true);
+    expect(page.todayFolderName).toBe('会議資料');
+    expect(page.statusText).toBe('エラー: Invalid argument (os error 22)');
+    await flows.runToday();
+    expect(backend.callsOf('organize_today_files')).toHaveLength(2);
+  });
+
+  it('cancel closes the dialog, clears the name and sends nothing', () => {
+    const { backend, flows } = setUp();
+    flows.openToday();
+    page.todayFolderName = 'x';
+    flows.cancelToday();
+    expect(page.showTodayDialog).toBe(false);
+    expect(page.todayFolderName).toBe('');
+    expect(backend.calls).toEqual([]);
+  });
+});
+
+describe('undo', () => {
+  it('runs without a question and reports', async () => {
+    const { backend, flows } = setUp({ undo_last_operation: 5 });
+    await flows.undo();
+    expect(backend.calls).toEqual([
+      { name: 'undo_last_operation', args: {} },
+      { name: 'notification:notify', args: { title: 'Tidex', body: '元に戻す完了: 5 件のファイルを元の場所へ戻しました。' } },
+    ]);
+    expect(page.statusText).toBe('5 件の変更を元に戻しました。');
+    expect(page.historyLog[0]?.msg).toBe('5 件の変更を元に戻しました。');
+  });
+
+  it('shows a failure in the status line and in an error box', async () => {
+    const { backend, flows } = setUp({ undo_last_operation: fails('元に戻す操作がありません') });
+    await flows.undo();
+    expect(page.statusText).toBe('エラー: 元に戻す操作がありません');
+    expect(backend.callsOf('dialog:message')).toEqual([
+      { name: 'dialog:message', args: { title: 'Tidex', message: '元に戻す操作がありません', kind: 'error' } },
+    ]);
+    expect(page.historyLog).toEqual([]);
+  });
+});
+
+describe('tray events', () => {
+  it('are subscribed in the tray order, each with its flow', () => {
+    const { flows } = setUp();
+    const handlers = trayEventHandlers(flows);
+    expect(handlers.map(([name]) => name)).toEqual([
+      'tray-action-delete',
+      'tray-action-organize',
+      'tray-action-classify',
+      'tray-action-today',
+      'tray-action-empty',
+      'tray-action-duplicates',
+      'tray-action-settings',
+    ]);
+    expect(handlers.map(([, start]) => start)).toEqual([
+      flows.deleteNewFolders,
+      flows.organize,
+      flows.classify,
+      flows.openToday,
+      flows.emptyRecycleBin,
+      flows.deleteDuplicates,
+      flows.openSettings,
+    ]);
+  });
+
+  it('open the settings view while a preview stays open above it', async () => {
+    const { flows } = setUp({ get_organization_preview: [{ filename: 'a', target_dir: 'b' }] });
+    await flows.organize();
+    flows.openSettings();
+    expect(page.showSettings).toBe(true);
+    expect(page.showPreview).toBe(true);
+  });
+});
+
+describe('progress texts', () => {
+  it('stand in the status line while each command runs', async () => {
+    const statusAtCall: Record<string, string> = {};
+    const answers: Record<string, unknown> = {
+      get_organization_preview: [{ filename: 'a', target_dir: 'b' }],
+      get_classification_preview: [{ folder_name: 'a', category: 'b' }],
+    };
+    const flows = createFlows({
+      invoke: async <T,>(name: string): Promise<T> => {
+        if (!name.includes(':')) statusAtCall[name] = page.statusText;
+        return (name in answers ? answers[name] : 1) as T;
+      },
+      page,
+      settings,
+    });
+    await flows.organize();
+    await page.executePreview();
+    await flows.classify();
+    await page.executePreview();
+    page.todayFolderName = 'x';
+    await flows.runToday();
+    await flows.undo();
+    expect(statusAtCall).toEqual({
+      get_organization_preview: 'プレビューを取得中...',
+      organize_files: '整理中...',
+      get_classification_preview: '分類のプレビューを取得中...',
+      classify_folders: '分類中...',
+      organize_today_files: '今日のファイルを整理中...',
+      undo_last_operation: '元に戻しています...',
+    });
+  });
+});

@@ -1,0 +1,43 @@
+import { describe, expect, it } from 'vitest';
+import { formatClockTime, PageState } from './page-state.svelte';
+
+describe('the history panel', () => {
+  it('keeps the 50 newest of 51 entries, newest first', () => {
+    const page = new PageState();
+    for (let i = 1; i <= 51; i++) page.addHistoryEntry(`run ${i}`);
+    expect(page.historyLog).toHaveLength(50);
+    expect(page.historyLog[0]?.msg).toBe('run 51');
+    expect(page.historyLog.at(-1)?.msg).toBe('run 2');
+    expect(new Set(page.historyLog.map((entry) => entry.id)).size).toBe(50);
+  });
+
+  it.each([
+    [new Date(2026, 0, 2, 9, 5, 3), '09:05:03'],
+    [new Date(2026, 0, 2, 23, 59, 59), '23:59:59'],
+    [new Date(2026, 0, 2, 0, 0, 0), '00:00:00'],
+  ])('stamps %s as %s', (date, text) => {
+    expect(formatClockTime(date)).toBe(text);
+  });
+});
+
+describe('the preview slot', () => {
+  it('runs the action of the preview shown last', async () => {
+    const page = new PageState();
+    const ran: string[] = [];
+    page.openPreview('first', [{ from: 'a', to: 'b' }], async () => void ran.push('first'));
+    page.openPreview('second', [], async () => void ran.push('second'));
+    expect(page.previewTitle).toBe('second');
+    await page.executePreview();
+    expect(ran).toEqual(['second']);
+    expect(page.showPreview).toBe(false);
+  });
+});
+
+describe('the context menu', () => {
+  it('hides keeping its place', () => {
+    const page = new PageState();
+    page.showContextMenu(12, 34);
+    page.hideContextMenu();
+    expect(page.contextMenu).toEqual({ show: false, x: 12, y: 34 });
+  });
+});

@@ -1,0 +1,46 @@
+import { describe, expect, it } from 'vitest';
+import { createSettings } from './settings';
+
+describe('settings on a first start', () => {
+  it('hold the defaults and write nothing', () => {
+    const settings = createSettings();
+    expect(settings.prefix.get()).toBe('\u25C7');
+    expect(settings.todayPrefix.get()).toBe('\u25B6');
+    expect(settings.excludedPaths.get()).toEqual([]);
+    expect(settings.colorMode.get()).toBe('system');
+    expect(settings.theme.get()).toBe('theme-slate');
+    expect(settings.customColor.get()).toBe('');
+    expect(settings.rules.get().map((rule) => rule.name)).toEqual([
+      'WebProject',
+      'UnityProject',
+      'PythonProject',
+      'DesignProject',
+      'DocumentProject',
+      'ProgrammingProject',
+      'ProjectWorking',
+      'Memo',
+    ]);
+    expect(settings.rules.get()[0]?.extensions).toEqual(['html', 'htm', 'css', 'js', 'ts', 'jsx', 'tsx', 'php', 'vue', 'scss']);
+    expect(localStorage.length).toBe(0);
+  });
+
+  it('use the seven keys of the page storage', () => {
+    const settings = createSettings();
+    expect(Object.values(settings).map((store) => store.key)).toEqual([
+      'tidex_prefix',
+      'tidex_today_prefix',
+      'tidex_excluded_paths',
+      'tidex_custom_rules',
+      'tidex_color_mode',
+      'tidex_theme',
+      'tidex_custom_color',
+    ]);
+  });
+
+  it('store a text with its quotes', () => {
+    const settings = createSettings();
+    settings.prefix.set('');
+    expect(localStorage.getItem('tidex_prefix')).toBe('""');
+    expect(createSettings().prefix.get()).toBe('');
+  });
+});

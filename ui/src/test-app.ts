@@ -1,0 +1,35 @@
+// Renders the whole page in jsdom with a fake backend, for component tests.
+import { render } from '@testing-library/svelte';
+import App from './App.svelte';
+import { fakeInvoke } from './lib/fake-invoke';
+import { createFlows } from './lib/flows';
+import { PageState } from './lib/page-state.svelte';
+import { createSettings } from './lib/settings';
+
+export function renderApp(answers: Record<string, unknown> = {}) {
+  const backend = fakeInvoke(answers);
+  const subscriptions: string[] = [];
+  const cancelled: string[] = [];
+  const handlers = new Map<string, (payload: unknown) => void>();
+  const listen = async (name: string, handler: (payload: unknown) => void) => {
+    subscriptions.push(name);
+    handlers.set(name, handler);
+    return () => {
+      cancelled.push(name);
+      handlers.delete(name);
+    };
+  };
+  const settings = createSettings();
+  const page = new PageState();
+  const flows = createFlows({ invoke: backend.invoke, page, settings });
+  const result = render(App, { props: { settings, page, flows, backend: { invoke: backend.invoke, listen } } });
+  return {
+    ...result,
+    backend,
+    settings,
+    page,
+    subscriptions,
+    cancelled,
+    emit: (name: string) => handlers.get(name)?.(null),
+  };
+}
