@@ -185,6 +185,7 @@ describe('the preview dialog', () => {
     await fireEvent.click(within(dialog).getByRole('button', { name: '実行する' }));
     await waitFor(() => expect(screen.getByRole('status').textContent).toBe('3 個のファイルを整理しました。'));
     expect(screen.queryByRole('dialog')).toBeNull();
+    expect(app.backend.callsOf('organize_files')).toHaveLength(1);
     expect(screen.getByText('3 個のファイルを整理しました。', { selector: '.msg' })).toBeTruthy();
   });
 });
