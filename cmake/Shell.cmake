@@ -1,0 +1,110 @@
+# The Qt program: window, web view, embedded page, transport, tray, logging.
+find_package(Qt6 6.4 REQUIRED COMPONENTS Core Gui Widgets Network DBus Test WebEngineCore
+             WebEngineWidgets WebChannel)
+find_package(spdlog REQUIRED)
+find_package(nlohmann_json 3.10 REQUIRED)
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(BROTLI REQUIRED IMPORTED_TARGET libbrotlienc libbrotlidec)
+
+# --- Embedded page -----------------------------------------------------------
+# A host tool compresses every file of the page's build output with Brotli
+# into a generated source. The glob is checked again at every build, so new,
+# removed and changed files of ui/dist regenerate it.
+add_executable(tidex-embed-assets src/shell/embed_assets_tool.cpp)
+target_link_libraries(tidex-embed-assets PRIVATE PkgConfig::BROTLI tidex_warnings)
+set_target_properties(tidex-embed-assets PROPERTIES RUNTIME_OUTPUT_DIRECTORY
+                                                    ${CMAKE_BINARY_DIR}/tools)
+
+# tidex_embed_assets(OUTPUT FUNCTION FOLDER): generates OUTPUT defining the
+# asset table FUNCTION (qualified name) from the files below FOLDER.
+function(tidex_embed_assets output function folder)
+  file(GLOB_RECURSE files CONFIGURE_DEPENDS "${folder}/*")
+  add_custom_command(
+    OUTPUT ${output}
+    COMMAND tidex-embed-assets ${output} ${function} ${folder}
+    DEPENDS tidex-embed-assets ${files}
+    COMMENT "Embedding ${folder}"
+    VERBATIM)
+endfunction()
+
+set(TIDEX_PAGE_ASSETS ${CMAKE_BINARY_DIR}/generated/page_assets.cpp)
+file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/generated)
+tidex_embed_assets(${TIDEX_PAGE_ASSETS} tidex_lib::shell::embedded_assets
+                   ${CMAKE_SOURCE_DIR}/ui/dist)
+
+# --- Shell library and program -----------------------------------------------
+add_library(tidex_lib STATIC
+  src/app.cpp
+  src/config.cpp
+  src/shell/access.cpp
+  src/shell/asset_scheme.cpp
+  src/shell/assets.cpp
+  src/shell/color_scheme.cpp
+  src/shell/dialogs.cpp
+  src/shell/facilities.cpp
+  src/shell/logging.cpp
+  src/shell/main_window.cpp
+  src/shell/notifications.cpp
+  src/shell/quit_signals.cpp
+  src/shell/single_instance.cpp
+  src/shell/transport.cpp
+  src/shell/web_page.cpp
+  src/tray/tray.cpp
+  ${TIDEX_PAGE_ASSETS}
+)
+qt_add_resources(tidex_lib tidex_icons PREFIX /tidex FILES icons/32x32.png)
+set_target_properties(tidex_lib PROPERTIES AUTOMOC ON)
+target_include_directories(tidex_lib PUBLIC ${CMAKE_SOURCE_DIR}/src)
+target_link_libraries(tidex_lib
+  PUBLIC tidex_core Qt6::Widgets Qt6::WebEngineWidgets Qt6::WebChannel Qt6::DBus Qt6::Network
+  PRIVATE spdlog::spdlog nlohmann_json::nlohmann_json PkgConfig::BROTLI tidex_warnings)
+
+add_executable(tidex src/main.cpp)
+target_link_libraries(tidex PRIVATE tidex_lib tidex_warnings)
+
+# --- Install -------------------------------------------------------------------
+include(GNUInstallDirs)
+install(TARGETS tidex RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES packaging/com.velmora.tidex.desktop
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES icons/32x32.png DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/32x32/apps
+        RENAME com.velmora.tidex.png)
+install(FILES icons/128x128.png DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/128x128/apps
+        RENAME com.velmora.tidex.png)
+install(FILES icons/128x128@2x.png
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/256x256/apps
+        RENAME com.velmora.tidex.png)
+install(FILES icons/icon.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps
+        RENAME com.velmora.tidex.svg)
+
+# --- Tests -------------------------------------------------------------------
+# Shell tests run offscreen, each process on a temporary HOME of its own.
+find_package(GTest REQUIRED)
+set(TIDEX_FIXTURE_ASSETS ${CMAKE_BINARY_DIR}/generated/fixture_assets.cpp)
+tidex_embed_assets(${TIDEX_FIXTURE_ASSETS} tidex_test::fixture_assets
+                   ${CMAKE_SOURCE_DIR}/tests/shell/fixture_dist)
+add_executable(tidex-shell-tests
+  tests/shell/main.cpp
+  tests/shell/assets_test.cpp
+  tests/shell/access_test.cpp
+  tests/shell/logging_test.cpp
+  tests/shell/tray_test.cpp
+  tests/shell/transport_test.cpp
+  tests/shell/window_test.cpp
+  tests/shell/single_instance_test.cpp
+  ${TIDEX_FIXTURE_ASSETS}
+)
+set_target_properties(tidex-shell-tests PROPERTIES AUTOMOC ON)
+target_compile_definitions(tidex-shell-tests PRIVATE
+  TIDEX_FIXTURE_DIR="${CMAKE_SOURCE_DIR}/tests/shell/fixture_dist")
+target_link_libraries(tidex-shell-tests PRIVATE tidex_lib GTest::gtest PkgConfig::BROTLI
+                      Qt6::Test tidex_warnings)
+add_test(NAME shell COMMAND tidex-shell-tests)
+set_tests_properties(shell PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LANG=C.UTF-8")
+
+# The real program, driven over the DevTools protocol (tests/e2e). It skips
+# (exit 77) when the page has not been built.
+if(EXISTS ${CMAKE_SOURCE_DIR}/tests/e2e/smoke.mjs)
+  add_test(NAME e2e COMMAND node ${CMAKE_SOURCE_DIR}/tests/e2e/smoke.mjs $<TARGET_FILE:tidex>)
+  set_tests_properties(e2e PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120)
+endif()

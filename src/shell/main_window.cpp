@@ -1,0 +1,115 @@
+#include "shell/main_window.hpp"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFile>
+#include <QWebChannel>
+#include <QWebEngineProfile>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
+#include <QWebEngineView>
+
+#include "config.hpp"
+#include "shell/web_page.hpp"
+
+namespace tidex_lib::shell {
+
+namespace {
+
+QString qstr(std::string_view text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// Qt's own qwebchannel.js, from the resource compiled into Qt WebChannel,
+// run before the page's scripts so the page can open the channel at once.
+QWebEngineScript channel_script() {
+  QFile file(QStringLiteral(":/qtwebchannel/qwebchannel.js"));
+  QString source;
+  if (file.open(QIODevice::ReadOnly)) {
+    source = QString::fromUtf8(file.readAll());
+  }
+  QWebEngineScript script;
+  script.setName(QStringLiteral("qwebchannel"));
+  script.setSourceCode(source);
+  script.setInjectionPoint(QWebEngineScript::DocumentCreation);
+  script.setWorldId(QWebEngineScript::MainWorld);
+  script.setRunsOnSubFrames(false);
+  return script;
+}
+
+}  // namespace
+
+QWebEngineView* create_main_window(QWebEngineProfile* profile, QWebChannel* channel,
+                                   const QIcon& icon) {
+  auto* view = new QWebEngineView();
+  view->setObjectName(qstr(config::kMainWindowLabel));
+  view->setWindowTitle(qstr(config::kWindowTitle));
+  view->setWindowIcon(icon);
+  view->setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                       Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint |
+                       Qt::WindowCloseButtonHint);
+  view->setFixedSize(config::kWindowWidth, config::kWindowHeight);
+  // The page draws its own right-click menu; the engine's (reload, view
+  // source, ...) would only lead away from it.
+  view->setContextMenuPolicy(Qt::NoContextMenu);
+
+  auto* page = new AppPage(profile, view);
+  page->scripts().insert(channel_script());
+  page->setWebChannel(channel);
+  view->setPage(page);
+  page->load(QUrl(qstr(config::kStartUrl)));
+  return view;
+}
+
+QWidget* find_main_window() {
+  const QString label = qstr(config::kMainWindowLabel);
+  for (QWidget* widget : QApplication::topLevelWidgets()) {
+    if (widget->objectName() == label) {
+      return widget;
+    }
+  }
+  return nullptr;
+}
+
+CloseToHide::CloseToHide(std::function<bool()> quitting, QObject* parent)
+    : QObject(parent), quitting_(std::move(quitting)) {}
+
+bool CloseToHide::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::Close && !quitting_()) {
+    event->ignore();
+    if (auto* widget = qobject_cast<QWidget*>(watched)) {
+      widget->hide();
+    }
+    return true;
+  }
+  return QObject::eventFilter(watched, event);
+}
+
+bool WidgetWindow::is_visible() const {
+  return widget_ && widget_->isVisible();
+}
+
+void WidgetWindow::show() {
+  if (widget_) {
+    widget_->show();
+  }
+}
+
+void WidgetWindow::hide() {
+  if (widget_) {
+    widget_->hide();
+  }
+}
+
+void WidgetWindow::focus() {
+  if (!widget_) {
+    return;
+  }
+  if (widget_->isMinimized()) {
+    widget_->setWindowState(widget_->windowState() & ~Qt::WindowMinimized);
+  }
+  widget_->raise();
+  widget_->activateWindow();
+}
+
+}  // namespace tidex_lib::shell

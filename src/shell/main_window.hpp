@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+
+#include "tray/tray.hpp"
+
+class QWebEngineProfile;
+class QWebEngineView;
+class QWebChannel;
+
+// The main window: a fixed-size web view labelled "main" showing the
+// embedded page, and the window operations the tray uses.
+namespace tidex_lib::shell {
+
+// Creates the window (1024 x 580 logical pixels, not resizable, title
+// "Tidex", the given icon) with a page of `profile` that loads the start page
+// and talks over `channel`. The caller owns the view; its page is its child.
+QWebEngineView* create_main_window(QWebEngineProfile* profile, QWebChannel* channel,
+                                   const QIcon& icon);
+
+// The top-level widget labelled "main", or null.
+QWidget* find_main_window();
+
+// Turns a close request on the watched window into hiding it, unless
+// `quitting()` says the program is ending, when the close goes ahead.
+class CloseToHide : public QObject {
+  Q_OBJECT
+
+ public:
+  CloseToHide(std::function<bool()> quitting, QObject* parent);
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  std::function<bool()> quitting_;
+};
+
+// A QWidget seen as the tray's window.
+class WidgetWindow : public tray::Window {
+ public:
+  explicit WidgetWindow(QWidget* widget) : widget_(widget) {}
+  bool is_visible() const override;
+  void show() override;
+  void hide() override;
+  // Raises and activates the window, bringing it back from minimised.
+  void focus() override;
+
+ private:
+  QPointer<QWidget> widget_;
+};
+
+}  // namespace tidex_lib::shell

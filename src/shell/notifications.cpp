@@ -1,0 +1,31 @@
+#include "shell/notifications.hpp"
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingCall>
+#include <QStringList>
+#include <QVariantMap>
+
+#include "config.hpp"
+
+namespace tidex_lib::shell {
+
+void notify(const QString& title, const QString& body) {
+  QDBusConnection bus = QDBusConnection::sessionBus();
+  if (!bus.isConnected()) {
+    return;
+  }
+  QDBusMessage call = QDBusMessage::createMethodCall(
+      QStringLiteral("org.freedesktop.Notifications"),
+      QStringLiteral("/org/freedesktop/Notifications"),
+      QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("Notify"));
+  const QString app_id = QString::fromUtf8(config::kIdentifier.data(), config::kIdentifier.size());
+  QVariantMap hints;
+  hints.insert(QStringLiteral("desktop-entry"), app_id);
+  call << QString::fromUtf8(config::kProductName.data(), config::kProductName.size()) << quint32{0}
+       << app_id << title << body << QStringList{} << hints << qint32{-1};
+  // Asynchronous: the answer (or the error of a missing service) is ignored.
+  bus.asyncCall(call);
+}
+
+}  // namespace tidex_lib::shell

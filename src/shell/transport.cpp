@@ -1,0 +1,77 @@
+#include "shell/transport.hpp"
+
+#include <QPointer>
+#include <nlohmann/json.hpp>
+
+#include "shell/access.hpp"
+
+namespace tidex_lib::shell {
+
+std::string json_string(std::string_view text) {
+  return nlohmann::json(std::string(text))
+      .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+bool is_valid_event_name(std::string_view name) {
+  if (name.empty()) {
+    return false;
+  }
+  for (unsigned char c : name) {
+    const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                    c == '-' || c == '/' || c == ':' || c == '_';
+    if (!ok) {
+      return false;
+    }
+  }
+  return true;
+}
+
+Transport::Transport(UrlSource current_url, Facilities& facilities, Commands commands,
+                     QObject* parent)
+    : QObject(parent),
+      current_url_(std::move(current_url)),
+      facilities_(facilities),
+      commands_(std::move(commands)) {}
+
+void Transport::invoke(double id, const QString& name, const QString& argsJson) {
+  if (!is_own_origin(current_url_())) {
+    answer(id, std::unexpected(not_allowed_text(name).toStdString()));
+    return;
+  }
+  const std::string command = name.toStdString();
+  const std::string args = argsJson.toStdString();
+  // A facility may answer after this call has returned (a dialog waits for
+  // the user); the transport may be gone by then, at quit.
+  QPointer<Transport> self(this);
+  const bool handled = facilities_.handle(command, args, [self, id](CallResult result) {
+    if (self) {
+      self->answer(id, result);
+    }
+  });
+  if (handled) {
+    return;
+  }
+  if (auto result = commands_(command, args)) {
+    answer(id, *result);
+    return;
+  }
+  answer(id, std::unexpected(command_not_found(command)));
+}
+
+void Transport::emit_event(std::string_view name, std::string_view payload_json) {
+  if (!is_valid_event_name(name)) {
+    return;
+  }
+  emit event(QString::fromUtf8(name.data(), std::ssize(name)),
+             QString::fromUtf8(payload_json.data(), std::ssize(payload_json)));
+}
+
+void Transport::answer(double id, const CallResult& result) {
+  if (result) {
+    emit reply(id, true, QString::fromStdString(*result));
+  } else {
+    emit reply(id, false, QString::fromStdString(json_string(result.error())));
+  }
+}
+
+}  // namespace tidex_lib::shell

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QUrl>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "bridge.hpp"
+
+// The one object the page sees on the web channel, published as "tidex".
+// The page calls invoke(id, name, argsJson); every call is answered exactly
+// once by reply(id, ok, json), where json is the result's JSON text or, for a
+// failure, the error text as a JSON string. The program tells the page things
+// through event(name, payloadJson).
+namespace tidex_lib::shell {
+
+// The shell's own facilities (dialogs, notifications, colour scheme).
+class Facilities {
+ public:
+  using Reply = std::function<void(CallResult)>;
+  virtual ~Facilities() = default;
+  // When `name` is one of the facilities, handles the call, calls `reply`
+  // exactly once (now or later) and returns true; otherwise returns false and
+  // leaves `reply` alone.
+  virtual bool handle(std::string_view name, std::string_view args_json, Reply reply) = 0;
+};
+
+// The JSON string literal of `text`; invalid UTF-8 becomes U+FFFD.
+std::string json_string(std::string_view text);
+
+// True for event names made only of letters, digits, "-", "/", ":" and "_".
+bool is_valid_event_name(std::string_view name);
+
+class Transport : public QObject {
+  Q_OBJECT
+
+ public:
+  // The URL the page shows right now (the access rule looks at it).
+  using UrlSource = std::function<QUrl()>;
+  // The nine commands: nothing for a name that is not one of them.
+  using Commands = std::function<std::optional<CallResult>(std::string_view, std::string_view)>;
+
+  Transport(UrlSource current_url, Facilities& facilities, Commands commands,
+            QObject* parent = nullptr);
+
+  // One call from the page. Checked in this order: the access rule, the
+  // shell's facilities, the nine commands, else "Command {name} not found".
+  Q_INVOKABLE void invoke(double id, const QString& name, const QString& argsJson);
+
+  // Sends an event to the page; a name with characters outside the allowed
+  // set is dropped silently.
+  void emit_event(std::string_view name, std::string_view payload_json);
+
+  using QObject::event;
+
+ signals:
+  void reply(double id, bool ok, const QString& json);
+  void event(const QString& name, const QString& payloadJson);
+
+ private:
+  void answer(double id, const CallResult& result);
+
+  UrlSource current_url_;
+  Facilities& facilities_;
+  Commands commands_;
+};
+
+}  // namespace tidex_lib::shell

@@ -1,0 +1,351 @@
+#include "shell/transport.hpp"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QMessageBox>
+#include <QSignalSpy>
+#include <QTest>
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "bridge.hpp"
+#include "shell/color_scheme.hpp"
+#include "shell/facilities.hpp"
+#include "state/app_state.hpp"
+
+namespace {
+
+using tidex_lib::CallResult;
+using tidex_lib::shell::Facilities;
+using tidex_lib::shell::Transport;
+
+// Facilities that record what they are asked and answer "shell:echo" only,
+// keeping the reply for the test to give later.
+class RecordingFacilities : public Facilities {
+ public:
+  bool handle(std::string_view name, std::string_view args, Reply reply) override {
+    asked.push_back(std::string(name) + " " + std::string(args));
+    if (name != "shell:echo") {
+      return false;
+    }
+    pending.push_back(std::move(reply));
+    return true;
+  }
+  std::vector<std::string> asked;
+  std::vector<Reply> pending;
+};
+
+struct Reply {
+  double id;
+  bool ok;
+  QString json;
+};
+
+std::vector<Reply> replies_of(const QSignalSpy& spy) {
+  std::vector<Reply> out;
+  for (const auto& args : spy) {
+    out.push_back({args[0].toDouble(), args[1].toBool(), args[2].toString()});
+  }
+  return out;
+}
+
+// The value a JSON text holds (wrapped in an array so that any value parses).
+QJsonValue parse(const QString& json) {
+  QJsonParseError error;
+  const auto doc = QJsonDocument::fromJson(("[" + json + "]").toUtf8(), &error);
+  EXPECT_EQ(error.error, QJsonParseError::NoError) << json.toStdString();
+  return doc.array().at(0);
+}
+
+class TransportTest : public testing::Test {
+ protected:
+  Transport make() {
+    return Transport([this] { return url; }, facilities,
+                     [this](std::string_view name, std::string_view args) {
+                       commands.push_back(std::string(name) + " " + std::string(args));
+                       std::optional<CallResult> result;
+                       if (name == "organize_files") {
+                         result = CallResult(std::string("3"));
+                       } else if (name == "undo_last_operation") {
+                         result = CallResult(std::unexpected(failure));
+                       }
+                       return result;
+                     });
+  }
+
+  QUrl url{QStringLiteral("tidex://localhost/index.html")};
+  RecordingFacilities facilities;
+  std::vector<std::string> commands;
+  std::string failure = "元に戻す操作がありません";
+};
+
+TEST_F(TransportTest, ForeignPagesAreRefusedBeforeAnythingRuns) {
+  const char* foreign[] = {"https://example.com/", "tidex://other/index.html", "about:blank",
+                           "file:///tmp/x.html"};
+  for (const char* page : foreign) {
+    url = QUrl(QString::fromUtf8(page));
+    auto transport = make();
+    QSignalSpy spy(&transport, &Transport::reply);
+    transport.invoke(1, "organize_files", R"({"prefix":"◇","excluded":[]})");
+    transport.invoke(2, "shell:echo", "{}");
+    const auto replies = replies_of(spy);
+    ASSERT_EQ(replies.size(), 2u) << page;
+    EXPECT_FALSE(replies[0].ok);
+    EXPECT_EQ(parse(replies[0].json).toString(), "Command organize_files not allowed by ACL");
+    EXPECT_EQ(parse(replies[1].json).toString(), "Command shell:echo not allowed by ACL");
+  }
+  EXPECT_TRUE(facilities.asked.empty());
+  EXPECT_TRUE(commands.empty());
+}
+
+TEST_F(TransportTest, OrderIsFacilitiesThenCommandsThenNotFound) {
+  auto transport = make();
+  QSignalSpy spy(&transport, &Transport::reply);
+  transport.invoke(10, "organize_files", R"({"prefix":"◇"})");
+  transport.invoke(11, "undo_last_operation", "{}");
+  transport.invoke(12, "Organize_files", "{}");
+  transport.invoke(13, "shell:echo", R"({"a":1})");
+  EXPECT_EQ(facilities.asked,
+            (std::vector<std::string>{R"(organize_files {"prefix":"◇"})", "undo_last_operation {}",
+                                      "Organize_files {}", R"(shell:echo {"a":1})"}));
+  EXPECT_EQ(commands, (std::vector<std::string>{R"(organize_files {"prefix":"◇"})",
+                                                "undo_last_operation {}", "Organize_files {}"}));
+  ASSERT_EQ(facilities.pending.size(), 1u);
+  facilities.pending[0](CallResult(std::string("true")));  // the facility answers later
+
+  const auto replies = replies_of(spy);
+  ASSERT_EQ(replies.size(), 4u);
+  EXPECT_EQ(replies[0].id, 10);
+  EXPECT_TRUE(replies[0].ok);
+  EXPECT_EQ(replies[0].json, "3");
+  EXPECT_EQ(replies[1].id, 11);
+  EXPECT_FALSE(replies[1].ok);
+  EXPECT_EQ(parse(replies[1].json).toString().toStdString(), failure);
+  EXPECT_EQ(replies[2].id, 12);
+  EXPECT_EQ(parse(replies[2].json).toString(), "Command Organize_files not found");
+  EXPECT_EQ(replies[3].id, 13);
+  EXPECT_TRUE(replies[3].ok);
+  EXPECT_EQ(replies[3].json, "true");
+}
+
+TEST_F(TransportTest, ErrorTextsTravelAsValidJsonStrings) {
+  const std::string texts[] = {
+      "File exists (os error 17)",
+      "quote \" backslash \\ newline \n tab \t",
+      "control \x01 and ◇PDF/日本語",
+      "not UTF-8: \xff\xfe name",
+  };
+  for (const auto& text : texts) {
+    failure = text;
+    auto transport = make();
+    QSignalSpy spy(&transport, &Transport::reply);
+    transport.invoke(1, "undo_last_operation", "{}");
+    ASSERT_EQ(spy.size(), 1);
+    const QJsonValue value = parse(spy[0][2].toString());
+    ASSERT_TRUE(value.isString()) << text;
+    if (text.find('\xff') == std::string::npos) {
+      EXPECT_EQ(value.toString().toStdString(), text);
+    } else {
+      EXPECT_TRUE(value.toString().contains(QChar(0xFFFD)));
+    }
+  }
+}
+
+TEST_F(TransportTest, LateFacilityAnswerAfterTheTransportIsGone) {
+  {
+    auto transport = make();
+    transport.invoke(1, "shell:echo", "{}");
+  }
+  ASSERT_EQ(facilities.pending.size(), 1u);
+  facilities.pending[0](CallResult(std::string("null")));  // must not crash
+}
+
+TEST_F(TransportTest, EventsWithInvalidNamesAreDropped) {
+  auto transport = make();
+  QSignalSpy spy(&transport, SIGNAL(event(QString, QString)));
+  transport.emit_event("tray-action-today", "null");
+  transport.emit_event("appearance:color-scheme-changed", "\"dark\"");
+  transport.emit_event("a/b_C9", "1");
+  transport.emit_event("bad name", "null");
+  transport.emit_event("tray-action-今日", "null");
+  transport.emit_event("", "null");
+  ASSERT_EQ(spy.size(), 3);
+  EXPECT_EQ(spy[0][0].toString(), "tray-action-today");
+  EXPECT_EQ(spy[0][1].toString(), "null");
+  EXPECT_EQ(spy[1][1].toString(), "\"dark\"");
+  EXPECT_EQ(spy[2][0].toString(), "a/b_C9");
+}
+
+TEST(TransportWithCore, TheNineCommandsGoThroughTheBridge) {
+  tidex_lib::state::AppState state;
+  RecordingFacilities facilities;
+  Transport transport([] { return QUrl(QStringLiteral("tidex://localhost/index.html")); },
+                      facilities,
+                      [&state](std::string_view name, std::string_view args) {
+                        return tidex_lib::dispatch(state, name, args);
+                      });
+  QSignalSpy spy(&transport, &Transport::reply);
+  transport.invoke(1, "delete_new_folders", "{}");  // missing key: the bridge's text
+  transport.invoke(2, "no_such_command", "{}");
+  ASSERT_EQ(spy.size(), 2);
+  EXPECT_FALSE(spy[0][1].toBool());
+  EXPECT_TRUE(parse(spy[0][2].toString()).toString().startsWith("invalid args `excluded`"));
+  EXPECT_EQ(parse(spy[1][2].toString()).toString(), "Command no_such_command not found");
+}
+
+// --- The shell's facilities, with real (offscreen) message boxes -------------
+
+QMessageBox* open_box() {
+  for (QWidget* widget : QApplication::topLevelWidgets()) {
+    if (auto* box = qobject_cast<QMessageBox*>(widget); box != nullptr && box->isVisible()) {
+      return box;
+    }
+  }
+  return nullptr;
+}
+
+class FacilitiesTest : public testing::Test {
+ protected:
+  void TearDown() override {
+    while (QMessageBox* box = open_box()) {
+      box->done(0);
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+
+  std::vector<CallResult> answers;
+  tidex_lib::shell::ColorScheme scheme;
+  tidex_lib::shell::ShellFacilities shell{[] { return nullptr; }, scheme};
+
+  Facilities::Reply record() {
+    return [this](CallResult r) { answers.push_back(std::move(r)); };
+  }
+};
+
+TEST_F(FacilitiesTest, AskWaitsForTheAnswerWithoutBlocking) {
+  struct Case {
+    const char* how;
+    QMessageBox::StandardButton button;  // NoButton: closed without an answer
+    const char* answer;
+  };
+  const Case cases[] = {{"yes", QMessageBox::Yes, "true"},
+                        {"no", QMessageBox::No, "false"},
+                        {"closed", QMessageBox::NoButton, "false"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.how);
+    answers.clear();
+    ASSERT_TRUE(shell.handle(
+        "dialog:ask",
+        R"({"title":"Tidex","message":"ごみ箱を完全に空にしますか？","kind":"warning"})",
+        record()));
+    EXPECT_TRUE(answers.empty());  // returned before the user answered
+    QMessageBox* box = open_box();
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->windowTitle(), "Tidex");
+    EXPECT_EQ(box->text(), "ごみ箱を完全に空にしますか？");
+    EXPECT_EQ(box->icon(), QMessageBox::Warning);
+    EXPECT_EQ(box->standardButtons(), QMessageBox::Yes | QMessageBox::No);
+    if (c.button == QMessageBox::NoButton) {
+      box->close();
+    } else {
+      box->button(c.button)->click();
+    }
+    ASSERT_EQ(answers.size(), 1u);
+    ASSERT_TRUE(answers[0].has_value());
+    EXPECT_EQ(*answers[0], c.answer);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+}
+
+TEST_F(FacilitiesTest, MessageAnswersNullOnceClosed) {
+  struct Case {
+    const char* kind;
+    QMessageBox::Icon icon;
+  };
+  const Case cases[] = {{"info", QMessageBox::Information}, {"error", QMessageBox::Critical}};
+  for (const auto& c : cases) {
+    answers.clear();
+    const std::string args =
+        std::string(R"({"title":"Tidex","message":"整理が必要なファイルはありません。","kind":")") +
+        c.kind + "\"}";
+    ASSERT_TRUE(shell.handle("dialog:message", args, record()));
+    QMessageBox* box = open_box();
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->icon(), c.icon) << c.kind;
+    EXPECT_EQ(box->standardButtons(), QMessageBox::Ok);
+    EXPECT_TRUE(answers.empty());
+    box->button(QMessageBox::Ok)->click();
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_EQ(answers[0].value(), "null");
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+}
+
+TEST_F(FacilitiesTest, TwoBoxesAtOnceAnswerTheirOwnCalls) {
+  std::vector<std::string> order;
+  shell.handle("dialog:ask", R"({"message":"first"})",
+               [&](CallResult r) { order.push_back("first " + r.value()); });
+  shell.handle("dialog:ask", R"({"message":"second"})",
+               [&](CallResult r) { order.push_back("second " + r.value()); });
+  std::vector<QMessageBox*> boxes;
+  for (QWidget* widget : QApplication::topLevelWidgets()) {
+    if (auto* box = qobject_cast<QMessageBox*>(widget); box && box->isVisible()) {
+      boxes.push_back(box);
+    }
+  }
+  ASSERT_EQ(boxes.size(), 2u);
+  for (QMessageBox* box : boxes) {
+    box->button(box->text() == "second" ? QMessageBox::Yes : QMessageBox::No)->click();
+  }
+  std::ranges::sort(order);
+  EXPECT_EQ(order, (std::vector<std::string>{"first false", "second true"}));
+}
+
+TEST_F(FacilitiesTest, NotifyColourSchemeAndBadArguments) {
+  ASSERT_TRUE(shell.handle("notification:notify", R"({"title":"Tidex","body":"整理完了"})",
+                           record()));  // no notification service here: still a success
+  ASSERT_TRUE(shell.handle("appearance:color_scheme", "{}", record()));
+  ASSERT_TRUE(shell.handle("dialog:ask", "[1,2]", record()));
+  ASSERT_TRUE(shell.handle("dialog:message", "not json", record()));
+  EXPECT_FALSE(shell.handle("dialog:open", "{}", record()));
+  EXPECT_FALSE(shell.handle("organize_files", "{}", record()));
+  ASSERT_EQ(answers.size(), 4u);
+  EXPECT_EQ(answers[0].value(), "null");
+  const QString scheme_json = QString::fromStdString(answers[1].value());
+  EXPECT_TRUE(scheme_json == "\"light\"" || scheme_json == "\"dark\"") << scheme_json.toStdString();
+  EXPECT_FALSE(answers[2].has_value());
+  EXPECT_FALSE(answers[3].has_value());
+  EXPECT_EQ(open_box(), nullptr);
+}
+
+TEST(ColorScheme, PortalValuesAndPaletteFallback) {
+  using tidex_lib::shell::scheme_from_palette;
+  using tidex_lib::shell::scheme_from_portal;
+  EXPECT_EQ(scheme_from_portal(1), "dark");
+  EXPECT_EQ(scheme_from_portal(2), "light");
+  EXPECT_EQ(scheme_from_portal(0), std::nullopt);
+  EXPECT_EQ(scheme_from_portal(7), std::nullopt);
+
+  QPalette dark;
+  dark.setColor(QPalette::Window, QColor(0x20, 0x20, 0x24));
+  QPalette light;
+  light.setColor(QPalette::Window, QColor(0xef, 0xef, 0xef));
+  EXPECT_EQ(scheme_from_palette(dark), "dark");
+  EXPECT_EQ(scheme_from_palette(light), "light");
+
+  tidex_lib::shell::ColorScheme scheme;
+  QSignalSpy changed(&scheme, &tidex_lib::shell::ColorScheme::changed);
+  const QPalette before = QApplication::palette();
+  QApplication::setPalette(scheme.current() == "dark" ? light : dark);
+  QCoreApplication::processEvents();
+  QApplication::setPalette(before);
+  QCoreApplication::processEvents();
+  ASSERT_GE(changed.size(), 1);  // without a portal the palette's change is reported
+}
+
+}  // namespace

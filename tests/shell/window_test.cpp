@@ -1,0 +1,88 @@
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QIcon>
+#include <QImage>
+#include <QWidget>
+#include <csignal>
+#include <memory>
+
+#include "config.hpp"
+#include "shell/main_window.hpp"
+#include "shell/quit_signals.hpp"
+
+namespace {
+
+using tidex_lib::shell::CloseToHide;
+
+TEST(MainWindow, CloseHidesUnlessTheProgramIsQuitting) {
+  bool quitting = false;
+  auto window = std::make_unique<QWidget>();
+  window->installEventFilter(new CloseToHide([&] { return quitting; }, window.get()));
+  window->show();
+  ASSERT_TRUE(window->isVisible());
+
+  EXPECT_FALSE(window->close());  // refused
+  EXPECT_FALSE(window->isVisible());
+
+  window->show();
+  quitting = true;
+  EXPECT_TRUE(window->close());
+  EXPECT_FALSE(window->isVisible());
+}
+
+TEST(MainWindow, FoundByItsLabel) {
+  EXPECT_EQ(tidex_lib::shell::find_main_window(), nullptr);
+  QWidget other;
+  other.setObjectName("other");
+  QWidget main;
+  main.setObjectName("main");
+  EXPECT_EQ(tidex_lib::shell::find_main_window(), &main);
+}
+
+TEST(MainWindow, WidgetWindowOperations) {
+  QWidget widget;
+  tidex_lib::shell::WidgetWindow window(&widget);
+  EXPECT_FALSE(window.is_visible());
+  window.show();
+  window.focus();
+  EXPECT_TRUE(window.is_visible());
+  window.hide();
+  EXPECT_FALSE(window.is_visible());
+
+  auto gone = std::make_unique<QWidget>();
+  tidex_lib::shell::WidgetWindow dangling(gone.get());
+  gone.reset();
+  EXPECT_FALSE(dangling.is_visible());  // a window that went away is not touched
+  dangling.show();
+  dangling.focus();
+}
+
+TEST(MainWindow, WindowIconIsThe32PixelRgbaImage) {
+  const QImage image(QString::fromUtf8(tidex_lib::config::kWindowIconResource.data()));
+  ASSERT_FALSE(image.isNull());
+  EXPECT_EQ(image.size(), QSize(32, 32));
+  EXPECT_TRUE(image.hasAlphaChannel());
+  EXPECT_EQ(qAlpha(image.pixel(0, 0)), 0);  // transparent corner
+  const QRgb folder = image.pixel(4, 24);
+  EXPECT_GT(qBlue(folder), 2 * qRed(folder));                 // a blue folder
+  EXPECT_EQ(image.pixel(16, 20), qRgba(255, 255, 255, 255));  // with a white letter
+}
+
+TEST(QuitSignals, TermAndIntReachTheEventLoop) {
+  for (int signo : {SIGTERM, SIGINT}) {
+    int calls = 0;
+    {
+      tidex_lib::shell::QuitSignals signals_guard([&] { ++calls; });
+      ASSERT_TRUE(signals_guard.install());
+      std::raise(signo);
+      EXPECT_EQ(calls, 0);  // the handler itself does nothing but write to the pipe
+      for (int i = 0; i < 100 && calls == 0; ++i) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+      }
+      EXPECT_EQ(calls, 1) << signo;
+    }
+  }
+}
+
+}  // namespace
