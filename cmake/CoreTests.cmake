@@ -28,6 +28,5 @@ gtest_discover_tests(tidex_core_tests
 add_test(NAME cli COMMAND ${CMAKE_SOURCE_DIR}/tests/core/cli_test.sh $<TARGET_FILE:tidex-cli>)
 set_tests_properties(cli PROPERTIES ENVIRONMENT "LANG=C.UTF-8;LC_ALL=C.UTF-8")
 
-find_package(benchmark QUIET)
 add_executable(tidex-bench bench/core_bench.cpp)
 target_link_libraries(tidex-bench PRIVATE tidex_core tidex_warnings)

@@ -1,0 +1,239 @@
+// Times the core's commands against bare system-call loops over identical
+// Desktops and prints the figures. Not a test: run it with `make bench`.
+//
+//   tidex-bench [N ...]     Desktop sizes (default 10000 100000)
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "commands/classify.hpp"
+#include "commands/organize/organize.hpp"
+#include "commands/system/duplicates.hpp"
+#include "platform/linux_platform.hpp"
+#include "state/app_state.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using tidex_lib::commands::CategoryRule;
+
+constexpr int kRepeats = 3;
+const char* const kExtensions[] = {"pdf", "txt", "jpg", "PNG", "docx", "zip", "md", "csv"};
+
+double seconds_since(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// A fresh folder of its own below the bench root.
+fs::path fresh(const fs::path& root, const std::string& name) {
+  const fs::path path = root / name;
+  fs::remove_all(path);
+  fs::create_directories(path);
+  return path;
+}
+
+void touch(const fs::path& path) {
+  const int fd = ::open(path.c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
+  if (fd >= 0)
+    ::close(fd);
+}
+
+std::string file_name(std::size_t i) {
+  return "file" + std::to_string(i) + "." + kExtensions[i % std::size(kExtensions)];
+}
+
+void make_files(const fs::path& desktop, std::size_t n) {
+  for (std::size_t i = 0; i < n; ++i)
+    touch(desktop / file_name(i));
+}
+
+// N project folders with two files each.
+void make_folders(const fs::path& desktop, std::size_t n) {
+  for (std::size_t i = 0; i < n; ++i) {
+    const fs::path folder = desktop / ("project" + std::to_string(i));
+    ::mkdir(folder.c_str(), 0755);
+    touch(folder / (i % 2 ? "index.html" : "notes.txt"));
+    touch(folder / "README");
+  }
+}
+
+// Names where every fifth is a copy name whose base is missing (matched,
+// then looked up) and the rest are plain.
+void make_copy_names(const fs::path& desktop, std::size_t n) {
+  for (std::size_t i = 0; i < n; ++i) {
+    touch(desktop / (i % 5 == 0 ? "copy" + std::to_string(i) + " (1).txt" : file_name(i)));
+  }
+}
+
+// The bare loop organising would need at the least: one no-replace rename
+// per file into an existing folder, names known beforehand.
+double bare_renames(const fs::path& desktop, std::size_t n) {
+  std::vector<std::pair<std::string, std::string>> moves;
+  moves.reserve(n);
+  for (const char* extension : kExtensions) {
+    fs::create_directories(desktop / (std::string("◇") + extension));
+  }
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::string name = file_name(i);
+    moves.emplace_back(
+        (desktop / name).string(),
+        (desktop / (std::string("◇") + kExtensions[i % std::size(kExtensions)]) / name).string());
+  }
+  const auto start = std::chrono::steady_clock::now();
+  for (const auto& [from, to] : moves) {
+    ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE);
+  }
+  return seconds_since(start);
+}
+
+// Lists a folder, calling `each(dir fd, name)` per entry.
+template <class Each>
+void list(const fs::path& folder, Each each) {
+  DIR* dir = ::opendir(folder.c_str());
+  if (dir == nullptr)
+    return;
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string_view name = entry->d_name;
+    if (name != "." && name != "..")
+      each(::dirfd(dir), entry->d_name);
+  }
+  ::closedir(dir);
+}
+
+double bare_two_level_listing(const fs::path& desktop) {
+  const auto start = std::chrono::steady_clock::now();
+  std::size_t seen = 0;
+  list(desktop,
+       [&](int, const char* name) { list(desktop / name, [&](int, const char*) { ++seen; }); });
+  const double elapsed = seconds_since(start);
+  std::fprintf(stderr, "  (bare listing saw %zu entries)\n", seen);
+  return elapsed;
+}
+
+double bare_listing_with_stat(const fs::path& desktop) {
+  const auto start = std::chrono::steady_clock::now();
+  std::size_t files = 0;
+  list(desktop, [&](int dir, const char* name) {
+    struct stat st {};
+    if (::fstatat(dir, name, &st, 0) == 0 && S_ISREG(st.st_mode))
+      ++files;
+  });
+  return seconds_since(start);
+}
+
+template <class Body>
+double best_of(Body body) {
+  double best = 1e9;
+  for (int i = 0; i < kRepeats; ++i)
+    best = std::min(best, body());
+  return best;
+}
+
+struct Figures {
+  double organize, renames, classify, two_level, duplicates, listing_stat;
+};
+
+Figures run(const fs::path& root, std::size_t n) {
+  tidex_lib::platform::LinuxPlatform os([] { return std::vector<fs::path>{}; });
+  const std::vector<CategoryRule> rules = {{"WebProject", {"html", "css", "js"}},
+                                           {"Memo", {"txt"}}};
+  Figures f{};
+  ::setenv("HOME", root.c_str(), 1);
+  ::setenv("XDG_CONFIG_HOME", (root / ".config").c_str(), 1);
+  const fs::path desktop = root / "Desktop";
+
+  f.organize = best_of([&] {
+    fresh(root, "Desktop");
+    make_files(desktop, n);
+    tidex_lib::state::AppState state;
+    ::sync();
+    const auto start = std::chrono::steady_clock::now();
+    auto moved = tidex_lib::commands::organize_files(os, state, "◇", {});
+    const double elapsed = seconds_since(start);
+    if (!moved || *moved != n)
+      std::fprintf(stderr, "organize_files moved too few\n");
+    return elapsed;
+  });
+  f.renames = best_of([&] {
+    const fs::path bare = fresh(root, "bare");
+    make_files(bare, n);
+    ::sync();
+    return bare_renames(bare, n);
+  });
+
+  fresh(root, "Desktop");
+  make_folders(desktop, n);
+  f.classify = best_of([&] {
+    const auto start = std::chrono::steady_clock::now();
+    auto items = tidex_lib::commands::get_classification_preview(os, "◇", {}, rules);
+    const double elapsed = seconds_since(start);
+    if (!items || items->size() != n)
+      std::fprintf(stderr, "classification preview short\n");
+    return elapsed;
+  });
+  f.two_level = best_of([&] { return bare_two_level_listing(desktop); });
+
+  fresh(root, "Desktop");
+  make_copy_names(desktop, n);
+  f.duplicates = best_of([&] {
+    const auto start = std::chrono::steady_clock::now();
+    auto deleted = tidex_lib::commands::delete_duplicate_files(os, {});
+    const double elapsed = seconds_since(start);
+    if (!deleted || *deleted != 0)
+      std::fprintf(stderr, "duplicates deleted something\n");
+    return elapsed;
+  });
+  f.listing_stat = best_of([&] { return bare_listing_with_stat(desktop); });
+  fs::remove_all(root / "Desktop");
+  fs::remove_all(root / "bare");
+  return f;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::size_t> sizes;
+  for (int i = 1; i < argc; ++i)
+    sizes.push_back(std::strtoull(argv[i], nullptr, 10));
+  if (sizes.empty())
+    sizes = {10000, 100000};
+
+  char pattern[] = "/tmp/tidex-bench-XXXXXX";
+  if (::mkdtemp(pattern) == nullptr)
+    return 1;
+  const fs::path root = pattern;
+
+  std::vector<Figures> all;
+  std::printf("%-8s %-28s %10s %10s %7s\n", "N", "measure", "command s", "bare s", "ratio");
+  for (const std::size_t n : sizes) {
+    const Figures f = run(root, n);
+    all.push_back(f);
+    std::printf("%-8zu %-28s %10.4f %10.4f %7.2f\n", n, "organize_files / renameat2", f.organize,
+                f.renames, f.organize / f.renames);
+    std::printf("%-8zu %-28s %10.4f %10.4f %7.2f\n", n, "classification / 2 listings", f.classify,
+                f.two_level, f.classify / f.two_level);
+    std::printf("%-8zu %-28s %10.4f %10.4f %7.2f\n", n, "duplicates / listing+stat", f.duplicates,
+                f.listing_stat, f.duplicates / f.listing_stat);
+    std::fflush(stdout);
+  }
+  if (all.size() >= 2) {
+    const Figures& a = all.front();
+    const Figures& b = all.back();
+    std::printf("\nscaling %zu -> %zu: organize %.2fx, classification %.2fx, duplicates %.2fx\n",
+                sizes.front(), sizes.back(), b.organize / a.organize, b.classify / a.classify,
+                b.duplicates / a.duplicates);
+  }
+  fs::remove_all(root);
+  return 0;
+}
