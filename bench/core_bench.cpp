@@ -116,9 +116,8 @@ double bare_two_level_listing(const fs::path& desktop) {
   std::size_t seen = 0;
   list(desktop,
        [&](int, const char* name) { list(desktop / name, [&](int, const char*) { ++seen; }); });
-  const double elapsed = seconds_since(start);
-  std::fprintf(stderr, "  (bare listing saw %zu entries)\n", seen);
-  return elapsed;
+  // `seen` keeps the loop from being optimised away.
+  return seen > 0 ? seconds_since(start) : 0.0;
 }
 
 double bare_listing_with_stat(const fs::path& desktop) {
