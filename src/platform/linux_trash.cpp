@@ -7,7 +7,6 @@
 
 #include <set>
 #include <string>
-#include <utility>
 
 namespace tidex_lib::platform {
 namespace {
@@ -24,7 +23,6 @@ class Fd {
     }
   }
   int get() const { return fd_; }
-  int release() { return std::exchange(fd_, -1); }
   bool valid() const { return fd_ >= 0; }
 
  private:

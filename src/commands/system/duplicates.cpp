@@ -26,7 +26,7 @@ struct CopyNamePattern::Compiled {
   std::unique_ptr<icu::RegexMatcher> matcher;
 };
 
-CopyNamePattern::CopyNamePattern() : compiled_(new Compiled) {
+CopyNamePattern::CopyNamePattern() : compiled_(std::make_unique<Compiled>()) {
   UErrorCode status = U_ZERO_ERROR;
   UParseError parse_error{};
   // UNIX_LINES: only a line feed ends a line, for "." as for "$".
@@ -40,9 +40,7 @@ CopyNamePattern::CopyNamePattern() : compiled_(new Compiled) {
   }
 }
 
-CopyNamePattern::~CopyNamePattern() {
-  delete compiled_;
-}
+CopyNamePattern::~CopyNamePattern() = default;
 
 std::optional<std::string> CopyNamePattern::base_name(std::string_view name) {
   if (!compiled_->matcher || !may_be_copy_name(name)) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -27,7 +28,7 @@ class CopyNamePattern {
 
  private:
   struct Compiled;
-  Compiled* compiled_;
+  std::unique_ptr<Compiled> compiled_;
 };
 
 // Deletes, permanently, each Desktop file (not excluded) with a copy name
