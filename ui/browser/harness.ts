@@ -119,8 +119,16 @@ export async function openPage(session: Session, options: PageOptions = {}): Pro
   return { page, violations, consoleErrors };
 }
 
+/** Waits until no animation or transition runs (a cancelled one counts as ended). */
+export async function settled(page: Page): Promise<void> {
+  await page.evaluate(async () => {
+    for (let running = document.getAnimations(); running.length > 0; running = document.getAnimations()) {
+      await Promise.all(running.map((animation) => animation.finished.catch(() => undefined)));
+    }
+  });
+}
+
 export async function screenshot(page: Page, name: string): Promise<void> {
-  // Let the 0.2 s entrance animations finish before the picture.
-  await page.evaluate(() => Promise.all(document.getAnimations().map((animation) => animation.finished)));
+  await settled(page);
   await page.screenshot({ path: path.join(screenshotDir, `${name}.png`) });
 }
