@@ -7,7 +7,8 @@ if(NOT TIDEX_NPM)
 endif()
 
 set(TIDEX_UI_DIR ${CMAKE_SOURCE_DIR}/ui)
-set(TIDEX_UI_TEST_ENV "NO_COLOR=1;FORCE_COLOR=0;CI=1")
+# Plain output, and no npm log files in the user's home.
+set(TIDEX_UI_TEST_ENV "NO_COLOR=1;FORCE_COLOR=0;CI=1;npm_config_logs_max=0;npm_config_update_notifier=false")
 
 # Vitest: logic, stores, flows and components in jsdom.
 add_test(NAME ui-unit COMMAND ${TIDEX_NPM} test WORKING_DIRECTORY ${TIDEX_UI_DIR})
