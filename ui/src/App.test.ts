@@ -46,6 +46,18 @@ describe('start and teardown', () => {
   });
 });
 
+describe('the history panel', () => {
+  it('shows the 50 newest entries, newest first, after 51 operations', async () => {
+    const app = renderApp();
+    for (let i = 1; i <= 51; i++) app.page.addHistoryEntry(`${i} 件の変更を元に戻しました。`);
+    await waitFor(() => expect(screen.getByText('50 件')).toBeTruthy());
+    const messages = [...document.querySelectorAll('.entry .msg')].map((element) => element.textContent);
+    expect(messages).toHaveLength(50);
+    expect(messages[0]).toBe('51 件の変更を元に戻しました。');
+    expect(messages).not.toContain('1 件の変更を元に戻しました。');
+  });
+});
+
 describe('the colour-mode button', () => {
   it.each([
     ['"light"', 'sun'],

@@ -1,0 +1,36 @@
+// The accent colours the primary buttons get from the stored theme, custom
+// colour and scheme.
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { openPage, settled, startSession, type Session } from './harness';
+
+let session: Session;
+beforeAll(async () => {
+  session = await startSession();
+});
+afterAll(async () => {
+  await session?.close();
+});
+
+describe('primary buttons', () => {
+  it.each([
+    ['Slate, light', 'light', '"theme-slate"', '""', 'rgb(71, 85, 105)', 'rgb(255, 255, 255)'],
+    ['Slate, dark', 'dark', '"theme-slate"', '""', 'rgb(148, 163, 184)', 'rgb(2, 6, 23)'],
+    ['Blue, light', 'light', '"theme-blue"', '""', 'rgb(37, 99, 235)', 'rgb(255, 255, 255)'],
+    ['Blue, dark', 'dark', '"theme-blue"', '""', 'rgb(96, 165, 250)', 'rgb(23, 37, 84)'],
+    ['Custom without a colour, light', 'light', '"theme-custom"', '""', 'rgb(71, 85, 105)', 'rgb(255, 255, 255)'],
+    ['Custom without a colour, dark', 'dark', '"theme-custom"', '""', 'rgb(71, 85, 105)', 'rgb(255, 255, 255)'],
+    ['Custom colour, dark', 'dark', '"theme-custom"', '"#ff8800"', 'rgb(255, 136, 0)', 'rgb(255, 255, 255)'],
+    ['an unknown theme, dark', 'dark', '"theme-nope"', '""', 'rgb(71, 85, 105)', 'rgb(255, 255, 255)'],
+  ])('%s', async (_case, mode, theme, custom, background, text) => {
+    const { page } = await openPage(session, {
+      storage: { tidex_color_mode: JSON.stringify(mode), tidex_theme: theme, tidex_custom_color: custom },
+    });
+    await settled(page);
+    const button = page.locator('.action.primary');
+    const colours = await button.evaluate((element) => {
+      const style = getComputedStyle(element);
+      return [style.backgroundColor, style.color];
+    });
+    expect(colours).toEqual([background, text]);
+  });
+});
