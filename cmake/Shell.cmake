@@ -104,7 +104,6 @@ set_tests_properties(shell PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LAN
 
 # The real program, driven over the DevTools protocol (tests/e2e). It skips
 # (exit 77) when the page has not been built.
-if(EXISTS ${CMAKE_SOURCE_DIR}/tests/e2e/smoke.mjs)
-  add_test(NAME e2e COMMAND node ${CMAKE_SOURCE_DIR}/tests/e2e/smoke.mjs $<TARGET_FILE:tidex>)
-  set_tests_properties(e2e PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120)
-endif()
+find_program(TIDEX_NODE node REQUIRED)
+add_test(NAME e2e COMMAND ${TIDEX_NODE} ${CMAKE_SOURCE_DIR}/tests/e2e/smoke.mjs $<TARGET_FILE:tidex>)
+set_tests_properties(e2e PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120)

@@ -1,0 +1,255 @@
+// End-to-end smoke test of the real program: build/tidex on a temporary HOME,
+// offscreen, driven over the DevTools protocol with puppeteer-core.
+//
+//   node tests/e2e/smoke.mjs path/to/tidex
+//
+// Exit 0: passed; 1: failed; 77: skipped (the page has not been built).
+// Set TIDEX_E2E_SHOTS to a folder to keep screenshots of the page.
+import { spawn } from 'node:child_process';
+import { existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync, chmodSync } from 'node:fs';
+import { createServer } from 'node:net';
+import { tmpdir } from 'node:os';
+import { dirname, join, resolve } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import puppeteer from 'puppeteer-core';
+
+const here = dirname(fileURLToPath(import.meta.url));
+const program = resolve(process.argv[2] ?? join(here, '../../build/tidex'));
+const shots = process.env.TIDEX_E2E_SHOTS;
+
+if (!existsSync(join(here, '../../ui/dist/index.html'))) {
+  console.log('SKIP: ui/dist/index.html is missing (the page has not been built)');
+  process.exit(77);
+}
+
+const ACTIONS = ['一括削除', '拡張子ごとに整理', '内容で分類', '今日のファイルを整理', 'ゴミ箱を空にする', '重複ファイルを削除', '元に戻す'];
+
+// --- A temporary HOME with a Desktop --------------------------------------------
+
+const home = mkdtempSync(join(tmpdir(), 'tidex-e2e-'));
+const desktop = join(home, 'Desktop');
+for (const dir of [desktop, join(home, '.config'), join(home, '.local/share'), join(home, '.cache'), join(home, 'run')]) {
+  mkdirSync(dir, { recursive: true });
+}
+chmodSync(join(home, 'run'), 0o700);
+const files = { 'report.pdf': 'pdf one', 'memo.pdf': 'pdf two', 'notes.txt': 'テキスト', 'Photo.JPG': 'jpeg', README: 'plain' };
+for (const [name, text] of Object.entries(files)) writeFileSync(join(desktop, name), text);
+mkdirSync(join(desktop, 'keep-this-folder'));
+
+function environment(port) {
+  const env = { ...process.env };
+  delete env.DBUS_SESSION_BUS_ADDRESS; // no notifications to the real desktop
+  delete env.DISPLAY;
+  delete env.WAYLAND_DISPLAY;
+  return {
+    ...env,
+    HOME: home,
+    XDG_CONFIG_HOME: join(home, '.config'),
+    XDG_DATA_HOME: join(home, '.local/share'),
+    XDG_CACHE_HOME: join(home, '.cache'),
+    XDG_RUNTIME_DIR: join(home, 'run'),
+    LANG: 'C.UTF-8',
+    QT_QPA_PLATFORM: 'offscreen',
+    QTWEBENGINE_REMOTE_DEBUGGING: `127.0.0.1:${port}`,
+  };
+}
+
+// --- Helpers -------------------------------------------------------------------
+
+let failures = 0;
+function check(condition, what) {
+  console.log(`${condition ? 'ok  ' : 'FAIL'} ${what}`);
+  if (!condition) failures += 1;
+}
+
+function freePort() {
+  return new Promise((done, fail) => {
+    const server = createServer();
+    server.once('error', fail);
+    server.listen(0, '127.0.0.1', () => {
+      const { port } = server.address();
+      server.close(() => done(port));
+    });
+  });
+}
+
+const runs = []; // every program started, to be ended whatever happens
+
+const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
+
+// Starts the program; resolves to { child, exited, output }.
+function start(port) {
+  const child = spawn(program, [], { env: environment(port), stdio: ['ignore', 'pipe', 'pipe'] });
+  const output = [];
+  child.stdout.on('data', (d) => output.push(d.toString()));
+  child.stderr.on('data', (d) => output.push(d.toString()));
+  const exited = new Promise((done) => child.on('exit', (code, signal) => done({ code, signal })));
+  const run = { child, exited, output };
+  runs.push(run);
+  return run;
+}
+
+async function connect(port, run) {
+  const deadline = Date.now() + 20000;
+  for (;;) {
+    try {
+      const browser = await puppeteer.connect({ browserURL: `http://127.0.0.1:${port}`, defaultViewport: null, protocolTimeout: 20000 });
+      for (;;) {
+        const page = (await browser.pages()).find((p) => p.url().startsWith('tidex://localhost/'));
+        if (page) return { browser, page };
+        if (Date.now() > deadline) throw new Error('the page never appeared');
+        await sleep(100);
+      }
+    } catch (error) {
+      if (Date.now() > deadline) {
+        console.log(run.output.join(''));
+        throw error;
+      }
+      await sleep(100);
+    }
+  }
+}
+
+const bodyText = (page) => page.evaluate(() => document.body.innerText);
+
+async function waitForText(page, text, timeout = 10000) {
+  try {
+    await page.waitForFunction((t) => document.body.innerText.includes(t), { polling: 50, timeout }, text);
+    return true;
+  } catch {
+    return false;
+  }
+}
+
+// The visible element whose own text (or accessible label) is exactly `text`.
+async function byText(page, text, selector = 'button') {
+  const handle = await page.evaluateHandle(
+    (t, sel) =>
+      [...document.querySelectorAll(sel)].find(
+        (el) => (el.textContent.trim() === t || el.getAttribute('aria-label') === t) && el.getClientRects().length > 0,
+      ) ?? null,
+    text,
+    selector,
+  );
+  const element = handle.asElement();
+  if (!element) throw new Error(`no visible ${selector} "${text}"`);
+  return element;
+}
+
+async function shot(page, name) {
+  if (!shots) return;
+  mkdirSync(shots, { recursive: true });
+  await page.screenshot({ path: join(shots, `${name}.png`) });
+}
+
+// The same way out as the tray's "終了": the program's quit path with status 0.
+async function quit(run) {
+  run.child.kill('SIGTERM');
+  const timer = sleep(15000).then(() => ({ code: 'timeout' }));
+  return Promise.race([run.exited, timer]);
+}
+
+// --- Run 1: organise through the preview dialog, change a setting --------------
+
+async function firstRun() {
+  const port = await freePort();
+  const run = start(port);
+  const { browser, page } = await connect(port, run);
+
+  check(await waitForText(page, '待機中'), 'the status line shows 待機中');
+  const text = await bodyText(page);
+  for (const action of ACTIONS) check(text.includes(action), `the action ${action} is shown`);
+  await shot(page, '1-main');
+
+  await (await byText(page, '拡張子ごとに整理')).click();
+  const previewShown = await waitForText(page, '実行する');
+  check(previewShown, 'the preview dialog opens');
+  if (previewShown) {
+    const preview = await bodyText(page);
+    for (const name of Object.keys(files)) check(preview.includes(name), `the preview lists ${name}`);
+    await shot(page, '2-preview');
+    await (await byText(page, '実行する')).click();
+  }
+  const count = Object.keys(files).length;
+  check(await waitForText(page, `${count} 個のファイルを整理しました。`), `the status line reads "${count} 個のファイルを整理しました。"`);
+  await shot(page, '3-done');
+
+  const expected = { '◇PDF': ['memo.pdf', 'report.pdf'], '◇TXT': ['notes.txt'], '◇JPG': ['Photo.JPG'], '◇NO_EXTENSION': ['README'] };
+  for (const [folder, names] of Object.entries(expected)) {
+    const inside = existsSync(join(desktop, folder)) ? readdirSync(join(desktop, folder)).sort() : [];
+    check(JSON.stringify(inside) === JSON.stringify(names), `${folder} holds ${names.join(', ')}`);
+  }
+  for (const [name, text2] of Object.entries(files)) {
+    const folder = Object.keys(expected).find((f) => expected[f].includes(name));
+    const moved = join(desktop, folder, name);
+    check(existsSync(moved) && readFileSync(moved, 'utf8') === text2, `${name} kept its contents`);
+  }
+  check(existsSync(join(desktop, 'keep-this-folder')), 'folders stay where they are');
+
+  // A setting changed through the settings view.
+  await (await byText(page, '設定')).click();
+  await page.waitForSelector('#prefix', { visible: true, timeout: 5000 });
+  await page.click('#prefix', { clickCount: 3 });
+  await page.keyboard.press('Backspace');
+  await page.keyboard.type('■');
+  check((await page.$eval('#prefix', (el) => el.value)) === '■', 'the prefix field now holds ■');
+  await shot(page, '4-settings');
+  await (await byText(page, '戻る')).click();
+
+  browser.disconnect();
+  const exit = await quit(run);
+  check(exit.code === 0, `the program ends with status 0 (got ${JSON.stringify(exit)})`);
+
+  const log = join(home, '.local/share/com.velmora.tidex/logs/tidex.log');
+  const lines = existsSync(log) ? readFileSync(log, 'utf8').split('\n').filter(Boolean) : [];
+  check(lines.length > 0 && lines.every((l) => /^\[\d{4}-\d\d-\d\d\]\[\d\d:\d\d:\d\d\]\[[^\]]+\]\[(ERROR|WARN|INFO|DEBUG|TRACE)\] /.test(l) || !l.startsWith('[')),
+    'the log file has lines of the form [date][time][target][LEVEL] message');
+}
+
+// --- Run 2: the setting is still there and in use; one instance only ----------
+
+async function secondRun() {
+  writeFileSync(join(desktop, 'later.csv'), 'a,b');
+  const port = await freePort();
+  const run = start(port);
+  const { browser, page } = await connect(port, run);
+  check(await waitForText(page, '待機中'), 'the second start shows 待機中');
+  const stored = await page.evaluate(() => localStorage.getItem('tidex_prefix'));
+  check(stored === JSON.stringify('■'), `the prefix written by the page survived the restart (${stored})`);
+
+  await (await byText(page, '拡張子ごとに整理')).click();
+  if (await waitForText(page, '実行する')) await (await byText(page, '実行する')).click();
+  check(await waitForText(page, '1 個のファイルを整理しました。'), 'organising again uses the stored prefix');
+  check(existsSync(join(desktop, '■CSV', 'later.csv')), 'later.csv went into ■CSV');
+
+  // A second start while this one runs: it hands over and leaves with 0.
+  const second = start(await freePort());
+  const secondExit = await Promise.race([second.exited, sleep(15000).then(() => ({ code: 'timeout' }))]);
+  if (secondExit.code === 'timeout') second.child.kill('SIGKILL');
+  check(secondExit.code === 0, `a second instance leaves at once with status 0 (got ${JSON.stringify(secondExit)})`);
+  check(run.child.exitCode === null, 'the first instance runs on');
+
+  // The view stays on its own origin.
+  await page.evaluate(() => { location.href = 'https://example.com/'; });
+  await sleep(500);
+  check(page.url().startsWith('tidex://localhost/'), `navigation away is refused (${page.url()})`);
+  check(await waitForText(page, '待機中', 2000) || (await bodyText(page)).length > 0, 'the page is still shown');
+
+  browser.disconnect();
+  const exit = await quit(run);
+  check(exit.code === 0, `the second run ends with status 0 (got ${JSON.stringify(exit)})`);
+}
+
+try {
+  await firstRun();
+  await secondRun();
+} catch (error) {
+  failures += 1;
+  console.log(`FAIL ${error.stack ?? error}`);
+} finally {
+  for (const run of runs) if (run.child.exitCode === null && run.child.signalCode === null) run.child.kill('SIGKILL');
+  if (failures > 0) for (const run of runs) console.log(run.output.join('').slice(-4000));
+  rmSync(home, { recursive: true, force: true });
+}
+console.log(failures === 0 ? 'PASS' : `${failures} check(s) failed`);
+process.exit(failures === 0 ? 0 : 1);
