@@ -34,7 +34,7 @@ build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
 run: build
-	@if [ -x $(BUILD)/tidex ]; then ./$(BUILD)/tidex; else ./$(BUILD)/tidex-cli --help; fi
+	./$(BUILD)/tidex
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
