@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import { fireEvent, screen, waitFor, within } from '@testing-library/svelte';
 import userEvent from '@testing-library/user-event';
-import { renderApp } from './test-app';
+import { renderApp } from '../test/render-app';
 
 describe('start and teardown', () => {
   it('subscribes to the tray events in order after the colour scheme, and cancels all at teardown', async () => {

@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import { fireEvent, screen, within } from '@testing-library/svelte';
 import userEvent from '@testing-library/user-event';
-import { renderApp } from '../test-app';
+import { renderApp } from '../../test/render-app';
 
 async function openSettings(answers: Record<string, unknown> = {}) {
   const app = renderApp(answers);

@@ -1,5 +1,5 @@
 import { beforeEach, describe, expect, it, vi } from 'vitest';
-import { fails, fakeInvoke } from './fake-invoke';
+import { fails, fakeInvoke } from '../../test/fake-invoke';
 import { createFlows, trayEventHandlers } from './flows';
 import { PageState } from './page-state.svelte';
 import { createSettings, type Settings } from './settings';

@@ -74,7 +74,7 @@ export function createFlows({ invoke, page, settings }: FlowDependencies) {
     return settings.rules.get();
   }
 
-  /** Runs one command; a failure goes to the status line and yields undefined. */
+  /** Runs one command; a failure is written to the status line and returned as `error`. */
   async function run<T>(name: string, args: Record<string, unknown>): Promise<{ value: T } | { error: unknown }> {
     try {
       return { value: await invoke<T>(name, args) };

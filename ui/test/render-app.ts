@@ -1,10 +1,10 @@
 // Renders the whole page in jsdom with a fake backend, for component tests.
 import { render } from '@testing-library/svelte';
-import App from './App.svelte';
-import { fakeInvoke } from './lib/fake-invoke';
-import { createFlows } from './lib/flows';
-import { PageState } from './lib/page-state.svelte';
-import { createSettings } from './lib/settings';
+import App from '../src/App.svelte';
+import { fakeInvoke } from './fake-invoke';
+import { createFlows } from '../src/lib/flows';
+import { PageState } from '../src/lib/page-state.svelte';
+import { createSettings } from '../src/lib/settings';
 
 export function renderApp(answers: Record<string, unknown> = {}) {
   const backend = fakeInvoke(answers);
