@@ -28,7 +28,6 @@ namespace {
 namespace fs = std::filesystem;
 using tidex_lib::commands::CategoryRule;
 
-constexpr int kRepeats = 3;
 const char* const kExtensions[] = {"pdf", "txt", "jpg", "PNG", "docx", "zip", "md", "csv"};
 
 double seconds_since(std::chrono::steady_clock::time_point start) {
@@ -77,18 +76,19 @@ void make_copy_names(const fs::path& desktop, std::size_t n) {
 }
 
 // The bare loop organising would need at the least: one no-replace rename
-// per file into an existing folder, names known beforehand.
-double bare_renames(const fs::path& desktop, std::size_t n) {
-  std::vector<std::pair<std::string, std::string>> moves;
-  moves.reserve(n);
+// per file into an existing folder, with the names known beforehand and
+// taken in the order the folder lists them (the order organising moves in).
+double bare_renames(const fs::path& desktop) {
   for (const char* extension : kExtensions) {
     fs::create_directories(desktop / (std::string("◇") + extension));
   }
-  for (std::size_t i = 0; i < n; ++i) {
-    const std::string name = file_name(i);
-    moves.emplace_back(
-        (desktop / name).string(),
-        (desktop / (std::string("◇") + kExtensions[i % std::size(kExtensions)]) / name).string());
+  std::vector<std::pair<std::string, std::string>> moves;
+  for (const auto& entry : fs::directory_iterator(desktop)) {
+    if (!entry.is_regular_file())
+      continue;
+    const std::string name = entry.path().filename().string();
+    const std::string extension = name.substr(name.rfind('.') + 1);
+    moves.emplace_back(entry.path().string(), (desktop / ("◇" + extension) / name).string());
   }
   const auto start = std::chrono::steady_clock::now();
   for (const auto& [from, to] : moves) {
@@ -132,9 +132,9 @@ double bare_listing_with_stat(const fs::path& desktop) {
 }
 
 template <class Body>
-double best_of(Body body) {
+double best_of(int repeats, Body body) {
   double best = 1e9;
-  for (int i = 0; i < kRepeats; ++i)
+  for (int i = 0; i < repeats; ++i)
     best = std::min(best, body());
   return best;
 }
@@ -148,32 +148,35 @@ Figures run(const fs::path& root, std::size_t n) {
   const std::vector<CategoryRule> rules = {{"WebProject", {"html", "css", "js"}},
                                            {"Memo", {"txt"}}};
   Figures f{};
+  // Small Desktops are cheap to build and noisier to time: more rounds.
+  const int repeats = n <= 20000 ? 7 : 3;
   ::setenv("HOME", root.c_str(), 1);
   ::setenv("XDG_CONFIG_HOME", (root / ".config").c_str(), 1);
   const fs::path desktop = root / "Desktop";
 
-  f.organize = best_of([&] {
+  // Command and bare loop alternate so that drift in the machine's speed
+  // reaches both; each keeps its best time.
+  f.organize = f.renames = 1e9;
+  for (int i = 0; i < repeats; ++i) {
     fresh(root, "Desktop");
     make_files(desktop, n);
     tidex_lib::state::AppState state;
     ::sync();
     const auto start = std::chrono::steady_clock::now();
     auto moved = tidex_lib::commands::organize_files(os, state, "◇", {});
-    const double elapsed = seconds_since(start);
+    f.organize = std::min(f.organize, seconds_since(start));
     if (!moved || *moved != n)
       std::fprintf(stderr, "organize_files moved too few\n");
-    return elapsed;
-  });
-  f.renames = best_of([&] {
+
     const fs::path bare = fresh(root, "bare");
     make_files(bare, n);
     ::sync();
-    return bare_renames(bare, n);
-  });
+    f.renames = std::min(f.renames, bare_renames(bare));
+  }
 
   fresh(root, "Desktop");
   make_folders(desktop, n);
-  f.classify = best_of([&] {
+  f.classify = best_of(repeats, [&] {
     const auto start = std::chrono::steady_clock::now();
     auto items = tidex_lib::commands::get_classification_preview(os, "◇", {}, rules);
     const double elapsed = seconds_since(start);
@@ -181,11 +184,11 @@ Figures run(const fs::path& root, std::size_t n) {
       std::fprintf(stderr, "classification preview short\n");
     return elapsed;
   });
-  f.two_level = best_of([&] { return bare_two_level_listing(desktop); });
+  f.two_level = best_of(repeats, [&] { return bare_two_level_listing(desktop); });
 
   fresh(root, "Desktop");
   make_copy_names(desktop, n);
-  f.duplicates = best_of([&] {
+  f.duplicates = best_of(repeats, [&] {
     const auto start = std::chrono::steady_clock::now();
     auto deleted = tidex_lib::commands::delete_duplicate_files(os, {});
     const double elapsed = seconds_since(start);
@@ -193,7 +196,7 @@ Figures run(const fs::path& root, std::size_t n) {
       std::fprintf(stderr, "duplicates deleted something\n");
     return elapsed;
   });
-  f.listing_stat = best_of([&] { return bare_listing_with_stat(desktop); });
+  f.listing_stat = best_of(repeats, [&] { return bare_listing_with_stat(desktop); });
   fs::remove_all(root / "Desktop");
   fs::remove_all(root / "bare");
   return f;
