@@ -1,5 +1,5 @@
 # The Qt program: window, web view, embedded page, transport, tray, logging.
-find_package(Qt6 6.4 REQUIRED COMPONENTS Core Gui Widgets Network DBus Test WebEngineCore
+find_package(Qt6 6.4 REQUIRED COMPONENTS Core Gui Widgets Network DBus Quick Test WebEngineCore
              WebEngineWidgets WebChannel)
 find_package(spdlog REQUIRED)
 find_package(nlohmann_json 3.10 REQUIRED)
@@ -56,7 +56,7 @@ qt_add_resources(tidex_lib tidex_icons PREFIX /tidex FILES icons/32x32.png)
 set_target_properties(tidex_lib PROPERTIES AUTOMOC ON)
 target_include_directories(tidex_lib PUBLIC ${CMAKE_SOURCE_DIR}/src)
 target_link_libraries(tidex_lib
-  PUBLIC tidex_core Qt6::Widgets Qt6::WebEngineWidgets Qt6::WebChannel Qt6::DBus Qt6::Network
+  PUBLIC tidex_core Qt6::Widgets Qt6::Quick Qt6::WebEngineWidgets Qt6::WebChannel Qt6::DBus Qt6::Network
   PRIVATE spdlog::spdlog nlohmann_json::nlohmann_json PkgConfig::BROTLI tidex_warnings)
 
 add_executable(tidex src/main.cpp)

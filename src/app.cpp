@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QIcon>
+#include <QQuickWindow>
 #include <QStandardPaths>
 #include <QWebChannel>
 #include <QWebEngineProfile>
@@ -38,7 +39,8 @@ QString qstr(std::string_view text) {
 }
 
 // Engine switches for a small page that stays resident all day: no GPU
-// process (the page needs no accelerated drawing) and one renderer.
+// process or GPU thread work (the page needs no accelerated drawing) and one
+// renderer process.
 constexpr const char* kEngineSwitches[] = {
     "--disable-gpu",
     "--renderer-process-limit=1",
@@ -131,8 +133,12 @@ int run_application(int argc, char** argv) {
   int qt_argc = static_cast<int>(args.size());
   args.push_back(nullptr);
 
-  // The web engine shares OpenGL contexts with Qt; this must precede QApplication.
-  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+  // The page is small and mostly still: it is drawn in software, and no
+  // OpenGL driver stack (Mesa with LLVM, tens of MB per process) is loaded.
+  if (!qEnvironmentVariableIsSet("QT_XCB_GL_INTEGRATION")) {
+    qputenv("QT_XCB_GL_INTEGRATION", "none");
+  }
+  QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
   auto app = std::make_unique<QApplication>(qt_argc, args.data());
   // The identifier names the application's folders (the web engine's
   // included): ~/.local/share/com.velmora.tidex, ~/.cache/com.velmora.tidex.

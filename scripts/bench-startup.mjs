@@ -1,0 +1,176 @@
+// Start-up time and memory of the real program (a benchmark, not a test).
+//
+//   node scripts/bench-startup.mjs [path/to/tidex] [--runs N] [--offscreen] [-- program args]
+//
+// Runs under its own Xvfb (a real X11 window) unless --offscreen is given,
+// each run on a fresh temporary HOME with a small Desktop.
+// - start-up: from exec to the page showing its status line "待機中", seen
+//   over the DevTools protocol (polled every 10 ms); median of N runs (5).
+// - memory: a separate run without the DevTools server; after the page has
+//   been idle for 5 s, RSS and PSS summed over the program and every process
+//   below it (the web engine's zygote, renderer and utility processes), from
+//   /proc/PID/smaps_rollup.
+import { spawn } from 'node:child_process';
+import { chmodSync, existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
+import { createServer } from 'node:net';
+import { tmpdir } from 'node:os';
+import { dirname, join, resolve } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { createRequire } from 'node:module';
+
+const here = dirname(fileURLToPath(import.meta.url));
+const require = createRequire(join(here, '../tests/e2e/package.json'));
+const puppeteer = require('puppeteer-core');
+
+// Arguments after "--" are passed to the program (engine switches to compare).
+const all = process.argv.slice(2);
+const dash = all.indexOf('--');
+const argv = dash >= 0 ? all.slice(0, dash) : all;
+const extra = dash >= 0 ? all.slice(dash + 1) : [];
+const offscreen = argv.includes('--offscreen');
+const runsIndex = argv.indexOf('--runs');
+const runs = runsIndex >= 0 ? Number(argv[runsIndex + 1]) : 5;
+const program = resolve(argv.find((a, i) => !a.startsWith('--') && argv[i - 1] !== '--runs') ?? join(here, '../build/tidex'));
+const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
+
+function freePort() {
+  return new Promise((done, fail) => {
+    const server = createServer();
+    server.once('error', fail);
+    server.listen(0, '127.0.0.1', () => {
+      const { port } = server.address();
+      server.close(() => done(port));
+    });
+  });
+}
+
+function makeHome() {
+  const home = mkdtempSync(join(tmpdir(), 'tidex-bench-'));
+  for (const dir of ['Desktop', '.config', '.local/share', '.cache', 'run']) mkdirSync(join(home, dir), { recursive: true });
+  chmodSync(join(home, 'run'), 0o700);
+  for (const name of ['a.pdf', 'b.txt', 'c.jpg']) writeFileSync(join(home, 'Desktop', name), name);
+  return home;
+}
+
+let display = null;
+async function startXvfb() {
+  for (let n = 90; n < 140; n++) {
+    if (existsSync(`/tmp/.X11-unix/X${n}`) || existsSync(`/tmp/.X${n}-lock`)) continue;
+    const xvfb = spawn('Xvfb', [`:${n}`, '-screen', '0', '1280x800x24', '-nolisten', 'tcp'], { stdio: 'ignore' });
+    for (let i = 0; i < 50 && !existsSync(`/tmp/.X11-unix/X${n}`); i++) await sleep(100);
+    if (existsSync(`/tmp/.X11-unix/X${n}`)) {
+      display = { n, xvfb };
+      return;
+    }
+    xvfb.kill();
+  }
+  throw new Error('no Xvfb display');
+}
+
+function environment(home, port) {
+  const env = { ...process.env };
+  delete env.DBUS_SESSION_BUS_ADDRESS;
+  delete env.WAYLAND_DISPLAY;
+  Object.assign(env, {
+    HOME: home,
+    XDG_CONFIG_HOME: join(home, '.config'),
+    XDG_DATA_HOME: join(home, '.local/share'),
+    XDG_CACHE_HOME: join(home, '.cache'),
+    XDG_RUNTIME_DIR: join(home, 'run'),
+    LANG: 'C.UTF-8',
+  });
+  if (offscreen) env.QT_QPA_PLATFORM = 'offscreen';
+  else {
+    env.QT_QPA_PLATFORM = 'xcb';
+    env.DISPLAY = `:${display.n}`;
+  }
+  if (port) env.QTWEBENGINE_REMOTE_DEBUGGING = `127.0.0.1:${port}`;
+  else delete env.QTWEBENGINE_REMOTE_DEBUGGING;
+  return env;
+}
+
+async function stop(child) {
+  const exited = new Promise((done) => child.on('exit', done));
+  child.kill('SIGTERM');
+  if ((await Promise.race([exited.then(() => true), sleep(10000).then(() => false)])) === false) child.kill('SIGKILL');
+}
+
+async function startupRun() {
+  const home = makeHome();
+  const port = await freePort();
+  const t0 = performance.now();
+  const child = spawn(program, extra, { env: environment(home, port), stdio: 'ignore' });
+  let browser;
+  for (;;) {
+    try {
+      browser = await puppeteer.connect({ browserURL: `http://127.0.0.1:${port}`, defaultViewport: null });
+      break;
+    } catch {
+      if (performance.now() - t0 > 20000) throw new Error('no DevTools server');
+      await sleep(10);
+    }
+  }
+  let page;
+  while (!(page = (await browser.pages()).find((p) => p.url().startsWith('tidex://')))) await sleep(10);
+  await page.waitForFunction(() => document.body && document.body.innerText.includes('待機中'), { polling: 10, timeout: 20000 });
+  const ready = performance.now() - t0;
+  browser.disconnect();
+  await stop(child);
+  rmSync(home, { recursive: true, force: true });
+  return ready;
+}
+
+function descendants(pid) {
+  const children = new Map();
+  for (const entry of readdirSync('/proc')) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      const stat = readFileSync(`/proc/${entry}/stat`, 'utf8');
+      const ppid = Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]);
+      if (!children.has(ppid)) children.set(ppid, []);
+      children.get(ppid).push(Number(entry));
+    } catch {}
+  }
+  const all = [pid];
+  for (let i = 0; i < all.length; i++) all.push(...(children.get(all[i]) ?? []));
+  return all;
+}
+
+function memoryOf(pid) {
+  const rollup = readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8');
+  const kb = (key) => Number(new RegExp(`^${key}:\\s+(\\d+) kB`, 'm').exec(rollup)?.[1] ?? 0);
+  const cmd = readFileSync(`/proc/${pid}/cmdline`, 'utf8').split('\0');
+  const type = cmd.find((a) => a.startsWith('--type='))?.slice(7) ?? (cmd[0].endsWith('tidex') ? 'tidex' : cmd[0]);
+  return { pid, type, rss: kb('Rss'), pss: kb('Pss') };
+}
+
+async function memoryRun() {
+  const home = makeHome();
+  const child = spawn(program, extra, { env: environment(home, null), stdio: 'ignore' });
+  await sleep(6000); // start-up (< 1 s) and then 5 s idle
+  const procs = descendants(child.pid).map(memoryOf);
+  await stop(child);
+  rmSync(home, { recursive: true, force: true });
+  return procs;
+}
+
+if (!existsSync(program)) {
+  console.error(`no program at ${program}: run make first`);
+  process.exit(2);
+}
+try {
+  if (!offscreen) await startXvfb();
+  const times = [];
+  for (let i = 0; i < runs; i++) times.push(await startupRun());
+  const sorted = [...times].sort((a, b) => a - b);
+  console.log(`platform: ${offscreen ? 'offscreen' : `Xvfb :${display.n}`}`);
+  console.log(`start-up, exec to page ready (ms): ${times.map((t) => t.toFixed(0)).join(', ')}`);
+  console.log(`start-up median: ${sorted[Math.floor(sorted.length / 2)].toFixed(0)} ms`);
+  const procs = await memoryRun();
+  console.log('memory with the page idle:');
+  for (const p of procs) console.log(`  ${String(p.pid).padStart(7)} ${p.type.padEnd(12)} RSS ${(p.rss / 1024).toFixed(1).padStart(6)} MB  PSS ${(p.pss / 1024).toFixed(1).padStart(6)} MB`);
+  const sum = (key) => procs.reduce((s, p) => s + p[key], 0) / 1024;
+  console.log(`  ${procs.length} processes: RSS ${sum('rss').toFixed(1)} MB, PSS ${sum('pss').toFixed(1)} MB`);
+} finally {
+  display?.xvfb.kill();
+}
