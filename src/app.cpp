@@ -14,7 +14,6 @@
 #include <cstring>
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "bridge.hpp"
 #include "config.hpp"
@@ -39,12 +38,15 @@ QString qstr(std::string_view text) {
 }
 
 // Engine switches for a small page that stays resident all day: no GPU
-// process or GPU thread work (the page needs no accelerated drawing) and one
-// renderer process.
-constexpr const char* kEngineSwitches[] = {
-    "--disable-gpu",
-    "--renderer-process-limit=1",
-};
+// process; one renderer process; no second, unsandboxed zygote (it only
+// serves helper processes that run without a sandbox, which this program
+// does not start; renderers still come from the sandboxed zygote); and V8
+// without its optimising compilers (the page's scripts are small and mostly
+// idle). The web engine takes them
+// from QTWEBENGINE_CHROMIUM_FLAGS only, not from the command line; switches
+// the user put there come after ours and win.
+constexpr std::string_view kEngineSwitches =
+    "--disable-gpu --renderer-process-limit=1 --no-unsandboxed-zygote --js-flags=--lite-mode";
 
 // The application's folder under the user's data folder ($XDG_DATA_HOME or
 // ~/.local/share): web storage, the instance lock and the logs live there.
@@ -126,12 +128,11 @@ int run_application(int argc, char** argv) {
   }
   shell::register_asset_scheme();
 
-  std::vector<char*> args(argv, argv + argc);
-  for (const char* flag : kEngineSwitches) {
-    args.push_back(const_cast<char*>(flag));
+  QByteArray switches(kEngineSwitches.data(), static_cast<qsizetype>(kEngineSwitches.size()));
+  if (const QByteArray user = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS"); !user.isEmpty()) {
+    switches += ' ' + user;
   }
-  int qt_argc = static_cast<int>(args.size());
-  args.push_back(nullptr);
+  qputenv("QTWEBENGINE_CHROMIUM_FLAGS", switches);
 
   // The page is small and mostly still: it is drawn in software, and no
   // OpenGL driver stack (Mesa with LLVM, tens of MB per process) is loaded.
@@ -139,7 +140,7 @@ int run_application(int argc, char** argv) {
     qputenv("QT_XCB_GL_INTEGRATION", "none");
   }
   QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
-  auto app = std::make_unique<QApplication>(qt_argc, args.data());
+  auto app = std::make_unique<QApplication>(argc, argv);
   // The identifier names the application's folders (the web engine's
   // included): ~/.local/share/com.velmora.tidex, ~/.cache/com.velmora.tidex.
   QApplication::setApplicationName(qstr(config::kIdentifier));
