@@ -1,6 +1,6 @@
 // Start-up time and memory of the real program (a benchmark, not a test).
 //
-//   node scripts/bench-startup.mjs [path/to/tidex] [--runs N] [--offscreen] [-- program args]
+//   node scripts/bench-startup.mjs [path/to/tidex] [--runs N] [--offscreen]
 //
 // Runs under its own Xvfb (a real X11 window) unless --offscreen is given,
 // each run on a fresh temporary HOME with a small Desktop.
@@ -10,6 +10,8 @@
 //   been idle for 5 s, RSS and PSS summed over the program and every process
 //   below it (the web engine's zygote, renderer and utility processes), from
 //   /proc/PID/smaps_rollup.
+// To compare engine switches, set QTWEBENGINE_CHROMIUM_FLAGS: the program
+// passes it on after its own switches.
 import { spawn } from 'node:child_process';
 import { chmodSync, existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
 import { createServer } from 'node:net';
@@ -22,11 +24,7 @@ const here = dirname(fileURLToPath(import.meta.url));
 const require = createRequire(join(here, '../tests/e2e/package.json'));
 const puppeteer = require('puppeteer-core');
 
-// Arguments after "--" are passed to the program (engine switches to compare).
-const all = process.argv.slice(2);
-const dash = all.indexOf('--');
-const argv = dash >= 0 ? all.slice(0, dash) : all;
-const extra = dash >= 0 ? all.slice(dash + 1) : [];
+const argv = process.argv.slice(2);
 const offscreen = argv.includes('--offscreen');
 const runsIndex = argv.indexOf('--runs');
 const runs = runsIndex >= 0 ? Number(argv[runsIndex + 1]) : 5;
@@ -99,7 +97,7 @@ async function startupRun() {
   const home = makeHome();
   const port = await freePort();
   const t0 = performance.now();
-  const child = spawn(program, extra, { env: environment(home, port), stdio: 'ignore' });
+  const child = spawn(program, [], { env: environment(home, port), stdio: 'ignore' });
   let browser;
   for (;;) {
     try {
@@ -146,7 +144,7 @@ function memoryOf(pid) {
 
 async function memoryRun() {
   const home = makeHome();
-  const child = spawn(program, extra, { env: environment(home, null), stdio: 'ignore' });
+  const child = spawn(program, [], { env: environment(home, null), stdio: 'ignore' });
   await sleep(6000); // start-up (< 1 s) and then 5 s idle
   const procs = descendants(child.pid).map(memoryOf);
   await stop(child);
