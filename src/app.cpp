@@ -5,8 +5,11 @@
 #include <QApplication>
 #include <QDir>
 #include <QIcon>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QQuickWindow>
 #include <QStandardPaths>
+#include <QTranslator>
 #include <QWebChannel>
 #include <QWebEngineProfile>
 #include <QWebEngineView>
@@ -149,6 +152,13 @@ int run_application(int argc, char** argv) {
   QApplication::setDesktopFileName(qstr(config::kIdentifier));
   // The window only hides; the program lives on in the tray.
   QApplication::setQuitOnLastWindowClosed(false);
+  // Qt's own texts (the message boxes' Yes, No and OK) in the user's
+  // language, as the system's own boxes would show them.
+  auto qt_texts = std::make_unique<QTranslator>();
+  if (qt_texts->load(QLocale(), QStringLiteral("qtbase"), QStringLiteral("_"),
+                     QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+    QApplication::installTranslator(qt_texts.get());
+  }
 
   bool quitting = false;
   auto instance = std::make_unique<shell::SingleInstance>(
@@ -160,6 +170,7 @@ int run_application(int argc, char** argv) {
         }
       })) {
     instance.reset();
+    qt_texts.reset();
     app.reset();
     return 0;
   }
@@ -230,6 +241,7 @@ int run_application(int argc, char** argv) {
   profile.reset();
   scheme_handler.reset();
   instance.reset();
+  qt_texts.reset();
   app.reset();
   return status;
 }
