@@ -10,6 +10,7 @@ packages=(
   qt6-base-dev qt6-webengine-dev qt6-webchannel-dev qt6-tools-dev-tools
   libqt6svg6 qt6-image-formats-plugins
   nodejs npm chromium xvfb xauth dbus fonts-noto-cjk
+  qt6-translations-l10n
   librsvg2-bin icnsutils icoutils  # scripts/make-icons.sh
 )
 
