@@ -1,7 +1,10 @@
 // Times the core's commands against bare system-call loops over identical
 // Desktops and prints the figures. Not a test: run it with `make bench`.
 //
-//   tidex-bench [N ...]     Desktop sizes (default 10000 100000)
+//   tidex-bench [--dir=FOLDER] [N ...]
+//     N        Desktop sizes (default 10000 100000)
+//     --dir    where the temporary Desktops are made (default /tmp), so that
+//              file systems can be compared
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -206,14 +209,24 @@ Figures run(const fs::path& root, std::size_t n) {
 
 int main(int argc, char** argv) {
   std::vector<std::size_t> sizes;
-  for (int i = 1; i < argc; ++i)
-    sizes.push_back(std::strtoull(argv[i], nullptr, 10));
-  if (sizes.empty())
+  std::string base = "/tmp";
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (arg.starts_with("--dir=")) {
+      base = arg.substr(6);
+    } else {
+      sizes.push_back(std::strtoull(argv[i], nullptr, 10));
+    }
+  }
+  if (sizes.empty()) {
     sizes = {10000, 100000};
+  }
 
-  char pattern[] = "/tmp/tidex-bench-XXXXXX";
-  if (::mkdtemp(pattern) == nullptr)
+  std::string pattern = base + "/tidex-bench-XXXXXX";
+  if (::mkdtemp(pattern.data()) == nullptr) {
+    std::perror("mkdtemp");
     return 1;
+  }
   const fs::path root = pattern;
 
   std::vector<Figures> all;

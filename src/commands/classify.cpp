@@ -27,7 +27,7 @@ class CompiledRules {
   Result<std::string> category_of(platform::Platform& os,
                                   const std::filesystem::path& folder) const {
     std::unordered_set<std::string> found;
-    auto listed = for_each_entry(os, folder, [&](const FolderEntry& entry) -> Result<void> {
+    auto listed = for_each_entry(os, folder, [&](FolderEntry& entry) -> Result<void> {
       if (entry.kind != platform::EntryKind::kFile) {
         return {};
       }
@@ -58,7 +58,7 @@ class CompiledRules {
 
 // One folder that classification takes.
 struct Candidate {
-  const FolderEntry& entry;
+  FolderEntry& entry;
   std::string name_text;
   std::string category;
 };
@@ -71,7 +71,7 @@ template <class Take>
 Result<void> select_candidates(platform::Platform& os, const std::filesystem::path& desktop,
                                const std::string& prefix, const std::vector<std::string>& excluded,
                                const CompiledRules& rules, Take&& take) {
-  return for_each_entry(os, desktop, [&](const FolderEntry& entry) -> Result<void> {
+  return for_each_entry(os, desktop, [&](FolderEntry& entry) -> Result<void> {
     if (entry.kind != platform::EntryKind::kFolder) {
       return {};
     }
@@ -86,7 +86,8 @@ Result<void> select_candidates(platform::Platform& os, const std::filesystem::pa
     if (!category) {
       return std::unexpected(std::move(category.error()));
     }
-    return take(Candidate{entry, std::move(name_text), std::move(*category)});
+    Candidate candidate{entry, std::move(name_text), std::move(*category)};
+    return take(candidate);
   });
 }
 
@@ -108,7 +109,7 @@ Result<std::vector<ClassificationPreviewItem>> get_classification_preview(
   const CompiledRules compiled(prefix, rules);
   std::vector<ClassificationPreviewItem> items;
   auto selected = select_candidates(os, *desktop, prefix, excluded, compiled,
-                                    [&](const Candidate& candidate) -> Result<void> {
+                                    [&](Candidate& candidate) -> Result<void> {
                                       items.push_back({candidate.name_text, candidate.category});
                                       return {};
                                     });
@@ -130,18 +131,18 @@ Result<std::uint64_t> classify_folders(platform::Platform& os, state::AppState& 
   TargetFolders targets(os, *desktop);
   state::MoveBatch pending;
   auto moved = select_candidates(
-      os, *desktop, prefix, excluded, compiled, [&](const Candidate& candidate) -> Result<void> {
+      os, *desktop, prefix, excluded, compiled, [&](Candidate& candidate) -> Result<void> {
         auto target = targets.prepare(candidate.category);
         if (!target) {
           return std::unexpected(std::move(target.error()));
         }
         // A folder keeps its whole name before the time suffix.
-        auto destination = move_into(os, candidate.entry.path, *target, candidate.entry.name,
+        auto destination = move_into(os, candidate.entry.path, **target, candidate.entry.name,
                                      candidate.entry.name, std::string_view());
         if (!destination) {
           return std::unexpected(std::move(destination.error()));
         }
-        pending.push_back({candidate.entry.path, std::move(*destination)});
+        pending.push_back({std::move(candidate.entry.path), std::move(*destination)});
         return {};
       });
   if (!moved) {

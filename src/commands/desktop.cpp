@@ -85,9 +85,9 @@ platform::EntryKind entry_kind(platform::Platform& os, const std::filesystem::pa
   return attributes ? attributes->kind : platform::EntryKind::kOther;
 }
 
-Result<std::filesystem::path> TargetFolders::prepare(const std::string& name) {
+Result<const std::filesystem::path*> TargetFolders::prepare(const std::string& name) {
   if (auto found = ready_.find(name); found != ready_.end()) {
-    return found->second;
+    return &found->second;
   }
   std::filesystem::path target = parent_ / name;
   if (!os_.attributes(target)) {
@@ -95,8 +95,7 @@ Result<std::filesystem::path> TargetFolders::prepare(const std::string& name) {
       return std::unexpected(error_text(created.error()));
     }
   }
-  ready_.emplace(name, target);
-  return target;
+  return &ready_.emplace(name, std::move(target)).first->second;
 }
 
 Result<std::filesystem::path> move_into(platform::Platform& os, const std::filesystem::path& from,

@@ -57,15 +57,15 @@ bool is_shortcut_extension(std::string_view lowered);
 
 // One entry of a listed folder.
 struct FolderEntry {
-  const std::filesystem::path& path;  // the folder joined with the name
-  std::string_view name;              // the name's bytes
-  platform::EntryKind kind;           // links followed; kOther when unreadable
+  std::filesystem::path path;  // the folder joined with the name; the visitor may move it away
+  std::string_view name;       // the name's bytes
+  platform::EntryKind kind;    // links followed; kOther when unreadable
 };
 
-// Lists `folder` one level deep and calls `visit(const FolderEntry&)` for
-// each entry in the order the system delivers them. `visit` returns
-// Result<void>; the first failure, of the listing or of `visit`, ends the walk
-// and is returned.
+// Lists `folder` one level deep and calls `visit(FolderEntry&)` for each
+// entry in the order the system delivers them. `visit` returns Result<void>;
+// the first failure, of the listing or of `visit`, ends the walk and is
+// returned.
 template <class Visit>
 Result<void> for_each_entry(platform::Platform& os, const std::filesystem::path& folder,
                             Visit&& visit);
@@ -78,9 +78,10 @@ class TargetFolders {
   TargetFolders(platform::Platform& os, std::filesystem::path parent)
       : os_(os), parent_(std::move(parent)) {}
 
-  // The path of target `name` below the parent, created when missing. Fails
-  // with the creation's error text.
-  Result<std::filesystem::path> prepare(const std::string& name);
+  // The path of target `name` below the parent, created when missing; it
+  // stays valid for the life of this object. Fails with the creation's error
+  // text.
+  Result<const std::filesystem::path*> prepare(const std::string& name);
 
  private:
   platform::Platform& os_;
@@ -109,7 +110,6 @@ Result<void> for_each_entry(platform::Platform& os, const std::filesystem::path&
   if (!listing) {
     return std::unexpected(error_text(listing.error()));
   }
-  std::filesystem::path path;
   while (true) {
     auto next = (*listing)->next();
     if (!next) {
@@ -119,8 +119,8 @@ Result<void> for_each_entry(platform::Platform& os, const std::filesystem::path&
       return {};
     }
     const platform::DirEntry& entry = **next;
-    path = folder / entry.name;
-    const FolderEntry folder_entry{path, entry.name, entry_kind(os, path, entry.kind)};
+    FolderEntry folder_entry{folder / entry.name, entry.name, platform::EntryKind::kOther};
+    folder_entry.kind = entry_kind(os, folder_entry.path, entry.kind);
     if (auto visited = visit(folder_entry); !visited) {
       return visited;
     }

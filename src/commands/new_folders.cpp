@@ -27,7 +27,7 @@ Result<std::uint64_t> delete_new_folders(platform::Platform& os,
     return std::unexpected(std::move(desktop.error()));
   }
   std::uint64_t count = 0;
-  auto walked = for_each_entry(os, *desktop, [&](const FolderEntry& entry) -> Result<void> {
+  auto walked = for_each_entry(os, *desktop, [&](FolderEntry& entry) -> Result<void> {
     if (entry.kind != platform::EntryKind::kFolder) {
       return {};
     }

@@ -9,7 +9,7 @@ namespace {
 
 // One loose file that organising takes.
 struct LooseFile {
-  const FolderEntry& entry;
+  FolderEntry& entry;
   std::string lowered_extension;
   std::string target_dir;
 };
@@ -21,7 +21,7 @@ template <class Take>
 Result<void> select_loose_files(platform::Platform& os, const std::filesystem::path& desktop,
                                 const std::string& prefix, const std::vector<std::string>& excluded,
                                 Take&& take) {
-  return for_each_entry(os, desktop, [&](const FolderEntry& entry) -> Result<void> {
+  return for_each_entry(os, desktop, [&](FolderEntry& entry) -> Result<void> {
     if (entry.kind != platform::EntryKind::kFile) {
       return {};
     }
@@ -33,7 +33,8 @@ Result<void> select_loose_files(platform::Platform& os, const std::filesystem::p
       return {};
     }
     std::string target_dir = extension_folder_name(prefix, lowered);
-    return take(LooseFile{entry, std::move(lowered), std::move(target_dir)});
+    LooseFile file{entry, std::move(lowered), std::move(target_dir)};
+    return take(file);
   });
 }
 
@@ -53,8 +54,8 @@ Result<std::vector<OrganizationPreviewItem>> get_organization_preview(
     return std::unexpected(std::move(desktop.error()));
   }
   std::vector<OrganizationPreviewItem> items;
-  auto selected = select_loose_files(
-      os, *desktop, prefix, excluded, [&](const LooseFile& file) -> Result<void> {
+  auto selected =
+      select_loose_files(os, *desktop, prefix, excluded, [&](LooseFile& file) -> Result<void> {
         std::string filename =
             is_valid_utf8(file.entry.name) ? std::string(file.entry.name) : std::string("unknown");
         items.push_back({std::move(filename), file.target_dir});
@@ -75,19 +76,19 @@ Result<std::uint64_t> organize_files(platform::Platform& os, state::AppState& st
   }
   state::MoveBatch pending;
   TargetFolders targets(os, *desktop);
-  auto moved = select_loose_files(
-      os, *desktop, prefix, excluded, [&](const LooseFile& file) -> Result<void> {
+  auto moved =
+      select_loose_files(os, *desktop, prefix, excluded, [&](LooseFile& file) -> Result<void> {
         auto target = targets.prepare(file.target_dir);
         if (!target) {
           return std::unexpected(std::move(target.error()));
         }
         const NameParts parts = split_name(file.entry.name);
-        auto destination = move_into(os, file.entry.path, *target, file.entry.name, parts.stem,
+        auto destination = move_into(os, file.entry.path, **target, file.entry.name, parts.stem,
                                      file.lowered_extension);
         if (!destination) {
           return std::unexpected(std::move(destination.error()));
         }
-        pending.push_back({file.entry.path, std::move(*destination)});
+        pending.push_back({std::move(file.entry.path), std::move(*destination)});
         return {};
       });
   if (!moved) {

@@ -38,7 +38,7 @@ Result<std::uint64_t> organize_today_files(platform::Platform& os, state::AppSta
   // Candidates are collected before anything moves, so the today folder and
   // what it holds are never among them.
   std::vector<TodayFile> candidates;
-  auto listed = for_each_entry(os, *desktop, [&](const FolderEntry& entry) -> Result<void> {
+  auto listed = for_each_entry(os, *desktop, [&](FolderEntry& entry) -> Result<void> {
     if (entry.kind != platform::EntryKind::kFile) {
       return {};
     }
@@ -53,7 +53,7 @@ Result<std::uint64_t> organize_today_files(platform::Platform& os, state::AppSta
       return std::unexpected(error_text(attributes.error()));
     }
     if (attributes->modified >= start_of_today) {
-      candidates.push_back({entry.path, std::string(entry.name)});
+      candidates.push_back({std::move(entry.path), std::string(entry.name)});
     }
     return {};
   });
@@ -76,7 +76,7 @@ Result<std::uint64_t> organize_today_files(platform::Platform& os, state::AppSta
     // The suffix keeps the extension as written, when it is text.
     const std::string_view extension =
         parts.extension && is_valid_utf8(*parts.extension) ? *parts.extension : std::string_view();
-    auto destination = move_into(os, file.path, *folder, file.name, parts.stem, extension);
+    auto destination = move_into(os, file.path, **folder, file.name, parts.stem, extension);
     if (!destination) {
       return std::unexpected(std::move(destination.error()));
     }

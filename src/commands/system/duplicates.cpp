@@ -72,7 +72,7 @@ Result<std::uint64_t> delete_duplicate_files(platform::Platform& os,
   }
   CopyNamePattern pattern;
   std::uint64_t count = 0;
-  auto walked = for_each_entry(os, *desktop, [&](const FolderEntry& entry) -> Result<void> {
+  auto walked = for_each_entry(os, *desktop, [&](FolderEntry& entry) -> Result<void> {
     if (entry.kind != platform::EntryKind::kFile) {
       return {};
     }
