@@ -15,4 +15,8 @@ QWebEnginePage* AppPage::createWindow(WebWindowType /*type*/) {
   return nullptr;
 }
 
+void AppPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel /*level*/,
+                                       const QString& /*message*/, int /*line*/,
+                                       const QString& /*source*/) {}
+
 }  // namespace tidex_lib::shell

@@ -2,8 +2,9 @@
 
 #include <QWebEnginePage>
 
-// The main window's page: it stays on the program's own origin and opens no
-// other windows.
+// The main window's page: it stays on the program's own origin, opens no
+// other windows and writes nothing to the log (its console messages are
+// dropped; the log records what Qt and the engine report).
 namespace tidex_lib::shell {
 
 class AppPage : public QWebEnginePage {
@@ -17,6 +18,9 @@ class AppPage : public QWebEnginePage {
   bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool is_main_frame) override;
   // Refuses new windows, tabs and pop-ups.
   QWebEnginePage* createWindow(WebWindowType type) override;
+  // Drops the page's console messages.
+  void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString& message,
+                                int line, const QString& source) override;
 };
 
 }  // namespace tidex_lib::shell

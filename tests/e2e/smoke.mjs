@@ -160,6 +160,7 @@ async function firstRun() {
   const text = await bodyText(page);
   for (const action of ACTIONS) check(text.includes(action), `the action ${action} is shown`);
   await shot(page, '1-main');
+  await page.evaluate(() => console.warn('console-probe-7f3a'));
 
   await (await byText(page, '拡張子ごとに整理')).click();
   const previewShown = await waitForText(page, '実行する');
@@ -204,6 +205,7 @@ async function firstRun() {
   const lines = existsSync(log) ? readFileSync(log, 'utf8').split('\n').filter(Boolean) : [];
   check(lines.length > 0 && lines.every((l) => /^\[\d{4}-\d\d-\d\d\]\[\d\d:\d\d:\d\d\]\[[^\]]+\]\[(ERROR|WARN|INFO|DEBUG|TRACE)\] /.test(l) || !l.startsWith('[')),
     'the log file has lines of the form [date][time][target][LEVEL] message');
+  check(!lines.some((l) => l.includes('console-probe-7f3a')), 'the page writes nothing to the log');
 }
 
 // --- Run 2: the setting is still there and in use; one instance only ----------
