@@ -161,6 +161,8 @@ async function firstRun() {
   for (const action of ACTIONS) check(text.includes(action), `the action ${action} is shown`);
   await shot(page, '1-main');
   await page.evaluate(() => console.warn('console-probe-7f3a'));
+  const doc = await page.evaluate(() => ({ type: document.contentType, charset: document.characterSet }));
+  check(doc.type === 'text/html' && doc.charset === 'UTF-8', `the page is served as UTF-8 HTML (${JSON.stringify(doc)})`);
 
   await (await byText(page, '拡張子ごとに整理')).click();
   const previewShown = await waitForText(page, '実行する');
@@ -236,6 +238,11 @@ async function secondRun() {
   await sleep(500);
   check(page.url().startsWith('tidex://localhost/'), `navigation away is refused (${page.url()})`);
   check(await waitForText(page, '待機中', 2000) || (await bodyText(page)).length > 0, 'the page is still shown');
+
+  // An unknown path of the own origin is answered with the page itself.
+  await page.evaluate(() => { location.href = 'tidex://localhost/no/such/path.html'; });
+  await sleep(300);
+  check(page.url() === 'tidex://localhost/no/such/path.html' && (await waitForText(page, '待機中')), 'an unknown path shows index.html');
 
   browser.disconnect();
   const exit = await quit(run);
