@@ -90,6 +90,7 @@ add_executable(tidex-shell-tests
   tests/shell/logging_test.cpp
   tests/shell/tray_test.cpp
   tests/shell/transport_test.cpp
+  tests/shell/color_scheme_test.cpp
   tests/shell/window_test.cpp
   tests/shell/single_instance_test.cpp
   ${TIDEX_FIXTURE_ASSETS}
@@ -97,7 +98,7 @@ add_executable(tidex-shell-tests
 set_target_properties(tidex-shell-tests PROPERTIES AUTOMOC ON)
 target_compile_definitions(tidex-shell-tests PRIVATE
   TIDEX_FIXTURE_DIR="${CMAKE_SOURCE_DIR}/tests/shell/fixture_dist")
-target_link_libraries(tidex-shell-tests PRIVATE tidex_lib GTest::gtest PkgConfig::BROTLI
+target_link_libraries(tidex-shell-tests PRIVATE tidex_lib GTest::gtest PkgConfig::BROTLI Qt6::DBus
                       Qt6::Test tidex_warnings)
 add_test(NAME shell COMMAND tidex-shell-tests)
 set_tests_properties(shell PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LANG=C.UTF-8")

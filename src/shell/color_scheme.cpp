@@ -46,15 +46,17 @@ QString scheme_from_palette(const QPalette& palette) {
                                                            : QStringLiteral("light");
 }
 
-ColorScheme::ColorScheme(QObject* parent) : QObject(parent) {
+ColorScheme::ColorScheme(QObject* parent) : ColorScheme(QDBusConnection::sessionBus(), parent) {}
+
+ColorScheme::ColorScheme(const QDBusConnection& connection, QObject* parent) : QObject(parent) {
   current_ = scheme_from_palette(QApplication::palette());
   qApp->installEventFilter(this);
-  QDBusConnection bus = QDBusConnection::sessionBus();
+  QDBusConnection bus = connection;
   if (!bus.isConnected()) {
     return;
   }
   bus.connect(kPortalService, kPortalPath, kSettings, QStringLiteral("SettingChanged"), this,
-              SLOT(on_portal_setting(QString, QString, QDBusVariant)));
+              SLOT(on_portal_setting(QDBusMessage)));
   QDBusMessage read = QDBusMessage::createMethodCall(kPortalService, kPortalPath, kSettings,
                                                      QStringLiteral("Read"));
   read << kAppearance << kColorScheme;
@@ -75,10 +77,10 @@ bool ColorScheme::eventFilter(QObject* watched, QEvent* event) {
   return QObject::eventFilter(watched, event);
 }
 
-void ColorScheme::on_portal_setting(const QString& ns, const QString& key,
-                                    const QDBusVariant& value) {
-  if (ns == kAppearance && key == kColorScheme) {
-    set_portal_value(value.variant());
+void ColorScheme::on_portal_setting(const QDBusMessage& message) {
+  const QVariantList args = message.arguments();
+  if (args.size() == 3 && args[0].toString() == kAppearance && args[1].toString() == kColorScheme) {
+    set_portal_value(args[2]);
   }
 }
 

@@ -4,7 +4,8 @@
 #include <QString>
 #include <optional>
 
-class QDBusVariant;
+class QDBusConnection;
+class QDBusMessage;
 class QPalette;
 
 // The system's light or dark preference, which Qt WebEngine 6.4 does not pass
@@ -22,8 +23,11 @@ class ColorScheme : public QObject {
   Q_OBJECT
 
  public:
-  // Asks the portal without waiting; until it answers the palette decides.
+  // Asks the portal on the session bus without waiting; until it answers the
+  // palette decides.
   explicit ColorScheme(QObject* parent = nullptr);
+  // The same on the given bus.
+  ColorScheme(const QDBusConnection& bus, QObject* parent);
 
   // "dark" or "light", the preference now.
   QString current() const { return current_; }
@@ -36,7 +40,8 @@ class ColorScheme : public QObject {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private slots:
-  void on_portal_setting(const QString& ns, const QString& key, const QDBusVariant& value);
+  // The portal's SettingChanged(namespace, key, value) signal.
+  void on_portal_setting(const QDBusMessage& message);
 
  private:
   void set_portal_value(const QVariant& value);

@@ -8,7 +8,8 @@
 #include <QFile>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-#include <QTest>
+
+#include "wait.hpp"
 
 namespace {
 
@@ -26,11 +27,11 @@ TEST(SingleInstance, SecondStartAsksTheFirstToShowAndLeaves) {
 
   SingleInstance second(storage.path(), runtime_dir());
   EXPECT_FALSE(second.acquire([] { FAIL() << "the second instance must not serve"; }));
-  QTRY_COMPARE_WITH_TIMEOUT(shown, 1, 3000);
+  EXPECT_TRUE(wait_until([&] { return shown == 1; }, 3000)) << shown;
 
   SingleInstance third(storage.path(), runtime_dir());
   EXPECT_FALSE(third.acquire({}));
-  QTRY_COMPARE_WITH_TIMEOUT(shown, 2, 3000);
+  EXPECT_TRUE(wait_until([&] { return shown == 2; }, 3000)) << shown;
 }
 
 TEST(SingleInstance, OtherStorageIsAnotherInstance) {

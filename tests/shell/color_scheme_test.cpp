@@ -1,0 +1,114 @@
+#include "shell/color_scheme.hpp"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusVariant>
+#include <QPalette>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QStandardPaths>
+
+#include "wait.hpp"
+
+namespace {
+
+using tidex_lib::shell::ColorScheme;
+
+// A desktop portal that answers Settings.Read for the colour scheme the way
+// the real one does: a variant holding a variant holding the number.
+class FakePortal : public QObject {
+  Q_OBJECT
+  Q_CLASSINFO("D-Bus Interface", "org.freedesktop.portal.Settings")
+
+ public:
+  uint value = 0;
+
+ public slots:
+  QDBusVariant Read(const QString& ns, const QString& key) {
+    if (ns == "org.freedesktop.appearance" && key == "color-scheme") {
+      return QDBusVariant(QVariant::fromValue(QDBusVariant(value)));
+    }
+    return QDBusVariant(QVariant::fromValue(QDBusVariant(QString())));
+  }
+};
+
+// A private session bus for the test, with the fake portal on it.
+class PortalTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (QStandardPaths::findExecutable("dbus-daemon").isEmpty()) {
+      GTEST_SKIP() << "dbus-daemon is not installed";
+    }
+    daemon_.start("dbus-daemon", {"--session", "--nofork", "--nopidfile", "--print-address=1"});
+    ASSERT_TRUE(daemon_.waitForReadyRead(5000));
+    const QString address = QString::fromUtf8(daemon_.readLine()).trimmed();
+    service_ = std::make_unique<QDBusConnection>(
+        QDBusConnection::connectToBus(address, QStringLiteral("portal-service")));
+    client_ = std::make_unique<QDBusConnection>(
+        QDBusConnection::connectToBus(address, QStringLiteral("portal-client")));
+    ASSERT_TRUE(service_->isConnected());
+    ASSERT_TRUE(service_->registerObject("/org/freedesktop/portal/desktop", &portal_,
+                                         QDBusConnection::ExportAllSlots));
+    ASSERT_TRUE(service_->registerService("org.freedesktop.portal.Desktop"));
+  }
+
+  void TearDown() override {
+    client_.reset();
+    service_.reset();
+    QDBusConnection::disconnectFromBus(QStringLiteral("portal-service"));
+    QDBusConnection::disconnectFromBus(QStringLiteral("portal-client"));
+    daemon_.kill();
+    daemon_.waitForFinished();
+  }
+
+  void announce(uint value, const QString& key = QStringLiteral("color-scheme")) {
+    QDBusMessage signal = QDBusMessage::createSignal(
+        "/org/freedesktop/portal/desktop", "org.freedesktop.portal.Settings", "SettingChanged");
+    signal << QStringLiteral("org.freedesktop.appearance") << key
+           << QVariant::fromValue(QDBusVariant(value));
+    service_->send(signal);
+  }
+
+  QProcess daemon_;
+  FakePortal portal_;
+  std::unique_ptr<QDBusConnection> service_;
+  std::unique_ptr<QDBusConnection> client_;
+};
+
+TEST_F(PortalTest, ThePortalsPreferenceWinsOverThePalette) {
+  QPalette light;
+  light.setColor(QPalette::Window, QColor(0xf0, 0xf0, 0xf0));
+  QApplication::setPalette(light);
+  portal_.value = 1;  // dark
+
+  ColorScheme scheme(*client_, nullptr);
+  QSignalSpy changed(&scheme, &ColorScheme::changed);
+  EXPECT_EQ(scheme.current(), "light");  // the palette, until the portal answers
+  EXPECT_TRUE(wait_until([&] { return scheme.current() == "dark"; }))
+      << scheme.current().toStdString();
+  ASSERT_EQ(changed.size(), 1);
+  EXPECT_EQ(changed[0][0].toString(), "dark");
+
+  announce(2, QStringLiteral("accent-color"));  // another setting: no change
+  announce(2);
+  EXPECT_TRUE(wait_until([&] { return scheme.current() == "light"; }))
+      << scheme.current().toStdString();
+  EXPECT_EQ(changed.size(), 2);
+
+  QPalette dark;
+  dark.setColor(QPalette::Window, QColor(0x20, 0x20, 0x20));
+  announce(0);  // no preference: the palette decides again
+  QApplication::setPalette(dark);
+  EXPECT_TRUE(wait_until([&] { return scheme.current() == "dark"; }))
+      << scheme.current().toStdString();
+  QApplication::setPalette(light);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(scheme.current(), "light");
+}
+
+}  // namespace
+
+#include "color_scheme_test.moc"
