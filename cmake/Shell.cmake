@@ -90,7 +90,7 @@ add_executable(tidex-shell-tests
   tests/shell/logging_test.cpp
   tests/shell/tray_test.cpp
   tests/shell/transport_test.cpp
-  tests/shell/color_scheme_test.cpp
+  tests/shell/dbus_test.cpp
   tests/shell/window_test.cpp
   tests/shell/single_instance_test.cpp
   ${TIDEX_FIXTURE_ASSETS}

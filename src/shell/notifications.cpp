@@ -11,7 +11,11 @@
 namespace tidex_lib::shell {
 
 void notify(const QString& title, const QString& body) {
-  QDBusConnection bus = QDBusConnection::sessionBus();
+  notify(title, body, QDBusConnection::sessionBus());
+}
+
+void notify(const QString& title, const QString& body, const QDBusConnection& connection) {
+  QDBusConnection bus = connection;
   if (!bus.isConnected()) {
     return;
   }

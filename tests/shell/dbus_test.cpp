@@ -1,5 +1,3 @@
-#include "shell/color_scheme.hpp"
-
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -11,6 +9,8 @@
 #include <QSignalSpy>
 #include <QStandardPaths>
 
+#include "shell/color_scheme.hpp"
+#include "shell/notifications.hpp"
 #include "wait.hpp"
 
 namespace {
@@ -35,8 +35,28 @@ class FakePortal : public QObject {
   }
 };
 
-// A private session bus for the test, with the fake portal on it.
-class PortalTest : public testing::Test {
+// A notification service that records what it is asked to show.
+class FakeNotifications : public QObject {
+  Q_OBJECT
+  Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
+
+ public:
+  QVariantList last;
+  int calls = 0;
+
+ public slots:
+  uint Notify(const QString& app, uint replaces, const QString& icon, const QString& summary,
+              const QString& body, const QStringList& actions, const QVariantMap& hints,
+              int timeout) {
+    ++calls;
+    last = {app, replaces, icon, summary, body, actions, hints, timeout};
+    return 7;
+  }
+};
+
+// A private session bus for the test, with the fake portal on it (and a
+// fake notification service where a test registers one).
+class PrivateBusTest : public testing::Test {
  protected:
   void SetUp() override {
     if (QStandardPaths::findExecutable("dbus-daemon").isEmpty()) {
@@ -78,7 +98,7 @@ class PortalTest : public testing::Test {
   std::unique_ptr<QDBusConnection> client_;
 };
 
-TEST_F(PortalTest, ThePortalsPreferenceWinsOverThePalette) {
+TEST_F(PrivateBusTest, ThePortalsPreferenceWinsOverThePalette) {
   QPalette light;
   light.setColor(QPalette::Window, QColor(0xf0, 0xf0, 0xf0));
   QApplication::setPalette(light);
@@ -109,6 +129,24 @@ TEST_F(PortalTest, ThePortalsPreferenceWinsOverThePalette) {
   EXPECT_EQ(scheme.current(), "light");
 }
 
+TEST_F(PrivateBusTest, NotificationsGoToTheFreedesktopService) {
+  // Nobody serves notifications yet: nothing happens, nothing fails.
+  tidex_lib::shell::notify("Tidex", "first", *client_);
+
+  FakeNotifications service;
+  ASSERT_TRUE(service_->registerObject("/org/freedesktop/Notifications", &service,
+                                       QDBusConnection::ExportAllSlots));
+  ASSERT_TRUE(service_->registerService("org.freedesktop.Notifications"));
+  tidex_lib::shell::notify("Tidex", "整理完了: 3 個のファイルを拡張子別に移動しました。", *client_);
+  ASSERT_TRUE(wait_until([&] { return service.calls == 1; }));
+  ASSERT_EQ(service.last.size(), 8);
+  EXPECT_EQ(service.last[0].toString(), "Tidex");  // application name
+  EXPECT_EQ(service.last[3].toString(), "Tidex");  // title
+  EXPECT_EQ(service.last[4].toString(), "整理完了: 3 個のファイルを拡張子別に移動しました。");
+  EXPECT_EQ(service.last[6].toMap().value("desktop-entry").toString(), "com.velmora.tidex");
+  EXPECT_EQ(service.last[7].toInt(), -1);  // the server's default duration
+}
+
 }  // namespace
 
-#include "color_scheme_test.moc"
+#include "dbus_test.moc"
