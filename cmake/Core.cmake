@@ -9,6 +9,7 @@ add_library(tidex_core STATIC
   src/commands/new_folders.cpp
   src/commands/organize/organize.cpp
   src/commands/organize/today.cpp
+  src/commands/recorded_moves.cpp
   src/commands/recycle_bin.cpp
   src/commands/system/duplicates.cpp
   src/commands/system/undo.cpp

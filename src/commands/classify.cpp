@@ -3,6 +3,7 @@
 #include <unordered_set>
 #include <utility>
 
+#include "commands/recorded_moves.hpp"
 #include "commands/unicode.hpp"
 
 namespace tidex_lib::commands {
@@ -128,29 +129,18 @@ Result<std::uint64_t> classify_folders(platform::Platform& os, state::AppState& 
     return std::unexpected(std::move(desktop.error()));
   }
   const CompiledRules compiled(prefix, rules);
-  TargetFolders targets(os, *desktop);
-  state::MoveBatch pending;
-  auto moved = select_candidates(
-      os, *desktop, prefix, excluded, compiled, [&](Candidate& candidate) -> Result<void> {
-        auto target = targets.prepare(candidate.category);
-        if (!target) {
-          return std::unexpected(std::move(target.error()));
-        }
-        // A folder keeps its whole name before the time suffix.
-        auto destination = move_into(os, candidate.entry.path, **target, candidate.entry.name,
-                                     candidate.entry.name, std::string_view());
-        if (!destination) {
-          return std::unexpected(std::move(destination.error()));
-        }
-        pending.push_back({std::move(candidate.entry.path), std::move(*destination)});
-        return {};
-      });
+  RecordedMoves moves(os, *desktop);
+  auto moved = select_candidates(os, *desktop, prefix, excluded, compiled,
+                                 [&](Candidate& candidate) -> Result<void> {
+                                   // A folder keeps its whole name before the time suffix.
+                                   const std::string_view name = candidate.entry.name;
+                                   return moves.move(std::move(candidate.entry.path), name,
+                                                     candidate.category, name, std::string_view());
+                                 });
   if (!moved) {
     return std::unexpected(std::move(moved.error()));
   }
-  const std::uint64_t count = pending.size();
-  state.history.append(std::move(pending));
-  return count;
+  return moves.record(state.history);
 }
 
 }  // namespace tidex_lib::commands

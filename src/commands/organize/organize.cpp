@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "commands/recorded_moves.hpp"
 #include "commands/unicode.hpp"
 
 namespace tidex_lib::commands {
@@ -74,29 +75,17 @@ Result<std::uint64_t> organize_files(platform::Platform& os, state::AppState& st
   if (!desktop) {
     return std::unexpected(std::move(desktop.error()));
   }
-  state::MoveBatch pending;
-  TargetFolders targets(os, *desktop);
+  RecordedMoves moves(os, *desktop);
   auto moved =
       select_loose_files(os, *desktop, prefix, excluded, [&](LooseFile& file) -> Result<void> {
-        auto target = targets.prepare(file.target_dir);
-        if (!target) {
-          return std::unexpected(std::move(target.error()));
-        }
         const NameParts parts = split_name(file.entry.name);
-        auto destination = move_into(os, file.entry.path, **target, file.entry.name, parts.stem,
-                                     file.lowered_extension);
-        if (!destination) {
-          return std::unexpected(std::move(destination.error()));
-        }
-        pending.push_back({std::move(file.entry.path), std::move(*destination)});
-        return {};
+        return moves.move(std::move(file.entry.path), file.entry.name, file.target_dir, parts.stem,
+                          file.lowered_extension);
       });
   if (!moved) {
     return std::unexpected(std::move(moved.error()));
   }
-  const std::uint64_t count = pending.size();
-  state.history.append(std::move(pending));
-  return count;
+  return moves.record(state.history);
 }
 
 }  // namespace tidex_lib::commands

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <utility>
 
+#include "commands/recorded_moves.hpp"
 #include "commands/unicode.hpp"
 
 namespace tidex_lib::commands {
@@ -32,7 +33,6 @@ Result<std::uint64_t> organize_today_files(platform::Platform& os, state::AppSta
   }
   const std::string today_name =
       today_prefix + date_tag(os.local_date(os.now())) + "-" + folder_name;
-  const std::filesystem::path today_folder = *desktop / today_name;
   const platform::Clock::time_point start_of_today = os.start_of_local_day(os.now());
 
   // Candidates are collected before anything moves, so the today folder and
@@ -61,30 +61,21 @@ Result<std::uint64_t> organize_today_files(platform::Platform& os, state::AppSta
     return std::unexpected(std::move(listed.error()));
   }
 
-  TargetFolders targets(os, *desktop);
-  auto folder = targets.prepare(today_name);
-  if (!folder) {
+  RecordedMoves moves(os, *desktop);
+  if (auto folder = moves.prepare(today_name); !folder) {
     return std::unexpected(std::move(folder.error()));
   }
-  if (candidates.empty()) {
-    return 0;
-  }
-
-  state::MoveBatch pending;
-  for (const TodayFile& file : candidates) {
+  for (TodayFile& file : candidates) {
     const NameParts parts = split_name(file.name);
     // The suffix keeps the extension as written, when it is text.
     const std::string_view extension =
         parts.extension && is_valid_utf8(*parts.extension) ? *parts.extension : std::string_view();
-    auto destination = move_into(os, file.path, **folder, file.name, parts.stem, extension);
-    if (!destination) {
-      return std::unexpected(std::move(destination.error()));
+    if (auto moved = moves.move(std::move(file.path), file.name, today_name, parts.stem, extension);
+        !moved) {
+      return std::unexpected(std::move(moved.error()));
     }
-    pending.push_back({file.path, std::move(*destination)});
   }
-  const std::uint64_t count = pending.size();
-  state.history.append(std::move(pending));
-  return count;
+  return moves.record(state.history);
 }
 
 }  // namespace tidex_lib::commands

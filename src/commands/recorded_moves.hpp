@@ -1,0 +1,41 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "commands/desktop.hpp"
+#include "platform/platform.hpp"
+#include "state/app_state.hpp"
+
+namespace tidex_lib::commands {
+
+// The moves of one recording run: entries go into target folders below the
+// Desktop (created on demand), and each move is kept for the run's batch.
+class RecordedMoves {
+ public:
+  RecordedMoves(platform::Platform& os, const std::filesystem::path& desktop)
+      : os_(os), targets_(os, desktop) {}
+
+  // Makes sure target `folder_name` stands, without moving anything.
+  Result<void> prepare(const std::string& folder_name);
+
+  // Moves the entry at `from`, named `name`, into target `folder_name`; a
+  // taken name gets `stem` + "_" + milliseconds (+ "." + `extension`). Fails
+  // with the text of the folder's creation or of the move.
+  Result<void> move(std::filesystem::path from, std::string_view name,
+                    const std::string& folder_name, std::string_view stem,
+                    std::string_view extension);
+
+  // Appends the moves to `history` as one batch (nothing when there were
+  // none) and returns their number.
+  std::uint64_t record(state::History& history);
+
+ private:
+  platform::Platform& os_;
+  TargetFolders targets_;
+  state::MoveBatch batch_;
+};
+
+}  // namespace tidex_lib::commands
