@@ -198,7 +198,7 @@ int run_application(int argc, char** argv) {
   QObject::connect(color_scheme.get(), &shell::ColorScheme::changed, transport.get(),
                    [&transport](const QString& scheme) {
                      transport->emit_event("appearance:color-scheme-changed",
-                                           shell::json_string(scheme.toStdString()));
+                                           json_string(scheme.toStdString()));
                    });
   auto channel = std::make_unique<QWebChannel>();
   channel->registerObject(QStringLiteral("tidex"), transport.get());

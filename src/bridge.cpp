@@ -330,6 +330,10 @@ std::optional<CallResult> dispatch(platform::Platform& os, state::AppState& stat
   }
 }
 
+std::string json_string(std::string_view text) {
+  return dump(Json(std::string(text)));
+}
+
 std::string command_not_found(std::string_view name) {
   return "Command " + std::string(name) + " not found";
 }

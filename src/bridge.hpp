@@ -30,6 +30,9 @@ std::optional<CallResult> dispatch(state::AppState& state, std::string_view name
 std::optional<CallResult> dispatch(platform::Platform& os, state::AppState& state,
                                    std::string_view name, std::string_view args_json);
 
+// `text` as a JSON string, the form in which replies carry error texts.
+std::string json_string(std::string_view text);
+
 // The failure text for a name that no handler knows.
 std::string command_not_found(std::string_view name);
 

@@ -39,20 +39,16 @@ tidex_lib::CallResult call(tidex_lib::state::AppState& state, std::string_view n
   return std::move(*handled);
 }
 
-std::string json_string(const std::string& text) {
-  return Json(text).dump(-1, ' ', false, Json::error_handler_t::replace);
-}
-
 // One session line: the answer line to print.
 std::string answer(tidex_lib::state::AppState& state, const std::string& line) {
   const Json request = Json::parse(line, nullptr, false);
   if (request.is_discarded() || !request.is_object()) {
-    return "{\"error\":" + json_string("expected a JSON object {\"cmd\": NAME, \"args\": {...}}") +
-           "}";
+    return "{\"error\":" +
+           tidex_lib::json_string("expected a JSON object {\"cmd\": NAME, \"args\": {...}}") + "}";
   }
   const auto cmd = request.find("cmd");
   if (cmd == request.end() || !cmd->is_string()) {
-    return "{\"error\":" + json_string("missing string field \"cmd\"") + "}";
+    return "{\"error\":" + tidex_lib::json_string("missing string field \"cmd\"") + "}";
   }
   const auto args = request.find("args");
   const std::string args_json = args == request.end()
@@ -60,7 +56,7 @@ std::string answer(tidex_lib::state::AppState& state, const std::string& line) {
                                     : args->dump(-1, ' ', false, Json::error_handler_t::replace);
   auto result = call(state, cmd->get_ref<const std::string&>(), args_json);
   if (!result) {
-    return "{\"error\":" + json_string(result.error()) + "}";
+    return "{\"error\":" + tidex_lib::json_string(result.error()) + "}";
   }
   return "{\"ok\":" + *result + "}";
 }

@@ -1,16 +1,10 @@
 #include "shell/transport.hpp"
 
 #include <QPointer>
-#include <nlohmann/json.hpp>
 
 #include "shell/access.hpp"
 
 namespace tidex_lib::shell {
-
-std::string json_string(std::string_view text) {
-  return nlohmann::json(std::string(text))
-      .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-}
 
 bool is_valid_event_name(std::string_view name) {
   if (name.empty()) {

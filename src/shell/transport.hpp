@@ -28,9 +28,6 @@ class Facilities {
   virtual bool handle(std::string_view name, std::string_view args_json, Reply reply) = 0;
 };
 
-// The JSON string literal of `text`; invalid UTF-8 becomes U+FFFD.
-std::string json_string(std::string_view text);
-
 // True for event names made only of letters, digits, "-", "/", ":" and "_".
 bool is_valid_event_name(std::string_view name);
 
