@@ -13,42 +13,20 @@
 // To compare engine switches, set QTWEBENGINE_CHROMIUM_FLAGS: the program
 // passes it on after its own switches.
 import { spawn } from 'node:child_process';
-import { chmodSync, existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
-import { createServer } from 'node:net';
-import { tmpdir } from 'node:os';
+import { existsSync, readFileSync, readdirSync, rmSync } from 'node:fs';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { createRequire } from 'node:module';
+import { connectToPage, freePort, makeHome, programEnvironment, sleep } from '../tests/e2e/harness.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
-const require = createRequire(join(here, '../tests/e2e/package.json'));
-const puppeteer = require('puppeteer-core');
 
 const argv = process.argv.slice(2);
 const offscreen = argv.includes('--offscreen');
 const runsIndex = argv.indexOf('--runs');
 const runs = runsIndex >= 0 ? Number(argv[runsIndex + 1]) : 5;
 const program = resolve(argv.find((a, i) => !a.startsWith('--') && argv[i - 1] !== '--runs') ?? join(here, '../build/tidex'));
-const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
 
-function freePort() {
-  return new Promise((done, fail) => {
-    const server = createServer();
-    server.once('error', fail);
-    server.listen(0, '127.0.0.1', () => {
-      const { port } = server.address();
-      server.close(() => done(port));
-    });
-  });
-}
-
-function makeHome() {
-  const home = mkdtempSync(join(tmpdir(), 'tidex-bench-'));
-  for (const dir of ['Desktop', '.config', '.local/share', '.cache', 'run']) mkdirSync(join(home, dir), { recursive: true });
-  chmodSync(join(home, 'run'), 0o700);
-  for (const name of ['a.pdf', 'b.txt', 'c.jpg']) writeFileSync(join(home, 'Desktop', name), name);
-  return home;
-}
+const makeBenchHome = () => makeHome('tidex-bench-', { 'a.pdf': 'a.pdf', 'b.txt': 'b.txt', 'c.jpg': 'c.jpg' });
 
 let display = null;
 async function startXvfb() {
@@ -65,27 +43,7 @@ async function startXvfb() {
   throw new Error('no Xvfb display');
 }
 
-function environment(home, port) {
-  const env = { ...process.env };
-  delete env.DBUS_SESSION_BUS_ADDRESS;
-  delete env.WAYLAND_DISPLAY;
-  Object.assign(env, {
-    HOME: home,
-    XDG_CONFIG_HOME: join(home, '.config'),
-    XDG_DATA_HOME: join(home, '.local/share'),
-    XDG_CACHE_HOME: join(home, '.cache'),
-    XDG_RUNTIME_DIR: join(home, 'run'),
-    LANG: 'C.UTF-8',
-  });
-  if (offscreen) env.QT_QPA_PLATFORM = 'offscreen';
-  else {
-    env.QT_QPA_PLATFORM = 'xcb';
-    env.DISPLAY = `:${display.n}`;
-  }
-  if (port) env.QTWEBENGINE_REMOTE_DEBUGGING = `127.0.0.1:${port}`;
-  else delete env.QTWEBENGINE_REMOTE_DEBUGGING;
-  return env;
-}
+const environment = (home, port) => programEnvironment(home, { port, display: offscreen ? null : display.n });
 
 async function stop(child) {
   const exited = new Promise((done) => child.on('exit', done));
@@ -94,22 +52,11 @@ async function stop(child) {
 }
 
 async function startupRun() {
-  const home = makeHome();
+  const home = makeBenchHome();
   const port = await freePort();
   const t0 = performance.now();
   const child = spawn(program, [], { env: environment(home, port), stdio: 'ignore' });
-  let browser;
-  for (;;) {
-    try {
-      browser = await puppeteer.connect({ browserURL: `http://127.0.0.1:${port}`, defaultViewport: null });
-      break;
-    } catch {
-      if (performance.now() - t0 > 20000) throw new Error('no DevTools server');
-      await sleep(10);
-    }
-  }
-  let page;
-  while (!(page = (await browser.pages()).find((p) => p.url().startsWith('tidex://')))) await sleep(10);
+  const { browser, page } = await connectToPage(port, { poll: 10 });
   await page.waitForFunction(() => document.body && document.body.innerText.includes('待機中'), { polling: 10, timeout: 20000 });
   const ready = performance.now() - t0;
   browser.disconnect();
@@ -143,7 +90,7 @@ function memoryOf(pid) {
 }
 
 async function memoryRun() {
-  const home = makeHome();
+  const home = makeBenchHome();
   const child = spawn(program, [], { env: environment(home, null), stdio: 'ignore' });
   await sleep(6000); // start-up (< 1 s) and then 5 s idle
   const procs = descendants(child.pid).map(memoryOf);

@@ -6,12 +6,10 @@
 // Exit 0: passed; 1: failed; 77: skipped (the page has not been built).
 // Set TIDEX_E2E_SHOTS to a folder to keep screenshots of the page.
 import { spawn } from 'node:child_process';
-import { existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync, chmodSync } from 'node:fs';
-import { createServer } from 'node:net';
-import { tmpdir } from 'node:os';
+import { existsSync, mkdirSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import puppeteer from 'puppeteer-core';
+import { connectToPage, freePort, makeHome, programEnvironment, sleep } from './harness.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
 const program = resolve(process.argv[2] ?? join(here, '../../build/tidex'));
@@ -26,33 +24,10 @@ const ACTIONS = ['一括削除', '拡張子ごとに整理', '内容で分類', 
 
 // --- A temporary HOME with a Desktop --------------------------------------------
 
-const home = mkdtempSync(join(tmpdir(), 'tidex-e2e-'));
-const desktop = join(home, 'Desktop');
-for (const dir of [desktop, join(home, '.config'), join(home, '.local/share'), join(home, '.cache'), join(home, 'run')]) {
-  mkdirSync(dir, { recursive: true });
-}
-chmodSync(join(home, 'run'), 0o700);
 const files = { 'report.pdf': 'pdf one', 'memo.pdf': 'pdf two', 'notes.txt': 'テキスト', 'Photo.JPG': 'jpeg', README: 'plain' };
-for (const [name, text] of Object.entries(files)) writeFileSync(join(desktop, name), text);
+const home = makeHome('tidex-e2e-', files);
+const desktop = join(home, 'Desktop');
 mkdirSync(join(desktop, 'keep-this-folder'));
-
-function environment(port) {
-  const env = { ...process.env };
-  delete env.DBUS_SESSION_BUS_ADDRESS; // no notifications to the real desktop
-  delete env.DISPLAY;
-  delete env.WAYLAND_DISPLAY;
-  return {
-    ...env,
-    HOME: home,
-    XDG_CONFIG_HOME: join(home, '.config'),
-    XDG_DATA_HOME: join(home, '.local/share'),
-    XDG_CACHE_HOME: join(home, '.cache'),
-    XDG_RUNTIME_DIR: join(home, 'run'),
-    LANG: 'C.UTF-8',
-    QT_QPA_PLATFORM: 'offscreen',
-    QTWEBENGINE_REMOTE_DEBUGGING: `127.0.0.1:${port}`,
-  };
-}
 
 // --- Helpers -------------------------------------------------------------------
 
@@ -62,24 +37,11 @@ function check(condition, what) {
   if (!condition) failures += 1;
 }
 
-function freePort() {
-  return new Promise((done, fail) => {
-    const server = createServer();
-    server.once('error', fail);
-    server.listen(0, '127.0.0.1', () => {
-      const { port } = server.address();
-      server.close(() => done(port));
-    });
-  });
-}
-
 const runs = []; // every program started, to be ended whatever happens
-
-const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
 
 // Starts the program; resolves to { child, exited, output }.
 function start(port) {
-  const child = spawn(program, [], { env: environment(port), stdio: ['ignore', 'pipe', 'pipe'] });
+  const child = spawn(program, [], { env: programEnvironment(home, { port }), stdio: ['ignore', 'pipe', 'pipe'] });
   const output = [];
   child.stdout.on('data', (d) => output.push(d.toString()));
   child.stderr.on('data', (d) => output.push(d.toString()));
@@ -90,23 +52,11 @@ function start(port) {
 }
 
 async function connect(port, run) {
-  const deadline = Date.now() + 20000;
-  for (;;) {
-    try {
-      const browser = await puppeteer.connect({ browserURL: `http://127.0.0.1:${port}`, defaultViewport: null, protocolTimeout: 20000 });
-      for (;;) {
-        const page = (await browser.pages()).find((p) => p.url().startsWith('tidex://localhost/'));
-        if (page) return { browser, page };
-        if (Date.now() > deadline) throw new Error('the page never appeared');
-        await sleep(100);
-      }
-    } catch (error) {
-      if (Date.now() > deadline) {
-        console.log(run.output.join(''));
-        throw error;
-      }
-      await sleep(100);
-    }
+  try {
+    return await connectToPage(port);
+  } catch (error) {
+    console.log(run.output.join(''));
+    throw error;
   }
 }
 

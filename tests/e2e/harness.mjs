@@ -1,0 +1,77 @@
+// What the end-to-end test and the start-up benchmark share: a temporary
+// HOME, the program's environment on it, and the DevTools connection to its
+// page.
+import { chmodSync, mkdirSync, mkdtempSync, writeFileSync } from 'node:fs';
+import { createServer } from 'node:net';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import puppeteer from 'puppeteer-core';
+
+export const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
+
+// A TCP port on 127.0.0.1 that nothing listens on now.
+export function freePort() {
+  return new Promise((done, fail) => {
+    const server = createServer();
+    server.once('error', fail);
+    server.listen(0, '127.0.0.1', () => {
+      const { port } = server.address();
+      server.close(() => done(port));
+    });
+  });
+}
+
+// A temporary HOME with the XDG folders, a 0700 runtime folder and a Desktop
+// holding `files` (name -> contents).
+export function makeHome(prefix, files = {}) {
+  const home = mkdtempSync(join(tmpdir(), prefix));
+  for (const dir of ['Desktop', '.config', '.local/share', '.cache', 'run']) {
+    mkdirSync(join(home, dir), { recursive: true });
+  }
+  chmodSync(join(home, 'run'), 0o700);
+  for (const [name, text] of Object.entries(files)) writeFileSync(join(home, 'Desktop', name), text);
+  return home;
+}
+
+// The program's environment on `home`: none of the caller's session bus,
+// display or DevTools settings; offscreen unless an X `display` number is
+// given; a DevTools server on `port` when one is given.
+export function programEnvironment(home, { port = null, display = null } = {}) {
+  const env = { ...process.env };
+  delete env.DBUS_SESSION_BUS_ADDRESS; // no notifications to the real desktop
+  delete env.DISPLAY;
+  delete env.WAYLAND_DISPLAY;
+  delete env.QTWEBENGINE_REMOTE_DEBUGGING;
+  Object.assign(env, {
+    HOME: home,
+    XDG_CONFIG_HOME: join(home, '.config'),
+    XDG_DATA_HOME: join(home, '.local/share'),
+    XDG_CACHE_HOME: join(home, '.cache'),
+    XDG_RUNTIME_DIR: join(home, 'run'),
+    LANG: 'C.UTF-8',
+    QT_QPA_PLATFORM: display === null ? 'offscreen' : 'xcb',
+  });
+  if (display !== null) env.DISPLAY = `:${display}`;
+  if (port) env.QTWEBENGINE_REMOTE_DEBUGGING = `127.0.0.1:${port}`;
+  return env;
+}
+
+// Connects to the DevTools server on `port` and finds the program's page,
+// trying every `poll` ms until `timeout` ms have passed.
+export async function connectToPage(port, { poll = 100, timeout = 20000 } = {}) {
+  const deadline = Date.now() + timeout;
+  for (;;) {
+    try {
+      const browser = await puppeteer.connect({ browserURL: `http://127.0.0.1:${port}`, defaultViewport: null, protocolTimeout: timeout });
+      for (;;) {
+        const page = (await browser.pages()).find((p) => p.url().startsWith('tidex://localhost/'));
+        if (page) return { browser, page };
+        if (Date.now() > deadline) throw new Error('the page never appeared');
+        await sleep(poll);
+      }
+    } catch (error) {
+      if (Date.now() > deadline) throw error;
+      await sleep(poll);
+    }
+  }
+}
