@@ -73,10 +73,7 @@ Result<void> select_candidates(platform::Platform& os, const std::filesystem::pa
                                const std::string& prefix, const std::vector<std::string>& excluded,
                                const CompiledRules& rules, Take&& take) {
   return for_each_entry(os, desktop, [&](FolderEntry& entry) -> Result<void> {
-    if (entry.kind != platform::EntryKind::kFolder) {
-      return {};
-    }
-    if (!excluded.empty() && is_excluded(path_text(entry.path), excluded)) {
+    if (!is_candidate(entry, platform::EntryKind::kFolder, excluded)) {
       return {};
     }
     std::string name_text = lossy_utf8(entry.name);

@@ -62,6 +62,11 @@ struct FolderEntry {
   platform::EntryKind kind;    // links followed; kOther when unreadable
 };
 
+// The first two tests every Desktop command applies: the entry is of `kind`
+// (links followed) and `excluded` does not exclude it.
+bool is_candidate(const FolderEntry& entry, platform::EntryKind kind,
+                  const std::vector<std::string>& excluded);
+
 // Lists `folder` one level deep and calls `visit(FolderEntry&)` for each
 // entry in the order the system delivers them. `visit` returns Result<void>;
 // the first failure, of the listing or of `visit`, ends the walk and is

@@ -28,10 +28,7 @@ Result<std::uint64_t> delete_new_folders(platform::Platform& os,
   }
   std::uint64_t count = 0;
   auto walked = for_each_entry(os, *desktop, [&](FolderEntry& entry) -> Result<void> {
-    if (entry.kind != platform::EntryKind::kFolder) {
-      return {};
-    }
-    if (!excluded.empty() && is_excluded(path_text(entry.path), excluded)) {
+    if (!is_candidate(entry, platform::EntryKind::kFolder, excluded)) {
       return {};
     }
     if (!is_valid_utf8(entry.name) || entry.name.find(kNewFolderName) == std::string_view::npos) {

@@ -23,10 +23,7 @@ Result<void> select_loose_files(platform::Platform& os, const std::filesystem::p
                                 const std::string& prefix, const std::vector<std::string>& excluded,
                                 Take&& take) {
   return for_each_entry(os, desktop, [&](FolderEntry& entry) -> Result<void> {
-    if (entry.kind != platform::EntryKind::kFile) {
-      return {};
-    }
-    if (!excluded.empty() && is_excluded(path_text(entry.path), excluded)) {
+    if (!is_candidate(entry, platform::EntryKind::kFile, excluded)) {
       return {};
     }
     std::string lowered = lowered_extension(entry.name);

@@ -39,10 +39,7 @@ Result<std::uint64_t> organize_today_files(platform::Platform& os, state::AppSta
   // what it holds are never among them.
   std::vector<TodayFile> candidates;
   auto listed = for_each_entry(os, *desktop, [&](FolderEntry& entry) -> Result<void> {
-    if (entry.kind != platform::EntryKind::kFile) {
-      return {};
-    }
-    if (!excluded.empty() && is_excluded(path_text(entry.path), excluded)) {
+    if (!is_candidate(entry, platform::EntryKind::kFile, excluded)) {
       return {};
     }
     if (is_shortcut_extension(lowered_extension(entry.name))) {

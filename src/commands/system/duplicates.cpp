@@ -73,10 +73,7 @@ Result<std::uint64_t> delete_duplicate_files(platform::Platform& os,
   CopyNamePattern pattern;
   std::uint64_t count = 0;
   auto walked = for_each_entry(os, *desktop, [&](FolderEntry& entry) -> Result<void> {
-    if (entry.kind != platform::EntryKind::kFile) {
-      return {};
-    }
-    if (!excluded.empty() && is_excluded(path_text(entry.path), excluded)) {
+    if (!is_candidate(entry, platform::EntryKind::kFile, excluded)) {
       return {};
     }
     if (!is_valid_utf8(entry.name)) {
