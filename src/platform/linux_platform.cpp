@@ -134,6 +134,16 @@ bool LinuxPlatform::entry_exists(const std::filesystem::path& path) {
   return ::lstat(path.c_str(), &st) == 0;
 }
 
+OsResult<bool> LinuxPlatform::same_file(const std::filesystem::path& a,
+                                        const std::filesystem::path& b) {
+  struct stat first {};
+  struct stat second {};
+  if (::stat(a.c_str(), &first) != 0 || ::stat(b.c_str(), &second) != 0) {
+    return last_error();
+  }
+  return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
 OsResult<void> LinuxPlatform::rename_no_replace(const std::filesystem::path& from,
                                                 const std::filesystem::path& to) {
   if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {

@@ -24,6 +24,7 @@ class LinuxPlatform : public Platform {
   OsResult<std::unique_ptr<Listing>> list(const std::filesystem::path& folder) override;
   OsResult<Attributes> attributes(const std::filesystem::path& path) override;
   bool entry_exists(const std::filesystem::path& path) override;
+  OsResult<bool> same_file(const std::filesystem::path& a, const std::filesystem::path& b) override;
   OsResult<void> rename_no_replace(const std::filesystem::path& from,
                                    const std::filesystem::path& to) override;
   OsResult<void> create_folder(const std::filesystem::path& path) override;

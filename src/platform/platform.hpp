@@ -70,6 +70,12 @@ class Platform {
   // True when anything, even a dangling link, stands at `path`.
   virtual bool entry_exists(const std::filesystem::path& path) = 0;
 
+  // True when `a` and `b`, links followed, are one and the same file (one
+  // device and inode here; the system's own file identity elsewhere), as
+  // through a link or a hard link. Fails when either cannot be read.
+  virtual OsResult<bool> same_file(const std::filesystem::path& a,
+                                   const std::filesystem::path& b) = 0;
+
   // Renames `from` to `to` on the same volume; fails with EEXIST when
   // anything, even a dangling link, stands at `to`. Never replaces.
   virtual OsResult<void> rename_no_replace(const std::filesystem::path& from,

@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <fstream>
+#include <functional>
+#include <map>
 
 #include "commands/new_folders.hpp"
 #include "commands/system/duplicates.hpp"
@@ -71,6 +74,75 @@ TEST_F(Cleanup, DeletesCopiesWhoseBaseFileExists) {
       names_in(home.desktop()),
       (std::vector<std::string>{"Mail.url", "dir (1).txt", "dir.txt", "folder (1).txt",
                                 "link target.txt", "linked.txt", "orphan (1).jpg", "photo.jpg"}));
+}
+
+// A copy goes only when its base is another file: never when the two names
+// reach one file through a link or a hard link, and never when the base
+// cannot be read. Each case has its own Desktop.
+TEST(Duplicates, ACopyThatIsItsBaseStays) {
+  struct Case {
+    std::string what;
+    std::function<void(const TempHome&)> build;
+    std::uint64_t deleted;
+    std::map<std::string, std::string> after;  // the Desktop, links not followed
+  };
+  const std::vector<Case> cases = {
+      {"the base is a link to the copy",
+       [](const TempHome& h) {
+         h.file("photo (1).jpg", "the only data");
+         fs::create_symlink("photo (1).jpg", h.desktop() / "photo.jpg");
+       },
+       0,
+       {{"photo (1).jpg", "file:the only data"}, {"photo.jpg", "link:photo (1).jpg"}}},
+      {"the copy is a link to the base",
+       [](const TempHome& h) {
+         h.file("b.txt", "B");
+         fs::create_symlink("b.txt", h.desktop() / "b (1).txt");
+       },
+       0,
+       {{"b (1).txt", "link:b.txt"}, {"b.txt", "file:B"}}},
+      {"the copy is a hard link of the base",
+       [](const TempHome& h) {
+         h.file("a.txt", "A");
+         fs::create_hard_link(h.desktop() / "a.txt", h.desktop() / "a (1).txt");
+       },
+       0,
+       {{"a (1).txt", "file:A"}, {"a.txt", "file:A"}}},
+      {"both are links to one file outside",
+       [](const TempHome& h) {
+         std::ofstream(h.home() / "data.txt") << "D";
+         fs::create_symlink("../data.txt", h.desktop() / "d.txt");
+         fs::create_symlink("../data.txt", h.desktop() / "d (1).txt");
+       },
+       0,
+       {{"d (1).txt", "link:../data.txt"}, {"d.txt", "link:../data.txt"}}},
+      {"a copy linking elsewhere goes as a link",
+       [](const TempHome& h) {
+         h.file("c.txt", "C");
+         h.file("other.txt", "O");
+         fs::create_symlink("other.txt", h.desktop() / "c (1).txt");
+       },
+       1,
+       {{"c.txt", "file:C"}, {"other.txt", "file:O"}}},
+      {"the base is a link loop",
+       [](const TempHome& h) {
+         h.file("e (1).txt", "E");
+         fs::create_symlink("e.txt", h.desktop() / "e.txt");
+       },
+       0,
+       {{"e (1).txt", "file:E"}, {"e.txt", "link:e.txt"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempHome home;
+    FaultyPlatform os;
+    c.build(home);
+    auto deleted = delete_duplicate_files(os, {});
+    ASSERT_TRUE(deleted) << deleted.error();
+    EXPECT_EQ(*deleted, c.deleted);
+    const auto after = tidex_test::snapshot(home.desktop());
+    EXPECT_EQ(after, c.after);
+  }
 }
 
 TEST_F(Cleanup, ExclusionsAndFailedDeletions) {

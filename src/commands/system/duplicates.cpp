@@ -83,8 +83,14 @@ Result<std::uint64_t> delete_duplicate_files(platform::Platform& os,
     if (!base) {
       return {};
     }
-    auto base_attributes = os.attributes(*desktop / *base);
+    const std::filesystem::path base_path = *desktop / *base;
+    auto base_attributes = os.attributes(base_path);
     if (!base_attributes || base_attributes->kind != platform::EntryKind::kFile) {
+      return {};
+    }
+    // A copy that reaches the same file as its base (through a link or a
+    // hard link) is no copy: deleting it could delete the only data.
+    if (auto same = os.same_file(entry.path, base_path); !same || *same) {
       return {};
     }
     if (os.remove_file(entry.path)) {

@@ -32,8 +32,10 @@ class CopyNamePattern {
 };
 
 // Deletes, permanently, each Desktop file (not excluded) with a copy name
-// whose base file lies on the Desktop as a file at the moment it is visited.
-// A deletion that fails is passed over. Returns the number deleted.
+// whose base file lies on the Desktop as a file at the moment it is visited
+// and is another file than the copy (links followed). A copy that is a link
+// is deleted as a link. A deletion that fails is passed over. Returns the
+// number deleted.
 Result<std::uint64_t> delete_duplicate_files(platform::Platform& os,
                                              const std::vector<std::string>& excluded);
 
