@@ -20,6 +20,15 @@ add_executable(tidex_core_tests
 set_target_properties(tidex_core_tests PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
 target_link_libraries(tidex_core_tests PRIVATE tidex_test_support GTest::gtest_main
                       nlohmann_json::nlohmann_json tidex_warnings)
+# Empties one trash folder; the trash tests run it as an unprivileged user.
+add_executable(tidex-test-empty-trash tests/core/empty_trash_helper.cpp)
+set_target_properties(tidex-test-empty-trash PROPERTIES RUNTIME_OUTPUT_DIRECTORY
+                      ${CMAKE_BINARY_DIR}/tests)
+target_link_libraries(tidex-test-empty-trash PRIVATE tidex_core tidex_warnings)
+add_dependencies(tidex_core_tests tidex-test-empty-trash)
+target_compile_definitions(tidex_core_tests PRIVATE
+                           TIDEX_EMPTY_TRASH_HELPER="$<TARGET_FILE:tidex-test-empty-trash>")
+
 gtest_discover_tests(tidex_core_tests
   PROPERTIES ENVIRONMENT "LANG=C.UTF-8;LC_ALL=C.UTF-8"
   DISCOVERY_TIMEOUT 60)

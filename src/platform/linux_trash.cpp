@@ -5,8 +5,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <set>
 #include <string>
+#include <string_view>
 
 namespace tidex_lib::platform {
 namespace {
@@ -90,6 +92,17 @@ void remove_contents(int folder) {
   }
 }
 
+// Whether the trashed entry `name` is gone from the trash's files/ folder:
+// read through `files` when that folder could be opened; otherwise gone
+// only when the folder itself does not exist.
+bool entry_gone(const Fd& files, bool files_missing, const std::string& name) {
+  if (!files.valid()) {
+    return files_missing;
+  }
+  struct stat st {};
+  return ::fstatat(files.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT;
+}
+
 bool is_real_folder(const std::filesystem::path& path, struct stat& st) {
   return ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
@@ -134,13 +147,19 @@ std::uint64_t empty_trash_folder(const std::filesystem::path& trash) {
     return 0;
   }
   std::uint64_t size = 0;
-  if (Fd files(::openat(root.get(), "files", kOpenFolder)); files.valid()) {
+  const Fd files(::openat(root.get(), "files", kOpenFolder));
+  const bool files_missing = !files.valid() && errno == ENOENT;
+  if (files.valid()) {
     size = measure(files.get());
     remove_contents(files.get());
   }
+  // An entry's description goes only with the entry: what could not be
+  // removed stays visible to file managers and restorable.
+  constexpr std::string_view kInfoSuffix = ".trashinfo";
   if (Fd info(::openat(root.get(), "info", kOpenFolder)); info.valid()) {
     for (const std::string& name : names_in(info.get())) {
-      if (name.ends_with(".trashinfo")) {
+      if (name.ends_with(kInfoSuffix) &&
+          entry_gone(files, files_missing, name.substr(0, name.size() - kInfoSuffix.size()))) {
         ::unlinkat(info.get(), name.c_str(), 0);
       }
     }

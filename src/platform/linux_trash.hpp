@@ -16,10 +16,12 @@ std::vector<std::filesystem::path> trash_folders(
     const std::optional<std::filesystem::path>& home_trash,
     const std::vector<std::filesystem::path>& mount_points);
 
-// Empties one trash folder: everything in `files/`, every `*.trashinfo` in
-// `info/`, and `directorysizes`. Links are removed as links and never
-// followed. Failures are passed over. Returns the apparent size (lstat
-// st_size) of every non-folder that was below `files/` before.
+// Empties one trash folder: everything in `files/`, then each `*.trashinfo`
+// in `info/` whose entry is gone from `files/` (what could not be removed
+// stays restorable), and `directorysizes`. Links are removed as links and
+// never followed. Failures are passed over. Returns the apparent size (lstat
+// st_size) of every non-folder that was below `files/` before, as far as it
+// could be read.
 std::uint64_t empty_trash_folder(const std::filesystem::path& trash);
 
 }  // namespace tidex_lib::platform

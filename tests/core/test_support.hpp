@@ -1,6 +1,9 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <chrono>
+#include <expected>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -52,6 +55,27 @@ std::string read_file(const fs::path& path);
 // A snapshot of a tree: relative path -> "dir", "file:" + content, or
 // "link:" + target. Links are not followed.
 std::map<std::string, std::string> snapshot(const fs::path& root);
+
+// What a program run by `run_unprivileged` printed and how it ended.
+struct ProgramRun {
+  int exit_status = -1;  // -1 when it did not exit normally
+  std::string output;    // its standard output
+};
+
+// Runs `program` with `arguments` as an unprivileged user: when this process
+// is root, through `setpriv --reuid=65534 --regid=65534 --clear-groups`;
+// otherwise as this user. The program must be reachable by that user. Fails
+// with the reason when the user cannot be switched (a test then skips).
+std::expected<ProgramRun, std::string> run_unprivileged(const fs::path& program,
+                                                        const std::vector<std::string>& arguments);
+
+// The user id and group id that `run_unprivileged` runs as.
+uid_t unprivileged_uid();
+gid_t unprivileged_gid();
+
+// Gives the tree at `root` (links themselves, not their targets) to `uid`
+// and `gid`.
+void give_tree(const fs::path& root, uid_t uid, gid_t gid);
 
 // The real Linux layer with hooks to inject faults and fix the clock. Each
 // hook, when set, runs before the real call and may answer in its place.

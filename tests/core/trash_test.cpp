@@ -98,6 +98,43 @@ TEST(Trash, EmptiesHomeAndVolumeTrashesWithoutFollowingLinks) {
   EXPECT_EQ(*empty_recycle_bin(os), 0u);
 }
 
+// As a normal user, a trashed folder without write permission keeps its
+// file and one without execute permission keeps everything: both stay in
+// files/ and so keep their .trashinfo, restorable. The rest goes.
+TEST(Trash, WhatCannotBeRemovedStaysRestorable) {
+  TempHome home;
+  const fs::path trash = home.home() / "Trash";
+  write(trash / "files/gone.txt", 10);
+  write(trash / "info/gone.txt.trashinfo", 1);
+  write(trash / "files/locked/keep.txt", 20);
+  write(trash / "info/locked.trashinfo", 1);
+  write(trash / "files/closed/inner.txt", 40);
+  write(trash / "info/closed.trashinfo", 1);
+  write(trash / "info/orphan.trashinfo", 1);  // its entry is long gone
+  // The helper runs as the unprivileged user, from a folder it can reach.
+  const fs::path helper = home.home() / "empty-trash";
+  fs::copy_file(TIDEX_EMPTY_TRASH_HELPER, helper);
+  tidex_test::give_tree(home.home(), tidex_test::unprivileged_uid(),
+                        tidex_test::unprivileged_gid());
+  ::chmod((trash / "files/locked").c_str(), 0500);
+  ::chmod((trash / "files/closed").c_str(), 0600);
+
+  auto run = tidex_test::run_unprivileged(helper, {trash.string()});
+  if (!run) {
+    GTEST_SKIP() << run.error();
+  }
+  ASSERT_EQ(run->exit_status, 0);
+  // closed/inner.txt cannot even be measured.
+  EXPECT_EQ(run->output, "30\n");
+  EXPECT_FALSE(fs::exists(trash / "files/gone.txt"));
+  EXPECT_TRUE(fs::exists(trash / "files/locked/keep.txt"));
+  EXPECT_EQ(tidex_test::names_in(trash / "files"), (std::vector<std::string>{"closed", "locked"}));
+  EXPECT_EQ(tidex_test::names_in(trash / "info"),
+            (std::vector<std::string>{"closed.trashinfo", "locked.trashinfo"}));
+  ::chmod((trash / "files/closed").c_str(), 0700);
+  EXPECT_TRUE(fs::exists(trash / "files/closed/inner.txt"));
+}
+
 TEST(Trash, NoTrashAtAllHoldsNothing) {
   TempHome home;
   FaultyPlatform os;
