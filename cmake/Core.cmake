@@ -16,6 +16,7 @@ add_library(tidex_core STATIC
   src/commands/unicode.cpp
   src/platform/linux_platform.cpp
   src/platform/linux_trash.cpp
+  src/platform/linux_tree.cpp
   src/platform/xdg.cpp
   src/state/app_state.cpp
 )

@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/linux_tree.hpp"
+
 namespace tidex_lib::platform {
 namespace {
 
@@ -33,64 +35,31 @@ class Fd {
 
 constexpr int kOpenFolder = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 
-// The names in an open folder (the descriptor stays open).
-std::vector<std::string> names_in(int folder) {
-  std::vector<std::string> names;
-  const int copy = ::dup(folder);
-  if (copy < 0) {
-    return names;
-  }
-  DIR* dir = ::fdopendir(copy);
-  if (dir == nullptr) {
-    ::close(copy);
-    return names;
-  }
-  ::rewinddir(dir);
-  while (const dirent* entry = ::readdir(dir)) {
-    const std::string_view name = entry->d_name;
-    if (name != "." && name != "..") {
-      names.emplace_back(name);
-    }
-  }
-  ::closedir(dir);
-  return names;
-}
-
-// Sums the apparent sizes of the non-folders below `folder`, links not
-// followed. Folders are entered through O_NOFOLLOW descriptors only.
-std::uint64_t measure(int folder) {
-  std::uint64_t total = 0;
-  for (const std::string& name : names_in(folder)) {
-    struct stat st {};
-    if (::fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-      continue;
-    }
-    if (S_ISDIR(st.st_mode)) {
-      Fd child(::openat(folder, name.c_str(), kOpenFolder));
-      if (child.valid()) {
-        total += measure(child.get());
-      }
-    } else if (st.st_size > 0) {
+// Sums the apparent sizes of the non-folders below a folder, links not
+// followed.
+class Measure : public TreeVisitor {
+ public:
+  void file(int /*folder*/, const std::string& /*name*/, const struct stat& st) override {
+    if (st.st_size > 0) {
       total += static_cast<std::uint64_t>(st.st_size);
     }
   }
-  return total;
-}
+  void folder_left(int /*folder*/, const std::string& /*name*/) override {}
 
-// Removes everything inside `folder`, never following a link.
-void remove_contents(int folder) {
-  for (const std::string& name : names_in(folder)) {
-    if (::unlinkat(folder, name.c_str(), 0) == 0) {
-      continue;
-    }
-    Fd child(::openat(folder, name.c_str(), kOpenFolder));
-    if (!child.valid()) {
-      continue;
-    }
-    remove_contents(child.get());
+  std::uint64_t total = 0;
+};
+
+// Removes everything below a folder, links as links; what cannot be removed
+// stays (and so does every folder above it).
+class Remove : public TreeVisitor {
+ public:
+  void file(int folder, const std::string& name, const struct stat& /*st*/) override {
+    ::unlinkat(folder, name.c_str(), 0);
+  }
+  void folder_left(int folder, const std::string& name) override {
     ::unlinkat(folder, name.c_str(), AT_REMOVEDIR);
   }
-}
+};
 
 // Whether the trashed entry `name` is gone from the trash's files/ folder:
 // read through `files` when that folder could be opened; otherwise gone
@@ -150,14 +119,17 @@ std::uint64_t empty_trash_folder(const std::filesystem::path& trash) {
   const Fd files(::openat(root.get(), "files", kOpenFolder));
   const bool files_missing = !files.valid() && errno == ENOENT;
   if (files.valid()) {
-    size = measure(files.get());
-    remove_contents(files.get());
+    Measure measure;
+    walk_tree(files.get(), measure);
+    size = measure.total;
+    Remove remove;
+    walk_tree(files.get(), remove);
   }
   // An entry's description goes only with the entry: what could not be
   // removed stays visible to file managers and restorable.
   constexpr std::string_view kInfoSuffix = ".trashinfo";
   if (Fd info(::openat(root.get(), "info", kOpenFolder)); info.valid()) {
-    for (const std::string& name : names_in(info.get())) {
+    for (const std::string& name : folder_names(info.get())) {
       if (name.ends_with(kInfoSuffix) &&
           entry_gone(files, files_missing, name.substr(0, name.size() - kInfoSuffix.size()))) {
         ::unlinkat(info.get(), name.c_str(), 0);

@@ -1,8 +1,12 @@
 // Emptying the trash and reading a helper's byte count.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <fstream>
 
 #include "commands/recycle_bin.hpp"
@@ -133,6 +137,65 @@ TEST(Trash, WhatCannotBeRemovedStaysRestorable) {
             (std::vector<std::string>{"closed.trashinfo", "locked.trashinfo"}));
   ::chmod((trash / "files/closed").c_str(), 0700);
   EXPECT_TRUE(fs::exists(trash / "files/closed/inner.txt"));
+}
+
+// Builds `levels` nested folders named "d" below `top`, one descriptor at a
+// time, and returns the deepest, still open.
+int nest_folders(const fs::path& top, int levels) {
+  int folder = ::open(top.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  for (int i = 0; i < levels && folder >= 0; ++i) {
+    const int child = ::mkdirat(folder, "d", 0755) == 0
+                          ? ::openat(folder, "d", O_RDONLY | O_DIRECTORY | O_CLOEXEC)
+                          : -1;
+    ::close(folder);
+    folder = child;
+  }
+  return folder;
+}
+
+// A tree far deeper than the number of descriptors a process may open, with
+// a file and a link to an outside folder at its bottom, and another such link
+// at its top: measured and removed whole, the outside folder untouched.
+TEST(Trash, EmptiesATreeDeeperThanTheDescriptorLimitWithoutFollowingLinks) {
+  TempHome home;
+  const fs::path trash = home.home() / ".local/share/Trash";
+  const fs::path outside = home.home() / "outside";
+  write(outside / "keep.txt", 1000);
+  write(trash / "info/deep.trashinfo", 1);
+  write(trash / "info/outlink.trashinfo", 1);
+  fs::create_directories(trash / "files/deep");
+  fs::create_directory_symlink(outside, trash / "files/outlink");
+  constexpr int kLevels = 30000;
+  const int bottom = nest_folders(trash / "files/deep", kLevels);
+  ASSERT_GE(bottom, 0);
+  const int leaf = ::openat(bottom, "leaf.bin", O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+  ASSERT_EQ(::write(leaf, "1234567", 7), 7);
+  ::close(leaf);
+  ASSERT_EQ(::symlinkat(outside.c_str(), bottom, "outlink"), 0);
+  ::close(bottom);
+  const auto link_size = outside.string().size();
+
+  // An ordinary descriptor limit, far below the depth.
+  rlimit saved{};
+  ::getrlimit(RLIMIT_NOFILE, &saved);
+  rlimit ordinary = saved;
+  ordinary.rlim_cur = std::min<rlim_t>(saved.rlim_cur, 1024);
+  ::setrlimit(RLIMIT_NOFILE, &ordinary);
+  FaultyPlatform os;
+  auto freed = empty_recycle_bin(os);
+  ::setrlimit(RLIMIT_NOFILE, &saved);
+
+  const bool deep_gone = !fs::exists(fs::symlink_status(trash / "files/deep"));
+  if (!deep_gone) {
+    // Left behind by a failed run: removed here so that the fixture can go.
+    std::system(("rm -rf -- '" + (trash / "files/deep").string() + "'").c_str());
+  }
+  ASSERT_TRUE(freed) << freed.error();
+  EXPECT_EQ(*freed, 7 + 2 * link_size);
+  EXPECT_TRUE(deep_gone);
+  EXPECT_TRUE(fs::is_empty(trash / "files"));
+  EXPECT_TRUE(fs::is_empty(trash / "info"));
+  EXPECT_EQ(tidex_test::read_file(outside / "keep.txt"), std::string(1000, 'x'));
 }
 
 TEST(Trash, NoTrashAtAllHoldsNothing) {
