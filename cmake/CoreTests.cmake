@@ -39,3 +39,5 @@ set_tests_properties(cli PROPERTIES ENVIRONMENT "LANG=C.UTF-8;LC_ALL=C.UTF-8")
 
 add_executable(tidex-bench bench/core_bench.cpp)
 target_link_libraries(tidex-bench PRIVATE tidex_core tidex_warnings)
+add_executable(tidex-trash-bench bench/trash_bench.cpp)
+target_link_libraries(tidex-trash-bench PRIVATE tidex_core tidex_warnings)
