@@ -11,6 +11,7 @@ add_executable(tidex_core_tests
   tests/core/cleanup_test.cpp
   tests/core/organize_test.cpp
   tests/core/platform_test.cpp
+  tests/core/target_names_test.cpp
   tests/core/roundtrip_test.cpp
   tests/core/text_test.cpp
   tests/core/today_test.cpp

@@ -9,6 +9,9 @@
 namespace tidex_lib::commands {
 namespace {
 
+// The category of folders that no rule takes.
+constexpr const char* kNoCategoryName = "NoCategories";
+
 // The rules with their extensions lower-cased once per run.
 class CompiledRules {
  public:
@@ -48,7 +51,7 @@ class CompiledRules {
         }
       }
     }
-    return prefix_ + "NoCategories";
+    return prefix_ + kNoCategoryName;
   }
 
  private:
@@ -89,6 +92,17 @@ Result<void> select_candidates(platform::Platform& os, const std::filesystem::pa
   });
 }
 
+// Checks every category name the rules can give as a target folder name.
+Result<void> check_category_names(platform::Platform& os, const std::string& prefix,
+                                  const std::vector<CategoryRule>& rules) {
+  for (const CategoryRule& rule : rules) {
+    if (auto checked = check_target_name(os, prefix + rule.name); !checked) {
+      return checked;
+    }
+  }
+  return check_target_name(os, prefix + kNoCategoryName);
+}
+
 }  // namespace
 
 Result<std::string> determine_category(platform::Platform& os, const std::filesystem::path& folder,
@@ -127,13 +141,22 @@ Result<std::uint64_t> classify_folders(platform::Platform& os, state::AppState& 
   }
   const CompiledRules compiled(prefix, rules);
   RecordedMoves moves(os, *desktop);
-  auto moved = select_candidates(os, *desktop, prefix, excluded, compiled,
-                                 [&](Candidate& candidate) -> Result<void> {
-                                   // A folder keeps its whole name before the time suffix.
-                                   const std::string_view name = candidate.entry.name;
-                                   return moves.move(std::move(candidate.entry.path), name,
-                                                     candidate.category, name, std::string_view());
-                                 });
+  bool names_checked = false;
+  auto moved = select_candidates(
+      os, *desktop, prefix, excluded, compiled, [&](Candidate& candidate) -> Result<void> {
+        // Every category a folder can go to is
+        // checked before the first one moves.
+        if (!names_checked) {
+          if (auto checked = check_category_names(os, prefix, rules); !checked) {
+            return checked;
+          }
+          names_checked = true;
+        }
+        // A folder keeps its whole name before the time suffix.
+        const std::string_view name = candidate.entry.name;
+        return moves.move(std::move(candidate.entry.path), name, candidate.category, name,
+                          std::string_view());
+      });
   if (!moved) {
     return std::unexpected(std::move(moved.error()));
   }

@@ -91,9 +91,20 @@ platform::EntryKind entry_kind(platform::Platform& os, const std::filesystem::pa
   return attributes ? attributes->kind : platform::EntryKind::kOther;
 }
 
+Result<void> check_target_name(platform::Platform& os, std::string_view name) {
+  if (auto checked = os.check_entry_name(name); !checked) {
+    return std::unexpected(error_text(checked.error()));
+  }
+  return {};
+}
+
 Result<const std::filesystem::path*> TargetFolders::prepare(const std::string& name) {
   if (auto found = ready_.find(name); found != ready_.end()) {
     return &found->second;
+  }
+  // A name with a separator, or "..", would put the target elsewhere.
+  if (auto checked = check_target_name(os_, name); !checked) {
+    return std::unexpected(std::move(checked.error()));
   }
   std::filesystem::path target = parent_ / name;
   if (!os_.attributes(target)) {

@@ -75,17 +75,22 @@ template <class Visit>
 Result<void> for_each_entry(platform::Platform& os, const std::filesystem::path& folder,
                             Visit&& visit);
 
+// Succeeds when `name` can be a target folder: one name directly in the
+// folder it is joined to (not ".", "..", nor holding "/" or NUL). Fails with
+// the text of the system's invalid-argument error.
+Result<void> check_target_name(platform::Platform& os, std::string_view name);
+
 // Creates single target folders on demand during one run. A target that
-// already stands (even as a file) is used unchanged; each name is prepared
-// once per run.
+// already stands (even as a file) is used unchanged; each name is checked
+// with `check_target_name` and prepared once per run.
 class TargetFolders {
  public:
   TargetFolders(platform::Platform& os, std::filesystem::path parent)
       : os_(os), parent_(std::move(parent)) {}
 
   // The path of target `name` below the parent, created when missing; it
-  // stays valid for the life of this object. Fails with the creation's error
-  // text.
+  // stays valid for the life of this object. Fails with the name check's or
+  // the creation's error text.
   Result<const std::filesystem::path*> prepare(const std::string& name);
 
  private:

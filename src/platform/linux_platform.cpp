@@ -144,6 +144,14 @@ OsResult<bool> LinuxPlatform::same_file(const std::filesystem::path& a,
   return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
 }
 
+OsResult<void> LinuxPlatform::check_entry_name(std::string_view name) {
+  if (name.empty() || name == "." || name == ".." ||
+      name.find_first_of(std::string_view("/\0", 2)) != std::string_view::npos) {
+    return std::unexpected(OsError{EINVAL});
+  }
+  return {};
+}
+
 OsResult<void> LinuxPlatform::rename_no_replace(const std::filesystem::path& from,
                                                 const std::filesystem::path& to) {
   if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {

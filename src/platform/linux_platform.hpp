@@ -25,6 +25,7 @@ class LinuxPlatform : public Platform {
   OsResult<Attributes> attributes(const std::filesystem::path& path) override;
   bool entry_exists(const std::filesystem::path& path) override;
   OsResult<bool> same_file(const std::filesystem::path& a, const std::filesystem::path& b) override;
+  OsResult<void> check_entry_name(std::string_view name) override;
   OsResult<void> rename_no_replace(const std::filesystem::path& from,
                                    const std::filesystem::path& to) override;
   OsResult<void> create_folder(const std::filesystem::path& path) override;

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace tidex_lib::platform {
 
@@ -75,6 +76,12 @@ class Platform {
   // through a link or a hard link. Fails when either cannot be read.
   virtual OsResult<bool> same_file(const std::filesystem::path& a,
                                    const std::filesystem::path& b) = 0;
+
+  // Succeeds when `name` names one entry directly inside a folder; fails
+  // with the system's invalid-argument error when it is empty, "." or "..",
+  // or holds a path separator or NUL, so that joined to a folder it would
+  // name something else.
+  virtual OsResult<void> check_entry_name(std::string_view name) = 0;
 
   // Renames `from` to `to` on the same volume; fails with EEXIST when
   // anything, even a dangling link, stands at `to`. Never replaces.

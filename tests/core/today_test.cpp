@@ -99,9 +99,15 @@ TEST_F(Today, ACollisionKeepsTheExtensionAsWritten) {
 
 TEST_F(Today, FailuresBeforeAnyMove) {
   home.file("a.txt");
-  // A folder name whose parent does not exist cannot be created.
+  // A folder name holding a separator is no single name on the Desktop.
   EXPECT_EQ(organize_today_files(os, state, "▶", "no/such", {}).error(),
-            "No such file or directory (os error 2)");
+            "Invalid argument (os error 22)");
+  EXPECT_TRUE(fs::exists(home.desktop() / "a.txt"));
+  // A folder that cannot be created.
+  FaultyPlatform full;
+  full.fail_create(home.desktop() / today_folder(os, "▶", "z"), ENOSPC);
+  EXPECT_EQ(organize_today_files(full, state, "▶", "z", {}).error(),
+            "No space left on device (os error 28)");
   EXPECT_TRUE(fs::exists(home.desktop() / "a.txt"));
 
   FaultyPlatform failing;
