@@ -130,6 +130,8 @@ Result<std::filesystem::path> move_into(platform::Platform& os, const std::files
   // can reach the same suffixed name within one millisecond, so a taken
   // suffixed name waits for the next millisecond instead of failing.
   std::optional<long long> last_tried;
+  const std::optional<std::size_t> name_limit =
+      moved.error().code == EEXIST ? os.name_limit(folder) : std::nullopt;
   for (int attempt = 0; !moved && moved.error().code == EEXIST && attempt < kMaxSuffixAttempts;
        ++attempt) {
     const auto since_epoch = os.now().time_since_epoch();
@@ -143,13 +145,19 @@ Result<std::filesystem::path> move_into(platform::Platform& os, const std::files
       continue;
     }
     last_tried = millis;
-    std::string suffixed(stem);
-    suffixed += '_';
-    suffixed += std::to_string(millis);
+    std::string suffix = "_" + std::to_string(millis);
     if (!extension.empty()) {
-      suffixed += '.';
-      suffixed += extension;
+      suffix += '.';
+      suffix += extension;
     }
+    // A stem too long for the suffix to fit within the folder's name limit
+    // loses its end, at a character boundary.
+    std::string_view kept_stem = stem;
+    if (name_limit && stem.size() + suffix.size() > *name_limit && suffix.size() <= *name_limit) {
+      kept_stem = utf8_prefix(stem, *name_limit - suffix.size());
+    }
+    std::string suffixed(kept_stem);
+    suffixed += suffix;
     destination = folder / suffixed;
     moved = os.rename_no_replace(from, destination);
   }

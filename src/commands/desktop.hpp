@@ -101,8 +101,10 @@ class TargetFolders {
 
 // Moves `from` into `folder` as `name`, never replacing anything. When the
 // name is taken, the destination becomes `stem` + "_" + the current time in
-// whole milliseconds since 1970 + ("." + `extension` when it is not empty);
-// when that is taken too, the next free millisecond's name (a bounded wait).
+// whole milliseconds since 1970 + ("." + `extension` when it is not empty),
+// the stem cut at a UTF-8 character boundary when that would pass the
+// folder's name limit; when that is taken too, the next free millisecond's
+// name (a bounded wait).
 // Returns the destination used, or the failure's text.
 Result<std::filesystem::path> move_into(platform::Platform& os, const std::filesystem::path& from,
                                         const std::filesystem::path& folder, std::string_view name,

@@ -73,6 +73,20 @@ std::string map_case(std::string_view text, Map map) {
 
 }  // namespace
 
+std::string_view utf8_prefix(std::string_view bytes, std::size_t max_bytes) {
+  // Whole sequences only; an ill-formed one counts as its maximal subpart.
+  std::size_t end = 0;
+  while (end < bytes.size()) {
+    const int length = sequence_length(bytes, end);
+    const auto size = static_cast<std::size_t>(length < 0 ? -length : length);
+    if (end + size > max_bytes) {
+      break;
+    }
+    end += size;
+  }
+  return bytes.substr(0, end);
+}
+
 bool is_valid_utf8(std::string_view bytes) {
   std::size_t pos = 0;
   while (pos < bytes.size()) {

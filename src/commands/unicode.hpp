@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -14,6 +15,10 @@ bool is_valid_utf8(std::string_view bytes);
 // `bytes` as UTF-8 text, each ill-formed sequence (each maximal subpart)
 // replaced by U+FFFD.
 std::string lossy_utf8(std::string_view bytes);
+
+// The longest start of `bytes` of at most `max_bytes` bytes that does not
+// end inside a UTF-8 sequence (it never ends before a continuation byte).
+std::string_view utf8_prefix(std::string_view bytes, std::size_t max_bytes);
 
 // Full, locale-independent Unicode lower-casing of valid UTF-8 text
 // (so "İ" becomes "i̇" and a final "Σ" becomes "ς").

@@ -189,6 +189,14 @@ OsResult<void> LinuxPlatform::rename_no_replace(const std::filesystem::path& fro
   return {};
 }
 
+std::optional<std::size_t> LinuxPlatform::name_limit(const std::filesystem::path& folder) {
+  const long limit = ::pathconf(folder.c_str(), _PC_NAME_MAX);
+  if (limit <= 0) {
+    return std::nullopt;
+  }
+  return static_cast<std::size_t>(limit);
+}
+
 OsResult<void> LinuxPlatform::create_folder(const std::filesystem::path& path) {
   if (::mkdir(path.c_str(), 0777) != 0) {
     return last_error();

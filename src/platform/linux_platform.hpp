@@ -28,6 +28,7 @@ class LinuxPlatform : public Platform {
   OsResult<void> check_entry_name(std::string_view name) override;
   OsResult<void> rename_no_replace(const std::filesystem::path& from,
                                    const std::filesystem::path& to) override;
+  std::optional<std::size_t> name_limit(const std::filesystem::path& folder) override;
   OsResult<void> create_folder(const std::filesystem::path& path) override;
   OsResult<void> create_folders(const std::filesystem::path& path) override;
   OsResult<void> remove_file(const std::filesystem::path& path) override;

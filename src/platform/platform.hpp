@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <expected>
 #include <filesystem>
@@ -87,6 +88,10 @@ class Platform {
   // anything, even a dangling link, stands at `to`. Never replaces.
   virtual OsResult<void> rename_no_replace(const std::filesystem::path& from,
                                            const std::filesystem::path& to) = 0;
+
+  // The longest name, in bytes, that an entry directly in `folder` may have;
+  // nothing when the system cannot say.
+  virtual std::optional<std::size_t> name_limit(const std::filesystem::path& folder) = 0;
 
   // Creates one folder; its parent must exist.
   virtual OsResult<void> create_folder(const std::filesystem::path& path) = 0;

@@ -175,6 +175,32 @@ TEST_F(Organize, AFileStandingWhereAFolderShouldBeFailsTheMove) {
   }
 }
 
+// A 251-byte stem with "_" and the milliseconds would pass the 255-byte
+// limit: the run still moves it, under a shortened stem, and records it.
+TEST_F(Organize, ACollidingLongNameIsShortenedToFit) {
+  std::string stem = "a";
+  for (int i = 0; i < 83; ++i) {
+    stem += "あ";
+  }
+  stem += "b";
+  const std::string name = stem + ".txt";
+  home.file("◇TXT/" + name, "old");
+  home.file(name, "new");
+
+  auto moved = organize_files(os, state, "◇", {});
+  ASSERT_TRUE(moved) << moved.error();
+  EXPECT_EQ(*moved, 1u);
+  const auto names = names_in(home.desktop() / "◇TXT");
+  ASSERT_EQ(names.size(), 2u);
+  const std::string& shortened = names[0] == name ? names[1] : names[0];
+  EXPECT_LE(shortened.size(), 255u);
+  EXPECT_TRUE(shortened.starts_with(stem.substr(0, 235) + "_")) << shortened;
+  EXPECT_EQ(read_file(home.desktop() / "◇TXT" / shortened), "new");
+
+  EXPECT_EQ(*undo_last_operation(os, state), 1u);
+  EXPECT_EQ(read_file(home.desktop() / name), "new");
+}
+
 TEST_F(Organize, FailingPartWayRecordsNothing) {
   home.file("earlier.txt");
   ASSERT_EQ(*organize_files(os, state, "◇", {}), 1u);  // batch 1

@@ -217,5 +217,56 @@ TEST(MoveInto, FailsOnAClockBefore1970AndOnAStuckClock) {
   EXPECT_TRUE(fs::exists(source));
 }
 
+std::string repeat(const std::string& piece, int times) {
+  std::string out;
+  for (int i = 0; i < times; ++i) {
+    out += piece;
+  }
+  return out;
+}
+
+// A suffixed name longer than the folder's name limit loses the end of its
+// stem, never part of a character, so that the whole name fits.
+TEST(MoveInto, ALongStemIsShortenedAtACharacterBoundary) {
+  struct Case {
+    std::string what;
+    std::optional<std::size_t> limit;  // nothing: the file system's own (255 here)
+    std::string name, stem, extension;
+    std::string expected;
+  };
+  const std::string ms = "_1709600000123";
+  // 251 bytes: "a", 83 three-byte characters, "b"; with ".txt" 255 bytes.
+  const std::string long_stem = "a" + repeat("あ", 83) + "b";
+  const std::string folder_name = repeat("x", 255);
+  const std::vector<Case> cases = {
+      {"the file system's limit", std::nullopt, long_stem + ".txt", long_stem, "txt",
+       "a" + repeat("あ", 78) + ms + ".txt"},
+      {"a whole folder name", std::nullopt, folder_name, folder_name, "",
+       repeat("x", 255 - ms.size()) + ms},
+      {"the layer's limit", 20, "abcdefghij.txt", "abcdefghij", "txt", "ab" + ms + ".txt"},
+      {"no whole character fits", 20, "ああ.txt", "ああ", "txt", ms + ".txt"},
+      {"short enough already", 40, "abcdefghij.txt", "abcdefghij", "txt",
+       "abcdefghij" + ms + ".txt"},
+      {"not even the suffix fits", 10, "ab.txt", "ab", "txt", "ab" + ms + ".txt"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempHome home;
+    FaultyPlatform os;
+    os.set_clock([] { return platform::Clock::time_point(1709600000123ms); });
+    if (c.limit) {
+      os.set_name_limit(*c.limit);
+    }
+    const fs::path folder = home.folder("◇TXT");
+    home.file("◇TXT/" + c.name, "old");
+    const fs::path source = home.file(c.name, "new");
+    auto moved = commands::move_into(os, source, folder, c.name, c.stem, c.extension);
+    ASSERT_TRUE(moved) << moved.error();
+    EXPECT_EQ(moved->filename().string(), c.expected);
+    EXPECT_EQ(tidex_test::read_file(*moved), "new");
+    EXPECT_EQ(tidex_test::read_file(folder / c.name), "old");
+  }
+}
+
 }  // namespace
 }  // namespace tidex_lib

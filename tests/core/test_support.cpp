@@ -279,4 +279,8 @@ FaultyPlatform::Clock::time_point FaultyPlatform::now() {
   return clock_ ? clock_() : LinuxPlatform::now();
 }
 
+std::optional<std::size_t> FaultyPlatform::name_limit(const fs::path& folder) {
+  return name_limit_ ? name_limit_ : LinuxPlatform::name_limit(folder);
+}
+
 }  // namespace tidex_test

@@ -118,6 +118,8 @@ class FaultyPlatform : public tidex_lib::platform::LinuxPlatform {
   void set_clock(std::function<Clock::time_point()> clock) { clock_ = std::move(clock); }
   // Answer desktop_path() with nothing.
   void hide_desktop() { no_desktop_ = true; }
+  // Answer name_limit() with `bytes` instead of the file system's limit.
+  void set_name_limit(std::size_t bytes) { name_limit_ = bytes; }
 
   int renames() const { return renames_; }
 
@@ -131,6 +133,7 @@ class FaultyPlatform : public tidex_lib::platform::LinuxPlatform {
   tidex_lib::platform::OsResult<void> remove_file(const fs::path& path) override;
   tidex_lib::platform::OsResult<void> remove_folder(const fs::path& path) override;
   Clock::time_point now() override;
+  std::optional<std::size_t> name_limit(const fs::path& folder) override;
 
  private:
   int renames_ = 0;
@@ -147,6 +150,7 @@ class FaultyPlatform : public tidex_lib::platform::LinuxPlatform {
   int remove_code_ = 0;
   std::function<Clock::time_point()> clock_;
   bool no_desktop_ = false;
+  std::optional<std::size_t> name_limit_;
 };
 
 }  // namespace tidex_test

@@ -34,6 +34,32 @@ TEST(Utf8, ValidityAndLossyText) {
   }
 }
 
+TEST(Utf8, PrefixesEndAtCharacterBoundaries) {
+  struct Case {
+    std::string bytes;
+    std::size_t max;
+    std::string prefix;
+  };
+  // "あ" is three bytes, "😀" four; a stray byte, and a truncated sequence,
+  // are units of their own.
+  const std::string stray = "a\xFF\xFF";
+  const std::string truncated = "a\xE3\x81";
+  const std::vector<Case> cases = {
+      {"abc", 5, "abc"},
+      {"abc", 2, "ab"},
+      {"aあb", 3, "a"},
+      {"aあb", 4, "aあ"},
+      {"😀", 3, ""},
+      {stray + "b", 2, "a\xFF"},
+      {truncated + "b", 3, truncated},
+      {truncated + "b", 2, "a"},
+      {"", 0, ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(utf8_prefix(c.bytes, c.max), c.prefix) << c.max;
+  }
+}
+
 TEST(CaseMapping, FullUnicodeRules) {
   EXPECT_EQ(to_lower("PDF"), "pdf");
   EXPECT_EQ(to_upper("pdf"), "PDF");
