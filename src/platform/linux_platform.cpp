@@ -108,7 +108,22 @@ LinuxPlatform::LinuxPlatform() : mount_points_(mounted_volumes) {}
 LinuxPlatform::LinuxPlatform(MountPoints mount_points) : mount_points_(std::move(mount_points)) {}
 
 std::optional<std::filesystem::path> LinuxPlatform::desktop_path() {
-  return xdg_desktop_dir();
+  auto desktop = xdg_desktop_dir();
+  if (!desktop) {
+    return std::nullopt;
+  }
+  // A Desktop that does not exist, or is no folder, is no Desktop (as the
+  // known-folder lookup of other systems verifies). A folder that cannot be
+  // read is still one: its listing then tells why.
+  struct stat st {};
+  if (::stat(desktop->c_str(), &st) != 0) {
+    if (errno == ENOENT || errno == ENOTDIR || errno == ELOOP) {
+      return std::nullopt;
+    }
+  } else if (!S_ISDIR(st.st_mode)) {
+    return std::nullopt;
+  }
+  return desktop;
 }
 
 OsResult<std::unique_ptr<Listing>> LinuxPlatform::list(const std::filesystem::path& folder) {

@@ -60,7 +60,9 @@ class Platform {
  public:
   virtual ~Platform() = default;
 
-  // The user's Desktop folder, looked up afresh; nothing when there is none.
+  // The user's Desktop folder, looked up afresh; nothing when there is none:
+  // when the system names no Desktop, or what it names does not exist or is
+  // not a folder (links followed).
   virtual std::optional<std::filesystem::path> desktop_path() = 0;
 
   // Opens a one-level listing of `folder`.

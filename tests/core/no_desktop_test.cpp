@@ -1,0 +1,107 @@
+// A Desktop folder that is missing, or is something else than a folder, is
+// no Desktop: every Desktop command fails with the fixed text before doing
+// anything, while undo still works on its recorded paths.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <functional>
+
+#include "commands/classify.hpp"
+#include "commands/new_folders.hpp"
+#include "commands/organize/organize.hpp"
+#include "commands/organize/today.hpp"
+#include "commands/system/duplicates.hpp"
+#include "commands/system/undo.hpp"
+#include "test_support.hpp"
+
+namespace tidex_lib::commands {
+namespace {
+
+using tidex_test::FaultyPlatform;
+using tidex_test::TempHome;
+namespace fs = std::filesystem;
+
+// Every command that works on the Desktop, as its error text or "ok".
+std::vector<std::string> run_desktop_commands(platform::Platform& os, state::AppState& state) {
+  const std::vector<CategoryRule> rules = {{"Web", {"html"}}};
+  const auto text = [](const auto& result) { return result ? std::string("ok") : result.error(); };
+  return {
+      text(get_organization_preview(os, "◇", {})),
+      text(organize_files(os, state, "◇", {})),
+      text(organize_today_files(os, state, "▶", "会議", {})),
+      text(get_classification_preview(os, "◇", {}, rules)),
+      text(classify_folders(os, state, "◇", {}, rules)),
+      text(delete_duplicate_files(os, {})),
+      text(delete_new_folders(os, {})),
+  };
+}
+
+TEST(NoDesktop, AMissingFolderOrAFileInItsPlace) {
+  struct Case {
+    std::string what;
+    std::function<void(const TempHome&)> build;
+  };
+  const std::vector<Case> cases = {
+      {"missing", [](const TempHome& h) { fs::remove(h.desktop()); }},
+      {"a file",
+       [](const TempHome& h) {
+         fs::remove(h.desktop());
+         std::ofstream(h.desktop()) << "not a folder";
+       }},
+      {"a link to a file",
+       [](const TempHome& h) {
+         fs::remove(h.desktop());
+         std::ofstream(h.home() / "file") << "not a folder";
+         fs::create_symlink(h.home() / "file", h.desktop());
+       }},
+      {"a dangling link",
+       [](const TempHome& h) {
+         fs::remove(h.desktop());
+         fs::create_symlink(h.home() / "gone", h.desktop());
+       }},
+      {"configured, missing",
+       [](const TempHome& h) {
+         std::ofstream(h.home() / ".config/user-dirs.dirs")
+             << "XDG_DESKTOP_DIR=\"$HOME/デスクトップ\"\n";
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempHome home;
+    FaultyPlatform os;
+    state::AppState state;
+    c.build(home);
+    const auto before = tidex_test::snapshot(home.home());
+    EXPECT_EQ(run_desktop_commands(os, state),
+              std::vector<std::string>(7, "デスクトップディレクトリが見つかりません"));
+    EXPECT_EQ(tidex_test::snapshot(home.home()), before);
+  }
+}
+
+TEST(NoDesktop, ALinkToAFolderIsADesktop) {
+  TempHome home;
+  FaultyPlatform os;
+  state::AppState state;
+  fs::remove(home.desktop());
+  fs::create_directories(home.home() / "real");
+  fs::create_directory_symlink(home.home() / "real", home.desktop());
+  EXPECT_EQ(run_desktop_commands(os, state), std::vector<std::string>(7, "ok"));
+}
+
+// The Desktop setting points elsewhere after a run: undo needs no Desktop.
+TEST(NoDesktop, UndoWorksWithoutADesktop) {
+  TempHome home;
+  FaultyPlatform os;
+  state::AppState state;
+  home.file("a.txt", "A");
+  ASSERT_EQ(*organize_files(os, state, "◇", {}), 1u);
+  std::ofstream(home.home() / ".config/user-dirs.dirs") << "XDG_DESKTOP_DIR=\"$HOME/gone\"\n";
+  ASSERT_EQ(get_organization_preview(os, "◇", {}).error(),
+            "デスクトップディレクトリが見つかりません");
+
+  EXPECT_EQ(*undo_last_operation(os, state), 1u);
+  EXPECT_EQ(tidex_test::read_file(home.desktop() / "a.txt"), "A");
+}
+
+}  // namespace
+}  // namespace tidex_lib::commands
