@@ -200,4 +200,41 @@ describe('the preview dialog', () => {
     expect(app.backend.callsOf('organize_files')).toHaveLength(1);
     expect(screen.getByText('3 個のファイルを整理しました。', { selector: '.msg' })).toBeTruthy();
   });
+
+  it('draws a window of a 20,000-row preview, and the last row once scrolled to the end', async () => {
+    const count = 20_000;
+    const records = Array.from({ length: count }, (_, i) => ({ filename: `file-${i}.pdf`, target_dir: '◇PDF' }));
+    renderApp({ get_organization_preview: records });
+    await fireEvent.click(screen.getByRole('button', { name: '拡張子ごとに整理' }));
+    const dialog = await screen.findByRole('dialog');
+    const list = within(dialog).getByRole('list');
+    const drawn = () => within(list).queryAllByRole('listitem');
+    const texts = () => drawn().map((row) => row.querySelector('.from')?.textContent);
+
+    expect(drawn().length).toBeGreaterThan(5);
+    expect(drawn().length).toBeLessThan(60);
+    expect(texts()[0]).toBe('file-0.pdf');
+    expect(drawn()[0]?.getAttribute('aria-setsize')).toBe(String(count));
+    // Empty items stand in for the rows not drawn: 42 px rows 6 px apart.
+    const rowsHeight = (rows: number) => rows * 42 + (rows - 1) * 6;
+    const fullHeight = 16 + rowsHeight(count) + 16;
+    const contentHeight = () =>
+      16 +
+      [...list.children]
+        .map((item) => (item.classList.contains('spacer') ? Number.parseFloat((item as HTMLElement).style.height) : 42))
+        .reduce((sum, height, i) => sum + height + (i > 0 ? 6 : 0), 0) +
+      16;
+    expect(list.children).toHaveLength(drawn().length + 1);
+    expect(contentHeight()).toBe(fullHeight);
+
+    // jsdom lays nothing out: the scroll position is set by hand, as the scroll bar would.
+    Object.defineProperty(list, 'scrollTop', { configurable: true, writable: true, value: fullHeight });
+    await fireEvent.scroll(list);
+    await waitFor(() => expect(texts().at(-1)).toBe(`file-${count - 1}.pdf`));
+    expect(drawn().length).toBeLessThan(60);
+    expect(texts()).not.toContain('file-0.pdf');
+    expect(drawn().at(-1)?.getAttribute('aria-posinset')).toBe(String(count));
+    expect(list.lastElementChild).toBe(drawn().at(-1));
+    expect(contentHeight()).toBe(fullHeight);
+  });
 });

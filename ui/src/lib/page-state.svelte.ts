@@ -28,12 +28,14 @@ export class PageState {
   contextMenu = $state({ show: false, x: 0, y: 0 });
   showPreview = $state(false);
   previewTitle = $state('');
-  previewItems = $state<PreviewRow[]>([]);
+  // Lists that are only ever replaced whole are plain data, not deep state:
+  // a preview may hold tens of thousands of rows.
+  previewItems = $state.raw<readonly PreviewRow[]>([]);
   pendingAction: () => Promise<void> = async () => {};
   showTodayDialog = $state(false);
   todayFolderName = $state('');
   statusText = $state(INITIAL_STATUS);
-  historyLog = $state<HistoryEntry[]>([]);
+  historyLog = $state.raw<readonly HistoryEntry[]>([]);
   newRuleName = $state('');
   newRuleExtensions = $state('');
 
@@ -49,7 +51,7 @@ export class PageState {
   }
 
   /** The preview dialog is one slot: a new preview replaces title, rows and action. */
-  openPreview(title: string, rows: PreviewRow[], action: () => Promise<void>): void {
+  openPreview(title: string, rows: readonly PreviewRow[], action: () => Promise<void>): void {
     this.previewTitle = title;
     this.previewItems = rows;
     this.pendingAction = action;
@@ -57,12 +59,18 @@ export class PageState {
   }
 
   cancelPreview(): void {
-    this.showPreview = false;
+    this.#closePreview();
   }
 
   executePreview(): Promise<void> {
-    this.showPreview = false;
+    this.#closePreview();
     return this.pendingAction();
+  }
+
+  /** A closed dialog shows no rows: they are let go, however many there were. */
+  #closePreview(): void {
+    this.showPreview = false;
+    this.previewItems = [];
   }
 
   openTodayDialog(): void {

@@ -31,6 +31,19 @@ describe('the preview slot', () => {
     expect(ran).toEqual(['second']);
     expect(page.showPreview).toBe(false);
   });
+
+  it('holds the rows as given, not as a reactive copy, and lets them go when the dialog closes', async () => {
+    const page = new PageState();
+    const rows = Array.from({ length: 3 }, (_, i) => ({ from: `f${i}`, to: 'd' }));
+    page.openPreview('organise', rows, async () => {});
+    expect(page.previewItems).toBe(rows);
+    page.cancelPreview();
+    expect(page.previewItems).toEqual([]);
+    page.openPreview('organise', rows, async () => {});
+    await page.executePreview();
+    expect(page.previewItems).toEqual([]);
+    expect(page.showPreview).toBe(false);
+  });
 });
 
 describe('the context menu', () => {
