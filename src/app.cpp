@@ -41,15 +41,16 @@ QString qstr(std::string_view text) {
 }
 
 // Engine switches for a small page that stays resident all day: no GPU
-// process; one renderer process; no second, unsandboxed zygote (it only
+// process; one renderer process; and no second, unsandboxed zygote (it only
 // serves helper processes that run without a sandbox, which this program
-// does not start; renderers still come from the sandboxed zygote); and V8
-// without its optimising compilers (the page's scripts are small and mostly
-// idle). The web engine takes them
-// from QTWEBENGINE_CHROMIUM_FLAGS only, not from the command line; switches
-// the user put there come after ours and win.
+// does not start; renderers still come from the sandboxed zygote). V8 keeps
+// its optimising compilers: its lite mode saved about 3 MB of the process
+// tree's 180 MB but made the page's scripts 15 to 30 % slower on a large
+// Desktop's previews (scripts/bench-page.mjs --compare-lite). The web engine
+// takes the switches from QTWEBENGINE_CHROMIUM_FLAGS only, not from the
+// command line; switches the user put there come after ours and win.
 constexpr std::string_view kEngineSwitches =
-    "--disable-gpu --renderer-process-limit=1 --no-unsandboxed-zygote --js-flags=--lite-mode";
+    "--disable-gpu --renderer-process-limit=1 --no-unsandboxed-zygote";
 
 // The application's folder under the user's data folder ($XDG_DATA_HOME or
 // ~/.local/share): web storage, the instance lock and the logs live there.
