@@ -8,7 +8,7 @@ CMAKE_ARGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTIDEX_WERROR=ON
 # Folders holding an npm project with a committed lock file.
 NPM_DIRS  := $(patsubst %/package-lock.json,%,$(wildcard ui/package-lock.json tests/e2e/package-lock.json))
 
-.PHONY: all deps npm page configure build run test bench clean
+.PHONY: all deps npm page configure build run test bench package clean
 
 all: build
 
@@ -41,6 +41,11 @@ test: build
 
 bench: build
 	./$(BUILD)/tidex-bench
+
+# The Debian package: $(BUILD)/tidex_<version>_<arch>.deb (its test runs in
+# make test).
+package: build
+	cmake --build $(BUILD) --target package
 
 clean:
 	rm -rf $(BUILD)

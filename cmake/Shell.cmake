@@ -62,21 +62,6 @@ target_link_libraries(tidex_lib
 add_executable(tidex src/main.cpp)
 target_link_libraries(tidex PRIVATE tidex_lib tidex_warnings)
 
-# --- Install -------------------------------------------------------------------
-include(GNUInstallDirs)
-install(TARGETS tidex RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(FILES packaging/com.velmora.tidex.desktop
-        DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
-install(FILES icons/32x32.png DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/32x32/apps
-        RENAME com.velmora.tidex.png)
-install(FILES icons/128x128.png DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/128x128/apps
-        RENAME com.velmora.tidex.png)
-install(FILES icons/128x128@2x.png
-        DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/256x256/apps
-        RENAME com.velmora.tidex.png)
-install(FILES icons/icon.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps
-        RENAME com.velmora.tidex.svg)
-
 # --- Tests -------------------------------------------------------------------
 # Shell tests run offscreen, each process on a temporary HOME of its own.
 find_package(GTest REQUIRED)

@@ -12,6 +12,14 @@ packages=(
   nodejs npm chromium xvfb xauth dbus fonts-noto-cjk
   qt6-translations-l10n
   librsvg2-bin icnsutils icoutils  # scripts/make-icons.sh
+  # The manuals, the Debian package and its test: CPack's DEB generator
+  # (dpkg-shlibdeps, file), the validators, man, and dpkg-repack to put back
+  # a tidex package that was installed before the test.
+  scdoc dpkg-dev file lintian desktop-file-utils appstream man-db dpkg-repack
+  # The one run-time dependency of the package that the build does not bring
+  # (a session bus, as desktops have), so that installing the package in its
+  # test adds nothing else to the machine.
+  dbus-user-session
 )
 
 missing=()
@@ -36,5 +44,7 @@ if [ "$(id -u)" -ne 0 ]; then
   sudo=(sudo)
 fi
 echo "Installing: ${missing[*]}"
-"${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -q
-"${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
+# Others may be installing at the same time: wait for dpkg's lock.
+apt=(apt-get -q -o DPkg::Lock::Timeout=300)
+"${sudo[@]}" env DEBIAN_FRONTEND=noninteractive "${apt[@]}" update
+"${sudo[@]}" env DEBIAN_FRONTEND=noninteractive "${apt[@]}" install -y --no-install-recommends "${missing[@]}"

@@ -18,17 +18,23 @@ namespace {
 
 using Json = nlohmann::json;
 
+// The short form of the manual tidex-cli(1): its synopsis and command names.
 constexpr std::string_view kUsage =
     "Usage: tidex-cli COMMAND [ARGS_JSON]\n"
-    "       tidex-cli            (session: JSON lines {\"cmd\": NAME, \"args\": {...}} on stdin)\n"
+    "       tidex-cli\n"
+    "       tidex-cli --help | --version\n"
+    "\n"
+    "With a COMMAND, runs it once with ARGS_JSON (default {}) and prints the\n"
+    "result's JSON (exit 0) or the error text on standard error (exit 1).\n"
+    "Without one, runs a session: one JSON line {\"cmd\": NAME, \"args\": {...}}\n"
+    "per call on standard input, one line {\"ok\": VALUE} or {\"error\": \"TEXT\"}\n"
+    "per answer, and one history of moves, so that undo works within it.\n"
     "\n"
     "Commands: get_organization_preview, organize_files, organize_today_files,\n"
     "          undo_last_operation, get_classification_preview, classify_folders,\n"
     "          delete_duplicate_files, delete_new_folders, empty_recycle_bin\n"
     "\n"
-    "One call prints the result's JSON (exit 0) or the error text on standard\n"
-    "error (exit 1). A session answers each line with {\"ok\": VALUE} or\n"
-    "{\"error\": \"TEXT\"} and keeps one history of moves, so undo works within it.\n";
+    "See tidex-cli(1).\n";
 
 tidex_lib::CallResult call(tidex_lib::state::AppState& state, std::string_view name,
                            std::string_view args_json) {
