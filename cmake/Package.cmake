@@ -48,6 +48,23 @@ file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/packaging)
 tidex_gzip(${CMAKE_SOURCE_DIR}/packaging/changelog ${TIDEX_CHANGELOG_GZ})
 add_custom_target(tidex-docs ALL DEPENDS ${tidex_manuals} ${TIDEX_CHANGELOG_GZ})
 
+# --- The shipped programs, hardened -------------------------------------------------
+# As Debian builds its own packages (dpkg-buildflags, with bindnow): a stack
+# protector, fortified libc calls where optimised, and a global offset table
+# that is read-only once the program has started. The tests' own code is
+# built without them.
+option(TIDEX_HARDENING "Build the programs with stack protector, fortified libc calls, full RELRO"
+       ON)
+if(TIDEX_HARDENING)
+  foreach(target tidex_core tidex_lib tidex tidex-cli)
+    target_compile_options(${target} PRIVATE -fstack-protector-strong)
+    target_compile_definitions(${target} PRIVATE $<$<NOT:$<CONFIG:Debug>>:_FORTIFY_SOURCE=2>)
+  endforeach()
+  foreach(target tidex tidex-cli)
+    target_link_options(${target} PRIVATE LINKER:-z,relro LINKER:-z,now)
+  endforeach()
+endif()
+
 # --- What is installed -------------------------------------------------------------
 set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ
                                                 GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
