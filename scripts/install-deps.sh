@@ -1,26 +1,37 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building, running and testing Tidex need.
+# Installs the Debian packages that building, running and testing Tidex need;
+# with --windows, those of the Windows build instead: the mingw-w64 cross
+# compiler (posix threads flavour), wine to run its tests, and dpkg-dev for
+# unpacking ICU's source package.
 # Only missing packages are installed; apt-get runs through sudo when not root.
 set -euo pipefail
 
-packages=(
-  cmake g++ make pkg-config ninja-build
-  nlohmann-json3-dev libicu-dev libspdlog-dev libbrotli-dev brotli
-  googletest libgtest-dev libgmock-dev libbenchmark-dev
-  qt6-base-dev qt6-webengine-dev qt6-webchannel-dev qt6-tools-dev-tools
-  libqt6svg6 qt6-image-formats-plugins
-  nodejs npm chromium xvfb xauth dbus fonts-noto-cjk
-  qt6-translations-l10n
-  librsvg2-bin icnsutils icoutils  # scripts/make-icons.sh
-  # The manuals, the Debian package and its test: CPack's DEB generator
-  # (dpkg-shlibdeps, file), the validators, man, and dpkg-repack to put back
-  # a tidex package that was installed before the test.
-  scdoc dpkg-dev file lintian desktop-file-utils appstream man-db dpkg-repack
-  # The one run-time dependency of the package that the build does not bring
-  # (a session bus, as desktops have), so that installing the package in its
-  # test adds nothing else to the machine.
-  dbus-user-session
-)
+if [ "${1:-}" = --windows ]; then
+  packages=(
+    cmake make ninja-build dpkg-dev
+    g++-mingw-w64-x86-64-posix wine wine64
+    googletest nlohmann-json3-dev libicu-dev  # sources and headers copied across
+  )
+else
+  packages=(
+    cmake g++ make pkg-config ninja-build
+    nlohmann-json3-dev libicu-dev libspdlog-dev libbrotli-dev brotli
+    googletest libgtest-dev libgmock-dev libbenchmark-dev
+    qt6-base-dev qt6-webengine-dev qt6-webchannel-dev qt6-tools-dev-tools
+    libqt6svg6 qt6-image-formats-plugins
+    nodejs npm chromium xvfb xauth dbus fonts-noto-cjk
+    qt6-translations-l10n
+    librsvg2-bin icnsutils icoutils  # scripts/make-icons.sh
+    # The manuals, the Debian package and its test: CPack's DEB generator
+    # (dpkg-shlibdeps, file), the validators, man, and dpkg-repack to put back
+    # a tidex package that was installed before the test.
+    scdoc dpkg-dev file lintian desktop-file-utils appstream man-db dpkg-repack
+    # The one run-time dependency of the package that the build does not bring
+    # (a session bus, as desktops have), so that installing the package in its
+    # test adds nothing else to the machine.
+    dbus-user-session
+  )
+fi
 
 missing=()
 for p in "${packages[@]}"; do
