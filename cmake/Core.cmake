@@ -1,6 +1,23 @@
 # The portable core: state, platform layer, commands and bridge. No Qt.
-find_package(ICU REQUIRED COMPONENTS uc i18n)
+# The Windows build defines the ICU targets from its cross prefix.
+if(NOT TARGET ICU::uc)
+  find_package(ICU REQUIRED COMPONENTS uc i18n)
+endif()
 find_package(nlohmann_json 3.10 REQUIRED)
+
+# The operating-system layer: on Windows its own library (cmake/Windows.cmake).
+if(WIN32)
+  set(tidex_platform_sources)
+  set(tidex_platform_library tidex_platform_windows)
+else()
+  set(tidex_platform_sources
+    src/platform/linux_platform.cpp
+    src/platform/linux_trash.cpp
+    src/platform/linux_tree.cpp
+    src/platform/xdg.cpp
+  )
+  set(tidex_platform_library)
+endif()
 
 add_library(tidex_core STATIC
   src/bridge.cpp
@@ -14,17 +31,17 @@ add_library(tidex_core STATIC
   src/commands/system/duplicates.cpp
   src/commands/system/undo.cpp
   src/commands/unicode.cpp
-  src/platform/linux_platform.cpp
-  src/platform/linux_trash.cpp
-  src/platform/linux_tree.cpp
-  src/platform/xdg.cpp
   src/state/app_state.cpp
+  ${tidex_platform_sources}
 )
 target_include_directories(tidex_core PUBLIC ${CMAKE_SOURCE_DIR}/src)
-target_link_libraries(tidex_core PUBLIC ICU::uc ICU::i18n
+target_link_libraries(tidex_core PUBLIC ICU::uc ICU::i18n ${tidex_platform_library}
                       PRIVATE nlohmann_json::nlohmann_json tidex_warnings)
 
 add_executable(tidex-cli src/cli/main.cpp)
 target_link_libraries(tidex-cli PRIVATE tidex_core nlohmann_json::nlohmann_json tidex_warnings)
 
-include(cmake/CoreTests.cmake OPTIONAL)
+# The core's tests run on Linux; under wine they need the finished seam.
+if(NOT WIN32)
+  include(cmake/CoreTests.cmake OPTIONAL)
+endif()

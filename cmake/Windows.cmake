@@ -1,0 +1,37 @@
+# The Windows build, cross-compiled with mingw-w64 (see `make windows`):
+# the Windows platform layer and its tests under wine. The core and
+# tidex-cli join it with TIDEX_WINDOWS_CORE once the commands reach the
+# system only through the platform layer.
+include(cmake/WindowsDeps.cmake)
+
+option(TIDEX_WINDOWS_CORE "Build the core and tidex-cli.exe for Windows" OFF)
+
+# Windows 10 APIs (GetSystemTimePreciseAsFileTime needs Windows 8).
+add_library(tidex_windows_api INTERFACE)
+target_compile_definitions(tidex_windows_api INTERFACE _WIN32_WINNT=0x0A00 WINVER=0x0A00
+                           WIN32_LEAN_AND_MEAN NOMINMAX)
+
+add_library(tidex_platform_windows STATIC
+  src/platform/windows_errors.cpp
+  src/platform/windows_paths.cpp
+  src/platform/windows_platform.cpp
+  src/platform/windows_process.cpp
+  src/platform/windows_recycle_bin.cpp
+  src/platform/windows_text.cpp
+  src/platform/windows_time.cpp
+)
+target_include_directories(tidex_platform_windows PUBLIC ${CMAKE_SOURCE_DIR}/src)
+# shell32: SHGetKnownFolderPath; ole32: CoTaskMemFree; uuid: FOLDERID_Desktop.
+target_link_libraries(tidex_platform_windows PUBLIC tidex_windows_api shell32 ole32 uuid
+                      PRIVATE tidex_warnings)
+
+# The manifest that makes tidex-cli.exe run with UTF-8 as its code page, so
+# that its arguments arrive as UTF-8 bytes.
+set(TIDEX_CLI_RESOURCES ${CMAKE_SOURCE_DIR}/src/cli/tidex-cli.rc)
+
+if(TIDEX_WINDOWS_CORE)
+  include(cmake/Core.cmake)
+  target_sources(tidex-cli PRIVATE ${TIDEX_CLI_RESOURCES})
+endif()
+
+include(cmake/WindowsTests.cmake)

@@ -1,0 +1,260 @@
+#include "platform/windows_platform.hpp"
+
+#include <windows.h>
+// After windows.h:
+#include <knownfolders.h>
+#include <shlobj.h>
+
+#include <string>
+#include <utility>
+
+#include "platform/windows_errors.hpp"
+#include "platform/windows_paths.hpp"
+#include "platform/windows_recycle_bin.hpp"
+#include "platform/windows_text.hpp"
+#include "platform/windows_time.hpp"
+
+namespace tidex_lib::platform {
+namespace {
+
+std::unexpected<OsError> error(DWORD code) {
+  return std::unexpected(OsError{static_cast<int>(code)});
+}
+
+std::unexpected<OsError> last_error() {
+  return error(GetLastError());
+}
+
+OsResult<void> succeeded_or_last_error(BOOL succeeded) {
+  if (!succeeded) {
+    return last_error();
+  }
+  return {};
+}
+
+FileTimeTicks ticks_of(const FILETIME& ft) {
+  return (static_cast<FileTimeTicks>(ft.dwHighDateTime) << 32) | ft.dwLowDateTime;
+}
+
+// The kind that a listing's attributes tell without another read: a reparse
+// point (a symbolic link or junction) is left to a read with links followed.
+std::optional<EntryKind> listed_kind(DWORD attributes) {
+  if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+    return std::nullopt;
+  }
+  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    return EntryKind::kFolder;
+  }
+  if ((attributes & FILE_ATTRIBUTE_DEVICE) != 0) {
+    return EntryKind::kOther;
+  }
+  return EntryKind::kFile;
+}
+
+bool is_dot_or_dot_dot(const wchar_t* name) {
+  return name[0] == L'.' && (name[1] == L'\0' || (name[1] == L'.' && name[2] == L'\0'));
+}
+
+class FindListing : public Listing {
+ public:
+  // `find` is the search handle with its first result in `first`; an
+  // invalid handle is a folder without entries.
+  FindListing(HANDLE find, const WIN32_FIND_DATAW& first) : find_(find), data_(first) {
+    pending_ = find_ != INVALID_HANDLE_VALUE;
+  }
+  FindListing(const FindListing&) = delete;
+  FindListing& operator=(const FindListing&) = delete;
+  ~FindListing() override {
+    if (find_ != INVALID_HANDLE_VALUE) {
+      FindClose(find_);
+    }
+  }
+
+  OsResult<std::optional<DirEntry>> next() override {
+    while (true) {
+      if (!pending_) {
+        if (find_ == INVALID_HANDLE_VALUE || done_) {
+          return std::optional<DirEntry>();
+        }
+        if (!FindNextFileW(find_, &data_)) {
+          const DWORD code = GetLastError();
+          if (code == ERROR_NO_MORE_FILES) {
+            done_ = true;
+            return std::optional<DirEntry>();
+          }
+          return error(code);
+        }
+      }
+      pending_ = false;
+      if (is_dot_or_dot_dot(data_.cFileName)) {
+        continue;
+      }
+      return std::optional<DirEntry>(
+          DirEntry{wtf8_from_wide(data_.cFileName), listed_kind(data_.dwFileAttributes)});
+    }
+  }
+
+ private:
+  HANDLE find_;
+  WIN32_FIND_DATAW data_;
+  bool pending_ = false;
+  bool done_ = false;
+};
+
+}  // namespace
+
+WindowsPlatform::WindowsPlatform(TrashOutputReader read_trash_output)
+    : read_trash_output_(std::move(read_trash_output)) {}
+
+std::optional<std::filesystem::path> WindowsPlatform::desktop_path() {
+  PWSTR found = nullptr;
+  const HRESULT result = SHGetKnownFolderPath(FOLDERID_Desktop, 0, nullptr, &found);
+  std::optional<std::filesystem::path> desktop;
+  if (SUCCEEDED(result) && found != nullptr) {
+    desktop = std::filesystem::path(std::wstring(found));
+  }
+  // The buffer is freed whether or not the lookup succeeded.
+  CoTaskMemFree(found);
+  return desktop;
+}
+
+OsResult<std::unique_ptr<Listing>> WindowsPlatform::list(const std::filesystem::path& folder) {
+  std::wstring pattern = system_path(folder);
+  if (!pattern.ends_with(L'\\')) {
+    pattern += L'\\';
+  }
+  pattern += L'*';
+  WIN32_FIND_DATAW first{};
+  const HANDLE find = FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &first,
+                                       FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
+  if (find == INVALID_HANDLE_VALUE) {
+    const DWORD code = GetLastError();
+    // Nothing matched at all: a folder without even "." and "..", such as
+    // a drive's root. Anything else that is not a folder is an error.
+    const DWORD attributes = GetFileAttributesW(system_path(folder).c_str());
+    if (code != ERROR_FILE_NOT_FOUND || attributes == INVALID_FILE_ATTRIBUTES ||
+        (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+      return error(code);
+    }
+  }
+  return std::make_unique<FindListing>(find, first);
+}
+
+OsResult<Attributes> WindowsPlatform::attributes(const std::filesystem::path& path) {
+  // Opening the entry follows links; backup semantics allow opening a folder.
+  const HANDLE file = CreateFileW(system_path(path).c_str(), FILE_READ_ATTRIBUTES,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    return last_error();
+  }
+  BY_HANDLE_FILE_INFORMATION info{};
+  const BOOL read = GetFileInformationByHandle(file, &info);
+  const DWORD code = GetLastError();
+  CloseHandle(file);
+  if (!read) {
+    return error(code);
+  }
+  const EntryKind kind = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0
+                             ? EntryKind::kFolder
+                         : (info.dwFileAttributes & FILE_ATTRIBUTE_DEVICE) != 0 ? EntryKind::kOther
+                                                                                : EntryKind::kFile;
+  return Attributes{kind, time_from_file_time(ticks_of(info.ftLastWriteTime))};
+}
+
+bool WindowsPlatform::entry_exists(const std::filesystem::path& path) {
+  // Reads the entry itself, not a link's target. An entry that cannot be
+  // read for another reason than being absent still stands there.
+  if (GetFileAttributesW(system_path(path).c_str()) != INVALID_FILE_ATTRIBUTES) {
+    return true;
+  }
+  return !is_not_found(GetLastError());
+}
+
+OsResult<void> WindowsPlatform::rename_no_replace(const std::filesystem::path& from,
+                                                  const std::filesystem::path& to) {
+  // Without MOVEFILE_REPLACE_EXISTING a taken name fails with
+  // ERROR_ALREADY_EXISTS; without MOVEFILE_COPY_ALLOWED nothing is copied
+  // to another volume.
+  return succeeded_or_last_error(
+      MoveFileExW(system_path(from).c_str(), system_path(to).c_str(), 0));
+}
+
+OsResult<void> WindowsPlatform::create_folder(const std::filesystem::path& path) {
+  return succeeded_or_last_error(CreateDirectoryW(system_path(path).c_str(), nullptr));
+}
+
+OsResult<void> WindowsPlatform::create_folders(const std::filesystem::path& path) {
+  const std::wstring target = system_path(path);
+  if (CreateDirectoryW(target.c_str(), nullptr)) {
+    return {};
+  }
+  const DWORD code = GetLastError();
+  if (is_already_exists(code)) {
+    const DWORD attributes = GetFileAttributesW(target.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+      return {};
+    }
+    return error(code);
+  }
+  const std::filesystem::path parent = path.parent_path();
+  if (code != ERROR_PATH_NOT_FOUND || parent.empty() || parent == path) {
+    return error(code);
+  }
+  if (auto made = create_folders(parent); !made) {
+    return made;
+  }
+  return create_folder(path);
+}
+
+OsResult<void> WindowsPlatform::remove_file(const std::filesystem::path& path) {
+  const std::wstring target = system_path(path);
+  if (DeleteFileW(target.c_str())) {
+    return {};
+  }
+  const DWORD code = GetLastError();
+  // A read-only file refuses deletion: clear the mark and delete it; when
+  // that fails as well, the mark is put back.
+  const DWORD attributes = GetFileAttributesW(target.c_str());
+  if (code != ERROR_ACCESS_DENIED || attributes == INVALID_FILE_ATTRIBUTES ||
+      (attributes & FILE_ATTRIBUTE_READONLY) == 0 || (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    return error(code);
+  }
+  const DWORD writable = attributes & ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY);
+  if (!SetFileAttributesW(target.c_str(), writable == 0 ? FILE_ATTRIBUTE_NORMAL : writable)) {
+    return error(code);
+  }
+  if (DeleteFileW(target.c_str())) {
+    return {};
+  }
+  const DWORD retry_code = GetLastError();
+  SetFileAttributesW(target.c_str(), attributes);
+  return error(retry_code);
+}
+
+OsResult<void> WindowsPlatform::remove_folder(const std::filesystem::path& path) {
+  // A folder link or junction is removed as a link; its target stays.
+  return succeeded_or_last_error(RemoveDirectoryW(system_path(path).c_str()));
+}
+
+Clock::time_point WindowsPlatform::now() {
+  return windows_now();
+}
+
+LocalDate WindowsPlatform::local_date(Clock::time_point when) {
+  return windows_local_date(when);
+}
+
+Clock::time_point WindowsPlatform::start_of_local_day(Clock::time_point when) {
+  return windows_start_of_local_day(when);
+}
+
+OsResult<std::uint64_t> WindowsPlatform::empty_trash() {
+  auto output = run_recycle_bin_script();
+  if (!output) {
+    return error(output.error().program_not_found ? ERROR_FILE_NOT_FOUND : output.error().code);
+  }
+  return read_trash_output_(*output);
+}
+
+}  // namespace tidex_lib::platform
