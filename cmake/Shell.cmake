@@ -40,6 +40,8 @@ add_library(tidex_lib STATIC
   src/shell/asset_scheme.cpp
   src/shell/assets.cpp
   src/shell/color_scheme.cpp
+  src/shell/portal_scheme.cpp
+  src/shell/system_scheme.hpp
   src/shell/dialogs.cpp
   src/shell/facilities.cpp
   src/shell/logging.cpp

@@ -11,6 +11,7 @@
 
 #include "shell/color_scheme.hpp"
 #include "shell/notifications.hpp"
+#include "shell/portal_scheme.hpp"
 #include "wait.hpp"
 
 namespace {
@@ -104,7 +105,7 @@ TEST_F(PrivateBusTest, ThePortalsPreferenceWinsOverThePalette) {
   QApplication::setPalette(light);
   portal_.value = 1;  // dark
 
-  ColorScheme scheme(*client_, nullptr);
+  ColorScheme scheme(std::make_unique<tidex_lib::shell::PortalScheme>(*client_), nullptr);
   QSignalSpy changed(&scheme, &ColorScheme::changed);
   EXPECT_EQ(scheme.current(), "light");  // the palette, until the portal answers
   EXPECT_TRUE(wait_until([&] { return scheme.current() == "dark"; }))

@@ -16,6 +16,7 @@
 #include "bridge.hpp"
 #include "shell/color_scheme.hpp"
 #include "shell/facilities.hpp"
+#include "shell/portal_scheme.hpp"
 #include "state/app_state.hpp"
 
 namespace {
