@@ -87,6 +87,15 @@ TEST(KnownDesktop, ExpandsEnvironmentStrings) {
   EXPECT_EQ(platform().desktop_path(), desk);
 }
 
+TEST(KnownDesktop, AValueNamingNoFolderIsNoDesktop) {
+  TempFolder temp;
+  DesktopValue value;
+  value.set((temp.path() / "missing").wstring());
+  EXPECT_EQ(platform().desktop_path(), std::nullopt);
+  EXPECT_FALSE(CreateDirectoryW(system_path(temp.path() / "missing" / "x").c_str(), nullptr))
+      << "the lookup created nothing";
+}
+
 TEST(KnownDesktop, TheDefaultIsTheProfilesDesktop) {
   DesktopValue value;
   value.set(L"%USERPROFILE%\\Desktop");
