@@ -47,6 +47,7 @@ add_library(tidex_lib STATIC
   src/shell/logging.cpp
   src/shell/main_window.cpp
   src/shell/notifications.cpp
+  src/shell/privileges.cpp
   src/shell/quit_signals.cpp
   src/shell/single_instance.cpp
   src/shell/transport.cpp

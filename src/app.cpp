@@ -1,7 +1,5 @@
 #include "app.hpp"
 
-#include <unistd.h>
-
 #include <QApplication>
 #include <QDir>
 #include <QIcon>
@@ -26,6 +24,7 @@
 #include "shell/facilities.hpp"
 #include "shell/logging.hpp"
 #include "shell/main_window.hpp"
+#include "shell/privileges.hpp"
 #include "shell/quit_signals.hpp"
 #include "shell/single_instance.hpp"
 #include "shell/transport.hpp"
@@ -127,7 +126,7 @@ int run_application(int argc, char** argv) {
   log.capture_qt_messages();
 
   // Chromium will not start as root with its sandbox; users keep it.
-  if (::geteuid() == 0) {
+  if (shell::runs_as_superuser()) {
     qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
   }
   shell::register_asset_scheme();

@@ -25,10 +25,10 @@ QuitSignals::QuitSignals(std::function<void()> on_quit, QObject* parent)
     : QObject(parent), on_quit_(std::move(on_quit)) {}
 
 QuitSignals::~QuitSignals() {
-  if (notifier_ != nullptr) {
+  if (watcher_ != nullptr) {
     std::signal(SIGTERM, SIG_DFL);
     std::signal(SIGINT, SIG_DFL);
-    delete notifier_;
+    delete watcher_;
     ::close(g_pipe[0]);
     ::close(g_pipe[1]);
     g_pipe[0] = g_pipe[1] = -1;
@@ -36,14 +36,15 @@ QuitSignals::~QuitSignals() {
 }
 
 bool QuitSignals::install() {
-  if (notifier_ != nullptr) {
+  if (watcher_ != nullptr) {
     return true;
   }
   if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, g_pipe) != 0) {
     return false;
   }
-  notifier_ = new QSocketNotifier(g_pipe[1], QSocketNotifier::Read);
-  connect(notifier_, &QSocketNotifier::activated, this, [this] {
+  auto* notifier = new QSocketNotifier(g_pipe[1], QSocketNotifier::Read);
+  watcher_ = notifier;
+  connect(notifier, &QSocketNotifier::activated, this, [this] {
     char buf[16];
     while (::read(g_pipe[1], buf, sizeof buf) > 0) {
     }

@@ -3,11 +3,10 @@
 #include <QObject>
 #include <functional>
 
-class QSocketNotifier;
-
-// SIGTERM and SIGINT end the program the orderly way (the web engine writes
-// the page's storage only on a timer or at a clean exit). The signal handler
-// only writes a byte to a pipe; the event loop reads it and calls `on_quit`.
+// The system's requests to end the program end it the orderly way (the web
+// engine writes the page's storage only on a timer or at a clean exit): on
+// Linux SIGTERM and SIGINT (quit_signals.cpp), whose handler only writes a
+// byte to a pipe that the event loop reads before it calls `on_quit`.
 namespace tidex_lib::shell {
 
 class QuitSignals : public QObject {
@@ -22,7 +21,9 @@ class QuitSignals : public QObject {
 
  private:
   std::function<void()> on_quit_;
-  QSocketNotifier* notifier_ = nullptr;
+  // What the system's own mechanism keeps while installed (on Linux the
+  // notifier of the pipe).
+  QObject* watcher_ = nullptr;
 };
 
 }  // namespace tidex_lib::shell
