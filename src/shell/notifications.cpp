@@ -7,6 +7,7 @@
 #include <QVariantMap>
 
 #include "config.hpp"
+#include "shell/notifications_dbus.hpp"
 
 namespace tidex_lib::shell {
 

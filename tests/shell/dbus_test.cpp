@@ -11,6 +11,7 @@
 
 #include "shell/color_scheme.hpp"
 #include "shell/notifications.hpp"
+#include "shell/notifications_dbus.hpp"
 #include "shell/portal_scheme.hpp"
 #include "wait.hpp"
 
