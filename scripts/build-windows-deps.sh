@@ -95,19 +95,25 @@ build_icu() {
   # host tree; nothing of it is compiled, since no tools are built.
   rm -rf "$deps/icu-host" "$deps/icu-mingw"
   mkdir -p "$deps/icu-host" "$deps/icu-mingw"
-  (cd "$deps/icu-host" &&
-    "$src/source/configure" -q --disable-tests --disable-samples --disable-extras \
+  local log=$deps/icu-build.log
+  : >"$log"
+  if ! (cd "$deps/icu-host" &&
+    "$src/source/configure" --disable-tests --disable-samples --disable-extras \
       --disable-tools CC=gcc CXX=g++ &&
-    make -s --no-print-directory config/icucross.mk config/icucross.inc)
-  (cd "$deps/icu-mingw" &&
-    "$src/source/configure" -q --host=$target --with-cross-build="$deps/icu-host" \
-      --prefix="$prefix" --enable-static --disable-shared --disable-tools --disable-tests \
-      --disable-samples --disable-extras --disable-icuio --disable-layoutex \
-      CC=$target-gcc-posix CXX=$target-g++-posix \
-      CPPFLAGS=-DU_STATIC_IMPLEMENTATION CFLAGS=-O2 CXXFLAGS="-O2 -std=c++17")
+    make --no-print-directory config/icucross.mk config/icucross.inc) >>"$log" 2>&1 ||
+    ! (cd "$deps/icu-mingw" &&
+      "$src/source/configure" --host=$target --with-cross-build="$deps/icu-host" \
+        --prefix="$prefix" --enable-static --disable-shared --disable-tools --disable-tests \
+        --disable-samples --disable-extras --disable-icuio --disable-layoutex \
+        CC=$target-gcc-posix CXX=$target-g++-posix \
+        CPPFLAGS=-DU_STATIC_IMPLEMENTATION CFLAGS=-O2 CXXFLAGS="-O2 -std=c++17") >>"$log" 2>&1; then
+    tail -n 40 "$log" >&2
+    echo "ICU's configure failed; see $log" >&2
+    exit 1
+  fi
   # The top-level make would make these folders; only three parts are built.
   mkdir -p "$deps/icu-mingw/lib" "$deps/icu-mingw/bin"
-  local part log=$deps/icu-mingw/build.log
+  local part
   for part in stubdata common i18n; do
     if ! make -C "$deps/icu-mingw/$part" -j "$jobs" --no-print-directory >>"$log" 2>&1 ||
       ! make -C "$deps/icu-mingw/$part" --no-print-directory install >>"$log" 2>&1; then
