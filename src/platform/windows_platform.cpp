@@ -32,6 +32,30 @@ OsResult<void> succeeded_or_last_error(BOOL succeeded) {
   return {};
 }
 
+// The entry at `path` opened for reading its information, links followed;
+// backup semantics allow opening a folder.
+HANDLE open_for_information(const std::filesystem::path& path) {
+  return CreateFileW(system_path(path).c_str(), FILE_READ_ATTRIBUTES,
+                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                     FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+}
+
+// The information of the entry at `path`, links followed.
+OsResult<BY_HANDLE_FILE_INFORMATION> information(const std::filesystem::path& path) {
+  const HANDLE file = open_for_information(path);
+  if (file == INVALID_HANDLE_VALUE) {
+    return last_error();
+  }
+  BY_HANDLE_FILE_INFORMATION info{};
+  const BOOL read = GetFileInformationByHandle(file, &info);
+  const DWORD code = GetLastError();
+  CloseHandle(file);
+  if (!read) {
+    return error(code);
+  }
+  return info;
+}
+
 FileTimeTicks ticks_of(const FILETIME& ft) {
   return (static_cast<FileTimeTicks>(ft.dwHighDateTime) << 32) | ft.dwLowDateTime;
 }
@@ -115,6 +139,16 @@ std::optional<std::filesystem::path> WindowsPlatform::desktop_path() {
   }
   // The buffer is freed whether or not the lookup succeeded.
   CoTaskMemFree(found);
+  if (!desktop) {
+    return std::nullopt;
+  }
+  // What does not exist, or is no folder, is no Desktop; a folder that
+  // cannot be read is still one (its listing then tells why).
+  auto read = attributes(*desktop);
+  const bool missing = !read && is_not_found(static_cast<DWORD>(read.error().code));
+  if (missing || (read && read->kind != EntryKind::kFolder)) {
+    return std::nullopt;
+  }
   return desktop;
 }
 
@@ -141,25 +175,17 @@ OsResult<std::unique_ptr<Listing>> WindowsPlatform::list(const std::filesystem::
 }
 
 OsResult<Attributes> WindowsPlatform::attributes(const std::filesystem::path& path) {
-  // Opening the entry follows links; backup semantics allow opening a folder.
-  const HANDLE file = CreateFileW(system_path(path).c_str(), FILE_READ_ATTRIBUTES,
-                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (file == INVALID_HANDLE_VALUE) {
-    return last_error();
+  auto info = information(path);
+  if (!info) {
+    return std::unexpected(info.error());
   }
-  BY_HANDLE_FILE_INFORMATION info{};
-  const BOOL read = GetFileInformationByHandle(file, &info);
-  const DWORD code = GetLastError();
-  CloseHandle(file);
-  if (!read) {
-    return error(code);
+  EntryKind kind = EntryKind::kFile;
+  if ((info->dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    kind = EntryKind::kFolder;
+  } else if ((info->dwFileAttributes & FILE_ATTRIBUTE_DEVICE) != 0) {
+    kind = EntryKind::kOther;
   }
-  const EntryKind kind = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0
-                             ? EntryKind::kFolder
-                         : (info.dwFileAttributes & FILE_ATTRIBUTE_DEVICE) != 0 ? EntryKind::kOther
-                                                                                : EntryKind::kFile;
-  return Attributes{kind, time_from_file_time(ticks_of(info.ftLastWriteTime))};
+  return Attributes{kind, time_from_file_time(ticks_of(info->ftLastWriteTime))};
 }
 
 bool WindowsPlatform::entry_exists(const std::filesystem::path& path) {
@@ -171,6 +197,30 @@ bool WindowsPlatform::entry_exists(const std::filesystem::path& path) {
   return !is_not_found(GetLastError());
 }
 
+OsResult<bool> WindowsPlatform::same_file(const std::filesystem::path& a,
+                                          const std::filesystem::path& b) {
+  auto first = information(a);
+  if (!first) {
+    return std::unexpected(first.error());
+  }
+  auto second = information(b);
+  if (!second) {
+    return std::unexpected(second.error());
+  }
+  return first->dwVolumeSerialNumber == second->dwVolumeSerialNumber &&
+         first->nFileIndexHigh == second->nFileIndexHigh &&
+         first->nFileIndexLow == second->nFileIndexLow;
+}
+
+OsResult<void> WindowsPlatform::check_entry_name(std::string_view name) {
+  constexpr std::string_view kNotInNames("\\/:\0", 4);
+  if (name.empty() || name == "." || name == ".." ||
+      name.find_first_of(kNotInNames) != std::string_view::npos) {
+    return error(ERROR_INVALID_NAME);
+  }
+  return {};
+}
+
 OsResult<void> WindowsPlatform::rename_no_replace(const std::filesystem::path& from,
                                                   const std::filesystem::path& to) {
   // Without MOVEFILE_REPLACE_EXISTING a taken name fails with
@@ -178,6 +228,20 @@ OsResult<void> WindowsPlatform::rename_no_replace(const std::filesystem::path& f
   // to another volume.
   return succeeded_or_last_error(
       MoveFileExW(system_path(from).c_str(), system_path(to).c_str(), 0));
+}
+
+std::optional<std::size_t> WindowsPlatform::name_limit(const std::filesystem::path& folder) {
+  const std::wstring target = system_path(folder);
+  std::wstring root(target.size() + 2, L'\0');
+  if (!GetVolumePathNameW(target.c_str(), root.data(), static_cast<DWORD>(root.size()))) {
+    return std::nullopt;
+  }
+  DWORD longest = 0;
+  if (!GetVolumeInformationW(root.c_str(), nullptr, 0, nullptr, &longest, nullptr, nullptr, 0) ||
+      longest == 0) {
+    return std::nullopt;
+  }
+  return static_cast<std::size_t>(longest);
 }
 
 OsResult<void> WindowsPlatform::create_folder(const std::filesystem::path& path) {

@@ -25,8 +25,16 @@ class WindowsPlatform : public Platform {
   OsResult<std::unique_ptr<Listing>> list(const std::filesystem::path& folder) override;
   OsResult<Attributes> attributes(const std::filesystem::path& path) override;
   bool entry_exists(const std::filesystem::path& path) override;
+  // One volume serial number and one file index.
+  OsResult<bool> same_file(const std::filesystem::path& a, const std::filesystem::path& b) override;
+  // Also refuses ":", which would name a stream of another entry; the error
+  // is ERROR_INVALID_NAME.
+  OsResult<void> check_entry_name(std::string_view name) override;
   OsResult<void> rename_no_replace(const std::filesystem::path& from,
                                    const std::filesystem::path& to) override;
+  // The volume's longest name in UTF-16 units, which no UTF-8 text of more
+  // bytes can fit (a character takes at least as many bytes as units).
+  std::optional<std::size_t> name_limit(const std::filesystem::path& folder) override;
   OsResult<void> create_folder(const std::filesystem::path& path) override;
   OsResult<void> create_folders(const std::filesystem::path& path) override;
   // A read-only file is deleted as well.

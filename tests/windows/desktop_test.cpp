@@ -96,6 +96,14 @@ TEST(KnownDesktop, AValueNamingNoFolderIsNoDesktop) {
       << "the lookup created nothing";
 }
 
+TEST(KnownDesktop, AValueNamingAFileIsNoDesktop) {
+  TempFolder temp;
+  tidex_windows_test::write_file(temp.path() / "desk.txt", "not a folder");
+  DesktopValue value;
+  value.set((temp.path() / "desk.txt").wstring());
+  EXPECT_EQ(platform().desktop_path(), std::nullopt);
+}
+
 TEST(KnownDesktop, TheDefaultIsTheProfilesDesktop) {
   DesktopValue value;
   value.set(L"%USERPROFILE%\\Desktop");

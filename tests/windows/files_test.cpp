@@ -2,10 +2,12 @@
 // listing, attributes, renames that never replace, folder creation and
 // removal, deletion, with odd and long names.
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include <chrono>
 
 #include "platform/windows_errors.hpp"
+#include "platform/windows_paths.hpp"
 #include "platform/windows_platform.hpp"
 #include "windows_test_support.hpp"
 
@@ -26,6 +28,7 @@ constexpr int kAlreadyExists = 183;
 constexpr int kFileNotFound = 2;
 constexpr int kPathNotFound = 3;
 constexpr int kDirNotEmpty = 145;
+constexpr int kInvalidName = 123;
 
 class WindowsFiles : public ::testing::Test {
  protected:
@@ -232,6 +235,37 @@ TEST_F(WindowsFiles, EntryExists) {
   EXPECT_TRUE(os.entry_exists(dir / "folder"));
   EXPECT_FALSE(os.entry_exists(dir / "missing"));
   EXPECT_FALSE(os.entry_exists(dir / "missing" / "child"));
+}
+
+TEST_F(WindowsFiles, SameFileByVolumeAndIndex) {
+  write_file(dir / "a.txt", "same");
+  write_file(dir / "b.txt", "same");
+  ASSERT_TRUE(CreateHardLinkW(system_path(dir / "hard.txt").c_str(),
+                              system_path(dir / "a.txt").c_str(), nullptr));
+  EXPECT_EQ(os.same_file(dir / "a.txt", dir / "hard.txt"), true);
+  EXPECT_EQ(os.same_file(dir / "a.txt", dir / "A.TXT"), true);
+  EXPECT_EQ(os.same_file(dir / "a.txt", dir / "b.txt"), false) << "equal contents, two files";
+  auto missing = os.same_file(dir / "a.txt", dir / "missing");
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(missing.error().code, kFileNotFound);
+}
+
+TEST_F(WindowsFiles, EntryNamesThatWouldNameSomethingElseAreRefused) {
+  const std::vector<std::string_view> refused = {
+      "", ".", "..", "a\\b", "a/b", "stream:name", "C:", std::string_view("nul\0byte", 8)};
+  for (const std::string_view name : refused) {
+    auto checked = os.check_entry_name(name);
+    ASSERT_FALSE(checked) << name;
+    EXPECT_EQ(checked.error().code, kInvalidName) << name;
+  }
+  for (const std::string_view name : {"◇PDF", "...", "a.", " a ", "名前"}) {
+    EXPECT_TRUE(os.check_entry_name(name)) << name;
+  }
+}
+
+TEST_F(WindowsFiles, NameLimitIsTheVolumes) {
+  EXPECT_EQ(os.name_limit(dir), 255u);
+  EXPECT_EQ(os.name_limit(dir / "missing"), 255u) << "the volume's, whether or not it exists";
 }
 
 }  // namespace
