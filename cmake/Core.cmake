@@ -31,6 +31,7 @@ add_library(tidex_core STATIC
   src/commands/system/duplicates.cpp
   src/commands/system/undo.cpp
   src/commands/unicode.cpp
+  src/json_input.cpp
   src/state/app_state.cpp
   ${tidex_platform_sources}
 )

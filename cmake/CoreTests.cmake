@@ -9,6 +9,7 @@ add_executable(tidex_core_tests
   tests/core/bridge_test.cpp
   tests/core/classify_test.cpp
   tests/core/cleanup_test.cpp
+  tests/core/json_input_test.cpp
   tests/core/no_desktop_test.cpp
   tests/core/organize_test.cpp
   tests/core/platform_test.cpp

@@ -13,6 +13,7 @@
 #include "commands/recycle_bin.hpp"
 #include "commands/system/duplicates.hpp"
 #include "commands/system/undo.hpp"
+#include "json_input.hpp"
 #include "platform/platform.hpp"
 
 namespace tidex_lib {
@@ -175,9 +176,8 @@ Decoded<std::vector<CategoryRule>> decode_rule_list(const Json& value) {
 // Decodes the arguments of one call, key by key, naming the first bad one.
 class Arguments {
  public:
-  Arguments(std::string_view command, std::string_view args_json) : command_(command) {
-    parsed_ = Json::parse(args_json.begin(), args_json.end(), nullptr, false);
-  }
+  Arguments(std::string_view command, std::string_view args_json)
+      : command_(command), parsed_(parse_json_input<Json>(args_json)) {}
 
   Decoded<std::string> text(std::string_view key) { return take(key, decode_text); }
   Decoded<std::vector<std::string>> text_list(std::string_view key) {
@@ -190,13 +190,16 @@ class Arguments {
  private:
   template <class Decode>
   auto take(std::string_view key, Decode decode) -> decltype(decode(std::declval<const Json&>())) {
-    if (parsed_.is_discarded()) {
+    if (!parsed_ && parsed_.error() == JsonInputError::kTooDeep) {
+      return failure(key, std::string(kJsonTooDeep));
+    }
+    if (!parsed_) {
       return failure(key, "command " + std::string(command_) + " expected a value for key " +
                               std::string(key) + " but the IPC call used a bytes payload");
     }
     const Json* value = nullptr;
-    if (parsed_.is_object()) {
-      if (auto found = parsed_.find(key); found != parsed_.end()) {
+    if (parsed_->is_object()) {
+      if (auto found = parsed_->find(key); found != parsed_->end()) {
         value = &*found;
       }
     }
@@ -217,7 +220,7 @@ class Arguments {
   }
 
   std::string_view command_;
-  Json parsed_;
+  std::expected<Json, JsonInputError> parsed_;
 };
 
 std::string dump(const Json& json) {

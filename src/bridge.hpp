@@ -22,7 +22,9 @@ using CallResult = std::expected<std::string, std::string>;
 // exactly); the caller then answers "Command {name} not found". Otherwise the
 // call has run: arguments are decoded in the command's order and the first bad
 // one fails with "invalid args `{key}` for command `{name}`: {reason}" before
-// the command runs. Never throws.
+// the command runs. Arguments nested deeper than kMaxJsonDepth levels
+// (json_input.hpp) fail so, with the reason "recursion limit exceeded", at the
+// first key the command decodes. Never throws.
 std::optional<CallResult> dispatch(state::AppState& state, std::string_view name,
                                    std::string_view args_json);
 

@@ -10,8 +10,10 @@
 #include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "bridge.hpp"
+#include "json_input.hpp"
 #include "state/app_state.hpp"
 
 namespace {
@@ -47,8 +49,14 @@ tidex_lib::CallResult call(tidex_lib::state::AppState& state, std::string_view n
 
 // One session line: the answer line to print.
 std::string answer(tidex_lib::state::AppState& state, const std::string& line) {
-  const Json request = Json::parse(line, nullptr, false);
-  if (request.is_discarded() || !request.is_object()) {
+  // The line's own object is one level; its args may nest as deep as the
+  // bridge allows, and no deeper, so re-serialising them stays bounded.
+  auto parsed = tidex_lib::parse_json_input<Json>(line, tidex_lib::kMaxJsonDepth + 1);
+  if (!parsed && parsed.error() == tidex_lib::JsonInputError::kTooDeep) {
+    return "{\"error\":" + tidex_lib::json_string(tidex_lib::kJsonTooDeep) + "}";
+  }
+  const Json request = parsed ? std::move(*parsed) : Json();
+  if (!request.is_object()) {
     return "{\"error\":" +
            tidex_lib::json_string("expected a JSON object {\"cmd\": NAME, \"args\": {...}}") + "}";
   }

@@ -2,8 +2,10 @@
 
 #include <QString>
 #include <nlohmann/json.hpp>
+#include <utility>
 
 #include "config.hpp"
+#include "json_input.hpp"
 #include "shell/color_scheme.hpp"
 #include "shell/dialogs.hpp"
 #include "shell/notifications.hpp"
@@ -41,9 +43,14 @@ bool ShellFacilities::handle(std::string_view name, std::string_view args_json, 
   if (!known) {
     return false;
   }
-  json args = json::parse(args_json.empty() ? std::string_view("{}") : args_json, nullptr,
-                          /*allow_exceptions=*/false);
-  if (args.is_discarded() || !args.is_object()) {
+  auto parsed = parse_json_input<json>(args_json.empty() ? std::string_view("{}") : args_json);
+  if (!parsed && parsed.error() == JsonInputError::kTooDeep) {
+    reply(std::unexpected("invalid args for command `" + std::string(name) +
+                          "`: " + std::string(kJsonTooDeep)));
+    return true;
+  }
+  const json args = parsed ? std::move(*parsed) : json();
+  if (!args.is_object()) {
     reply(std::unexpected("invalid args for command `" + std::string(name) +
                           "`: expected a JSON object"));
     return true;

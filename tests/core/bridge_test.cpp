@@ -10,6 +10,7 @@ namespace {
 
 using tidex_test::FaultyPlatform;
 using tidex_test::TempHome;
+namespace fs = std::filesystem;
 
 class Bridge : public ::testing::Test {
  protected:
@@ -117,6 +118,34 @@ TEST_F(Bridge, DecodingFailuresNameTheFirstBadKey) {
   EXPECT_EQ(failure("organize_files", R"({"prefix":"a\"b\n","excluded":"x\ty"})"),
             "invalid args `excluded` for command `organize_files`: invalid type: string "
             "\"x\\ty\", expected a sequence");
+}
+
+TEST_F(Bridge, ArgumentsNestedTooDeepAreRefusedAtTheFirstKey) {
+  home.file("a.pdf");
+  const auto deep = [](int levels) { return std::string(levels, '[') + std::string(levels, ']'); };
+  // The argument object is one level; `x` adds the rest.
+  const std::string too_deep = R"({"prefix":"◇","excluded":[],"x":)" + deep(128) + "}";
+  const std::string far_too_deep = R"({"prefix":"◇","excluded":[],"x":)" + deep(200000) + "}";
+  EXPECT_EQ(failure("organize_files", too_deep),
+            "invalid args `prefix` for command `organize_files`: recursion limit exceeded");
+  EXPECT_EQ(failure("organize_files", far_too_deep),
+            "invalid args `prefix` for command `organize_files`: recursion limit exceeded");
+  EXPECT_EQ(failure("delete_new_folders", R"({"excluded":)" + deep(200000) + "}"),
+            "invalid args `excluded` for command `delete_new_folders`: recursion limit exceeded");
+  EXPECT_EQ(failure("get_classification_preview",
+                    R"({"prefix":"◇","excluded":[],"rules":[{"name":"W","extensions":)" +
+                        deep(127) + "}]}"),
+            "invalid args `prefix` for command `get_classification_preview`: recursion limit "
+            "exceeded");
+  // Nothing ran.
+  EXPECT_TRUE(fs::exists(home.desktop() / "a.pdf"));
+  // 128 levels are accepted.
+  EXPECT_EQ(call("organize_files", R"({"prefix":"◇","excluded":[],"x":)" + deep(127) + "}")
+                ->value_or("(failure)"),
+            "1");
+  EXPECT_TRUE(fs::exists(home.desktop() / "◇PDF" / "a.pdf"));
+  // A command that decodes no key ignores its arguments, whatever they are.
+  EXPECT_EQ(call("undo_last_operation", far_too_deep)->value_or("(failure)"), "1");
 }
 
 TEST_F(Bridge, EncodesCountsAndPreviewsInOrder) {

@@ -55,6 +55,34 @@ expected='{"ok":1}
 check session "$expected" "$session"
 check restored "a.pdf site ◇PDF ◇Web" "$(cd "$home/Desktop" && echo *)"
 
+# Input nested too deep is refused, and the session goes on.
+nest() {  # nest LEVELS: that many arrays, one inside the other
+  head -c "$1" /dev/zero | tr '\0' '['
+  head -c "$1" /dev/zero | tr '\0' ']'
+}
+: >"$home/Desktop/b.pdf"
+session=$( {
+  printf '{"cmd":"organize_files","args":%s}\n' "$(nest 200000)"
+  printf '{"cmd":"organize_files","args":{"prefix":"◇","excluded":[],"x":%s}}\n' "$(nest 128)"
+  printf '{"cmd":"organize_files","args":{"prefix":"◇","excluded":[],"x":%s}}\n' "$(nest 127)"
+  printf '{"cmd":"undo_last_operation","args":{"x":%s}}\n' "$(nest 127)"
+} | "$cli")
+expected='{"error":"recursion limit exceeded"}
+{"error":"recursion limit exceeded"}
+{"ok":2}
+{"ok":2}'
+check deep-session "$expected" "$session"
+check deep-session-desktop "a.pdf b.pdf site ◇PDF ◇Web" "$(cd "$home/Desktop" && echo *)"
+set +e
+out=$("$cli" delete_new_folders "{\"excluded\":$(nest 60000)}" 2>&1); status=$?
+set -e
+check deep-one-shot "1 invalid args \`excluded\` for command \`delete_new_folders\`: recursion limit exceeded" \
+  "$status $out"
+set +e
+out=$("$cli" delete_new_folders "{\"excluded\":[],\"x\":$(nest 127)}" 2>&1); status=$?
+set -e
+check deep-one-shot-limit "0 0" "$status $out"
+
 "$cli" --help | grep -q 'Usage: tidex-cli' || { echo "FAIL help"; failures=$((failures + 1)); }
 
 if [ "$failures" -ne 0 ]; then

@@ -193,7 +193,12 @@ TEST(TransportWithCore, TheNineCommandsGoThroughTheBridge) {
   QSignalSpy spy(&transport, &Transport::reply);
   transport.invoke(1, "delete_new_folders", "{}");  // missing key: the bridge's text
   transport.invoke(2, "no_such_command", "{}");
-  ASSERT_EQ(spy.size(), 2);
+  // Arguments nested far too deep: refused by the bridge's decoding.
+  transport.invoke(3, "delete_new_folders",
+                   QString(R"({"excluded":)") + QString(200000, '[') + QString(200000, ']') + "}");
+  ASSERT_EQ(spy.size(), 3);
+  EXPECT_EQ(parse(spy[2][2].toString()).toString(),
+            "invalid args `excluded` for command `delete_new_folders`: recursion limit exceeded");
   EXPECT_FALSE(spy[0][1].toBool());
   EXPECT_TRUE(parse(spy[0][2].toString()).toString().startsWith("invalid args `excluded`"));
   EXPECT_EQ(parse(spy[1][2].toString()).toString(), "Command no_such_command not found");
@@ -321,6 +326,24 @@ TEST_F(FacilitiesTest, NotifyColourSchemeAndBadArguments) {
   EXPECT_TRUE(scheme_json == "\"light\"" || scheme_json == "\"dark\"") << scheme_json.toStdString();
   EXPECT_FALSE(answers[2].has_value());
   EXPECT_FALSE(answers[3].has_value());
+  EXPECT_EQ(open_box(), nullptr);
+}
+
+TEST_F(FacilitiesTest, ArgumentsNestedTooDeepAreRefused) {
+  const auto deep = [](int levels) { return std::string(levels, '[') + std::string(levels, ']'); };
+  // The argument object is one level: 128 in all are accepted, 129 are not.
+  ASSERT_TRUE(
+      shell.handle("notification:notify", R"({"body":"b","x":)" + deep(127) + "}", record()));
+  ASSERT_TRUE(
+      shell.handle("notification:notify", R"({"body":"b","x":)" + deep(128) + "}", record()));
+  ASSERT_TRUE(shell.handle("dialog:ask", R"({"message":"m","x":)" + deep(200000) + "}", record()));
+  ASSERT_EQ(answers.size(), 3u);
+  EXPECT_EQ(answers[0].value_or("(failure)"), "null");
+  ASSERT_FALSE(answers[1].has_value());
+  EXPECT_EQ(answers[1].error(),
+            "invalid args for command `notification:notify`: recursion limit exceeded");
+  ASSERT_FALSE(answers[2].has_value());
+  EXPECT_EQ(answers[2].error(), "invalid args for command `dialog:ask`: recursion limit exceeded");
   EXPECT_EQ(open_box(), nullptr);
 }
 
