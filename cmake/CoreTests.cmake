@@ -5,11 +5,17 @@ include(GoogleTest)
 add_library(tidex_test_support STATIC tests/core/test_support.cpp)
 target_link_libraries(tidex_test_support PUBLIC tidex_core GTest::gtest PRIVATE tidex_warnings)
 
+# A file system, clock and trash in memory behind the platform interface.
+add_library(tidex_memory_platform STATIC tests/support/memory_platform.cpp)
+target_include_directories(tidex_memory_platform PUBLIC ${CMAKE_SOURCE_DIR}/tests/support)
+target_link_libraries(tidex_memory_platform PUBLIC tidex_core PRIVATE tidex_warnings)
+
 add_executable(tidex_core_tests
   tests/core/bridge_test.cpp
   tests/core/classify_test.cpp
   tests/core/cleanup_test.cpp
   tests/core/json_input_test.cpp
+  tests/core/memory_platform_test.cpp
   tests/core/no_desktop_test.cpp
   tests/core/organize_test.cpp
   tests/core/platform_test.cpp
@@ -21,7 +27,7 @@ add_executable(tidex_core_tests
   tests/core/undo_test.cpp
 )
 set_target_properties(tidex_core_tests PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
-target_link_libraries(tidex_core_tests PRIVATE tidex_test_support GTest::gtest_main
+target_link_libraries(tidex_core_tests PRIVATE tidex_test_support tidex_memory_platform GTest::gtest_main
                       nlohmann_json::nlohmann_json tidex_warnings)
 # Empties one trash folder; the trash tests run it as an unprivileged user.
 add_executable(tidex-test-empty-trash tests/core/empty_trash_helper.cpp)
@@ -44,3 +50,20 @@ add_executable(tidex-bench bench/core_bench.cpp)
 target_link_libraries(tidex-bench PRIVATE tidex_core tidex_warnings)
 add_executable(tidex-trash-bench bench/trash_bench.cpp)
 target_link_libraries(tidex-trash-bench PRIVATE tidex_core tidex_warnings)
+
+# The bridge's fuzz target: its corpus replays through a plain driver.
+add_library(tidex_bridge_fuzz_target STATIC tests/fuzz/bridge_fuzz.cpp)
+target_link_libraries(tidex_bridge_fuzz_target PUBLIC tidex_memory_platform
+                      PRIVATE nlohmann_json::nlohmann_json tidex_warnings)
+add_executable(tidex-fuzz-replay tests/fuzz/replay_main.cpp)
+target_link_libraries(tidex-fuzz-replay PRIVATE tidex_bridge_fuzz_target tidex_warnings)
+set_target_properties(tidex-fuzz-replay PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+add_test(NAME fuzz-corpus COMMAND tidex-fuzz-replay ${CMAKE_SOURCE_DIR}/tests/fuzz/corpus)
+set_tests_properties(fuzz-corpus PROPERTIES ENVIRONMENT "LANG=C.UTF-8;LC_ALL=C.UTF-8")
+
+if(TIDEX_FUZZER)
+  add_executable(tidex-fuzz-bridge tests/fuzz/bridge_fuzz.cpp)
+  target_link_libraries(tidex-fuzz-bridge PRIVATE tidex_memory_platform
+                        nlohmann_json::nlohmann_json tidex_warnings)
+  target_link_options(tidex-fuzz-bridge PRIVATE -fsanitize=fuzzer)
+endif()

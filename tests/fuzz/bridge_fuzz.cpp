@@ -1,0 +1,201 @@
+// Fuzz target: the bridge's argument decoding and the nine commands, on a
+// Desktop held in memory (the real file system is never touched).
+//
+// An input is a list of lines. A setup line builds the Desktop: a keyword,
+// a space, then fields separated by "|"; names are relative to the Desktop
+// and missing parents are created:
+//   file NAME[|CONTENT]      folder NAME      link NAME|TARGET
+//   trash NAME[|CONTENT]     (a file in the trash)
+//   fail CALL|NAME|ERRNO[|AFTER]   CALL: list next attributes rename create
+//                                  remove-file remove-folder
+//   old NAME                 (last written two days ago)
+//   nodesktop
+// Lines starting with "//" are comments. TIDEX_FUZZ_TRACE set in the
+// environment prints each call and its reply. Any other line is a call: the
+// command name, a space, the arguments' JSON (the rest of the line, "{}"
+// when there is none).
+//
+// Besides crashes and sanitizer reports, it stops at any call that breaks
+// what every command promises: a preview changes nothing; a move (organise,
+// today, classify, undo) loses, adds or changes no file or link anywhere; a
+// call refused before it ran changes nothing; only the two deleting commands
+// and the trash remove anything; a success is valid JSON.
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "bridge.hpp"
+#include "memory_platform.hpp"
+#include "state/app_state.hpp"
+
+namespace {
+
+using tidex_test::MemoryPlatform;
+namespace fs = std::filesystem;
+
+[[noreturn]] void broken(const std::string& what, std::string_view command) {
+  std::fprintf(stderr, "broken promise: %s (command %.*s)\n", what.c_str(),
+               static_cast<int>(command.size()), command.data());
+  std::abort();
+}
+
+// Every file and link in the tree, by what it is: a move keeps this.
+std::multiset<std::string> leaves(const std::map<std::string, std::string>& tree) {
+  std::multiset<std::string> out;
+  for (const auto& [path, what] : tree) {
+    if (what != "dir") {
+      out.insert(what);
+    }
+  }
+  return out;
+}
+
+// The next "|"-separated field of `rest`, taken off it.
+std::string next_field(std::string_view& rest) {
+  const std::size_t end = std::min(rest.find('|'), rest.size());
+  std::string field(rest.substr(0, end));
+  rest.remove_prefix(end < rest.size() ? end + 1 : end);
+  return field;
+}
+
+std::optional<MemoryPlatform::Call> call_named(std::string_view name) {
+  static const std::map<std::string_view, MemoryPlatform::Call> kCalls = {
+      {"list", MemoryPlatform::Call::kList},
+      {"next", MemoryPlatform::Call::kNext},
+      {"attributes", MemoryPlatform::Call::kAttributes},
+      {"rename", MemoryPlatform::Call::kRename},
+      {"create", MemoryPlatform::Call::kCreateFolder},
+      {"remove-file", MemoryPlatform::Call::kRemoveFile},
+      {"remove-folder", MemoryPlatform::Call::kRemoveFolder},
+  };
+  const auto found = kCalls.find(name);
+  return found == kCalls.end() ? std::nullopt : std::optional(found->second);
+}
+
+int number(const std::string& text) {
+  int value = 0;
+  for (const char c : text.substr(0, 6)) {
+    if (c < '0' || c > '9') {
+      break;
+    }
+    value = value * 10 + (c - '0');
+  }
+  return value;
+}
+
+// Applies a setup line; false when the line is a call.
+bool setup(MemoryPlatform& os, const fs::path& desktop, const fs::path& trash,
+           std::string_view line, int line_number) {
+  const std::size_t space = line.find(' ');
+  const std::string_view keyword = line.substr(0, space);
+  std::string_view rest = space == std::string_view::npos ? "" : line.substr(space + 1);
+  const std::string unique = "#" + std::to_string(line_number);
+  if (keyword == "file") {
+    const std::string name = next_field(rest);
+    os.add_file(desktop / name, rest.empty() ? unique : std::string(rest));
+  } else if (keyword == "folder") {
+    os.add_folder(desktop / next_field(rest));
+  } else if (keyword == "link") {
+    const std::string name = next_field(rest);
+    os.add_link(desktop / name, next_field(rest));
+  } else if (keyword == "trash") {
+    const std::string name = next_field(rest);
+    os.add_file(trash / name, rest.empty() ? unique : std::string(rest));
+  } else if (keyword == "fail") {
+    const auto call = call_named(next_field(rest));
+    const std::string name = next_field(rest);
+    const int code = number(next_field(rest));
+    const int after = number(next_field(rest));
+    if (call) {
+      os.fail(*call, name.empty() ? desktop : desktop / name, code, after);
+    }
+  } else if (keyword == "old") {
+    os.set_modified(desktop / next_field(rest), os.now() - std::chrono::hours(48));
+  } else if (keyword == "nodesktop") {
+    os.set_desktop(std::nullopt);
+  } else {
+    return false;
+  }
+  return true;
+}
+
+void check_call(MemoryPlatform& os, tidex_lib::state::AppState& state, const fs::path& desktop,
+                std::string_view line) {
+  const std::size_t space = line.find(' ');
+  const std::string command(line.substr(0, space));
+  const std::string args =
+      space == std::string_view::npos ? std::string("{}") : std::string(line.substr(space + 1));
+
+  const auto before = os.snapshot();
+  const auto desktop_before = os.snapshot(desktop);
+  const auto result = tidex_lib::dispatch(os, state, command, args);
+  const auto after = os.snapshot();
+  if (std::getenv("TIDEX_FUZZ_TRACE") != nullptr) {  // to see what an input does
+    const std::string reply = !result               ? "(not a command)"
+                              : result->has_value() ? "ok " + **result
+                                                    : "error " + result->error();
+    std::fprintf(stderr, "%s -> %s\n", command.c_str(), reply.substr(0, 300).c_str());
+  }
+
+  if (!result || (!result->has_value() && result->error().starts_with("invalid args `"))) {
+    if (before != after) {
+      broken("a call refused before it ran changed the tree", command);
+    }
+    return;
+  }
+  if (result->has_value() && !nlohmann::json::accept(**result)) {
+    broken("a success that is not JSON: " + **result, command);
+  }
+  if (command == "get_organization_preview" || command == "get_classification_preview") {
+    if (before != after) {
+      broken("a preview changed the tree", command);
+    }
+  } else if (command == "organize_files" || command == "organize_today_files" ||
+             command == "classify_folders" || command == "undo_last_operation" ||
+             command == "delete_new_folders") {
+    if (leaves(before) != leaves(after)) {
+      broken("files or links were lost, added or changed", command);
+    }
+  } else if (command == "delete_duplicate_files") {
+    const auto kept = leaves(after);
+    const auto had = leaves(before);
+    if (!std::includes(had.begin(), had.end(), kept.begin(), kept.end())) {
+      broken("files or links were added or changed", command);
+    }
+  } else if (command == "empty_recycle_bin") {
+    if (desktop_before != os.snapshot(desktop)) {
+      broken("emptying the trash changed the Desktop", command);
+    }
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const fs::path desktop = "/home/user/Desktop";
+  const fs::path trash = "/home/user/.local/share/Trash/files";
+  MemoryPlatform os(desktop, trash);
+  tidex_lib::state::AppState state;
+  const std::string_view input(reinterpret_cast<const char*>(data), size);
+  std::size_t start = 0;
+  int line_number = 0;
+  while (start < input.size()) {
+    const std::size_t end = std::min(input.find('\n', start), input.size());
+    const std::string_view line = input.substr(start, end - start);
+    start = end + 1;
+    ++line_number;
+    if (line.empty() || line.starts_with("//")) {
+      continue;
+    }
+    if (!setup(os, desktop, trash, line, line_number)) {
+      check_call(os, state, desktop, line);
+    }
+  }
+  return 0;
+}

@@ -1,0 +1,600 @@
+#include "memory_platform.hpp"
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <string_view>
+#include <utility>
+
+namespace tidex_test {
+
+namespace fs = std::filesystem;
+using tidex_lib::platform::Attributes;
+using tidex_lib::platform::DirEntry;
+using tidex_lib::platform::EntryKind;
+using tidex_lib::platform::Listing;
+using tidex_lib::platform::LocalDate;
+using tidex_lib::platform::OsError;
+
+enum class NodeType : std::uint8_t { kFile, kFolder, kLink };
+
+struct MemoryPlatform::Node {
+  NodeType type = NodeType::kFolder;
+  std::string data;  // a file's content or a link's target
+  Clock::time_point modified;
+  std::vector<std::pair<std::string, std::unique_ptr<Node>>> children;  // in arrival order
+
+  Node(NodeType t, std::string d, Clock::time_point m) : type(t), data(std::move(d)), modified(m) {}
+
+  // Takes the subtree apart level by level: a deep tree must not recurse.
+  ~Node() {
+    std::vector<std::unique_ptr<Node>> pending;
+    for (auto& [name, child] : children) {
+      pending.push_back(std::move(child));
+    }
+    while (!pending.empty()) {
+      std::unique_ptr<Node> node = std::move(pending.back());
+      pending.pop_back();
+      for (auto& [name, child] : node->children) {
+        pending.push_back(std::move(child));
+      }
+      node->children.clear();
+    }
+  }
+
+  Node* child(std::string_view name) const {
+    for (const auto& [key, node] : children) {
+      if (key == name) {
+        return node.get();
+      }
+    }
+    return nullptr;
+  }
+
+  std::unique_ptr<Node> detach(std::string_view name) {
+    for (auto it = children.begin(); it != children.end(); ++it) {
+      if (it->first == name) {
+        std::unique_ptr<Node> node = std::move(it->second);
+        children.erase(it);
+        return node;
+      }
+    }
+    return nullptr;
+  }
+
+  // True when `other` is this node or lies below it.
+  bool holds(const Node* other) const {
+    std::vector<const Node*> pending{this};
+    while (!pending.empty()) {
+      const Node* node = pending.back();
+      pending.pop_back();
+      if (node == other) {
+        return true;
+      }
+      for (const auto& [name, child] : node->children) {
+        pending.push_back(child.get());
+      }
+    }
+    return false;
+  }
+};
+
+// Where a path leads: the folder holding its last component, that
+// component's name, and the entry there (null when there is none). `parent`
+// is null when the path ends in "/", "." or "..": `node` is then that folder.
+struct MemoryPlatform::Location {
+  Node* parent = nullptr;
+  std::string name;
+  Node* node = nullptr;
+};
+
+namespace {
+
+constexpr int kMaxLinks = 40;
+constexpr std::size_t kPathMax = 4096;  // bytes, with the final NUL
+
+using Node = MemoryPlatform::Node;
+
+OsError error(int code) {
+  return OsError{code};
+}
+
+// The path as the kernel reads it: up to its first NUL.
+std::string_view kernel_text(const fs::path& path) {
+  const std::string& text = path.native();
+  return std::string_view(text).substr(0, text.find('\0'));
+}
+
+std::vector<std::string> components(std::string_view text) {
+  std::vector<std::string> parts;
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    const std::size_t end = std::min(text.find('/', start), text.size());
+    if (end > start) {
+      parts.emplace_back(text.substr(start, end - start));
+    }
+    start = end + 1;
+  }
+  return parts;
+}
+
+struct Cursor {
+  Node* folder;
+  std::vector<Node*> ancestors;  // the folders above `folder`, outermost first
+};
+
+// Walks `text` from the cursor (from the root when it is absolute), leaving
+// the cursor on the folder that holds the last component.
+std::expected<MemoryPlatform::Location, OsError> walk(Node* root, Cursor& at, std::string_view text,
+                                                      bool follow_last, int& links_left,
+                                                      std::size_t name_limit) {
+  using Location = MemoryPlatform::Location;
+  if (text.starts_with('/')) {
+    at.folder = root;
+    at.ancestors.clear();
+  }
+  const std::vector<std::string> parts = components(text);
+  if (parts.empty()) {
+    return Location{nullptr, "/", at.folder};
+  }
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    const std::string& name = parts[i];
+    const bool last = i + 1 == parts.size();
+    if (name.size() > name_limit) {
+      return std::unexpected(error(ENAMETOOLONG));
+    }
+    if (name == "." || name == "..") {
+      if (name == ".." && !at.ancestors.empty()) {
+        at.folder = at.ancestors.back();
+        at.ancestors.pop_back();
+      }
+      if (last) {
+        return Location{nullptr, name, at.folder};
+      }
+      continue;
+    }
+    Node* child = at.folder->child(name);
+    if (child == nullptr) {
+      if (last) {
+        return Location{at.folder, name, nullptr};
+      }
+      return std::unexpected(error(ENOENT));
+    }
+    if (child->type == NodeType::kLink && (!last || follow_last)) {
+      if (--links_left < 0) {
+        return std::unexpected(error(ELOOP));
+      }
+      if (child->data.empty()) {
+        return std::unexpected(error(ENOENT));
+      }
+      auto target = walk(root, at, child->data, true, links_left, name_limit);
+      if (!target) {
+        return target;
+      }
+      if (target->node == nullptr) {
+        return std::unexpected(error(ENOENT));
+      }
+      if (last) {
+        return target;
+      }
+      if (target->parent == nullptr) {
+        continue;  // the cursor already stands on that folder
+      }
+      child = target->node;
+    } else if (last) {
+      return Location{at.folder, name, child};
+    }
+    if (child->type != NodeType::kFolder) {
+      return std::unexpected(error(ENOTDIR));
+    }
+    at.ancestors.push_back(at.folder);
+    at.folder = child;
+  }
+  return Location{nullptr, ".", at.folder};  // not reached: the last part returns
+}
+
+// A listing of the names a folder held when it was opened.
+class MemoryListing : public Listing {
+ public:
+  MemoryListing(std::vector<DirEntry> entries, std::optional<std::pair<int, int>> failure)
+      : entries_(std::move(entries)), failure_(failure) {}
+
+  tidex_lib::platform::OsResult<std::optional<DirEntry>> next() override {
+    if (failure_ && delivered_ >= failure_->first) {
+      return std::unexpected(error(failure_->second));
+    }
+    if (delivered_ >= std::ssize(entries_)) {
+      return std::optional<DirEntry>();
+    }
+    return std::optional<DirEntry>(entries_[static_cast<std::size_t>(delivered_++)]);
+  }
+
+ private:
+  std::vector<DirEntry> entries_;
+  std::optional<std::pair<int, int>> failure_;  // after how many entries, with which code
+  int delivered_ = 0;
+};
+
+std::string describe(const Node& node) {
+  switch (node.type) {
+    case NodeType::kFolder:
+      return "dir";
+    case NodeType::kFile:
+      return "file:" + node.data;
+    case NodeType::kLink:
+      return "link:" + node.data;
+  }
+  return "other";
+}
+
+// 2024-05-01 09:00:00 UTC: an ordinary working day.
+constexpr auto kDefaultStart =
+    std::chrono::sys_days{std::chrono::year{2024} / 5 / 1} + std::chrono::hours{9};
+
+}  // namespace
+
+MemoryPlatform::MemoryPlatform(fs::path desktop, fs::path trash)
+    : root_(std::make_unique<Node>(NodeType::kFolder, std::string(), kDefaultStart)),
+      desktop_(desktop),
+      trash_(std::move(trash)),
+      now_(kDefaultStart) {
+  add_folder(desktop);
+  add_folder(trash_);
+}
+
+MemoryPlatform::~MemoryPlatform() = default;
+
+auto MemoryPlatform::locate(const fs::path& path, bool follow_last) const -> OsResult<Location> {
+  const std::string_view text = kernel_text(path);
+  if (text.empty()) {
+    return std::unexpected(error(ENOENT));
+  }
+  if (text.size() >= kPathMax) {
+    return std::unexpected(error(ENAMETOOLONG));
+  }
+  Cursor at{root_.get(), {}};
+  int links_left = kMaxLinks;
+  return walk(root_.get(), at, text, follow_last, links_left, name_limit_);
+}
+
+bool MemoryPlatform::add(const fs::path& path, std::unique_ptr<Node> node) {
+  const std::vector<std::string> parts = components(kernel_text(path));
+  if (parts.empty()) {
+    return false;
+  }
+  fs::path parent = kernel_text(path).starts_with('/') ? fs::path("/") : fs::path();
+  for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
+    parent /= parts[i];
+    auto here = locate(parent, true);
+    if (!here) {
+      return false;
+    }
+    if (here->node == nullptr) {
+      here->parent->children.emplace_back(
+          here->name, std::make_unique<Node>(NodeType::kFolder, std::string(), now_));
+    } else if (here->node->type != NodeType::kFolder) {
+      return false;
+    }
+  }
+  auto spot = locate(path, false);
+  if (!spot || spot->node != nullptr || spot->parent == nullptr) {
+    return false;
+  }
+  spot->parent->children.emplace_back(spot->name, std::move(node));
+  return true;
+}
+
+bool MemoryPlatform::add_file(const fs::path& path, std::string content) {
+  return add(path, std::make_unique<Node>(NodeType::kFile, std::move(content), now_));
+}
+
+bool MemoryPlatform::add_folder(const fs::path& path) {
+  return add(path, std::make_unique<Node>(NodeType::kFolder, std::string(), now_));
+}
+
+bool MemoryPlatform::add_link(const fs::path& path, std::string target) {
+  return add(path, std::make_unique<Node>(NodeType::kLink, std::move(target), now_));
+}
+
+bool MemoryPlatform::set_modified(const fs::path& path, Clock::time_point when) {
+  auto spot = locate(path, true);
+  if (!spot || spot->node == nullptr) {
+    return false;
+  }
+  spot->node->modified = when;
+  return true;
+}
+
+void MemoryPlatform::fail(Call call, const fs::path& path, int code, int after) {
+  failures_.push_back({call, path, code, after});
+}
+
+std::optional<MemoryPlatform::Failure> MemoryPlatform::injected(Call call, const fs::path& path) {
+  ++calls_[call];
+  for (const Failure& failure : failures_) {
+    if (failure.call == call && failure.path == path) {
+      return failure;
+    }
+  }
+  return std::nullopt;
+}
+
+int MemoryPlatform::calls(Call call) const {
+  const auto found = calls_.find(call);
+  return found == calls_.end() ? 0 : found->second;
+}
+
+std::map<std::string, std::string> MemoryPlatform::snapshot(const fs::path& root) const {
+  std::map<std::string, std::string> tree;
+  auto top = locate(root, true);
+  if (!top || top->node == nullptr || top->node->type != NodeType::kFolder) {
+    return tree;
+  }
+  std::vector<std::pair<std::string, const Node*>> pending{{std::string(), top->node}};
+  while (!pending.empty()) {
+    const auto [prefix, folder] = pending.back();
+    pending.pop_back();
+    for (const auto& [name, child] : folder->children) {
+      const std::string relative = prefix.empty() ? name : prefix + "/" + name;
+      tree[relative] = describe(*child);
+      if (child->type == NodeType::kFolder) {
+        pending.emplace_back(relative, child.get());
+      }
+    }
+  }
+  return tree;
+}
+
+std::optional<fs::path> MemoryPlatform::desktop_path() {
+  if (!desktop_) {
+    return std::nullopt;
+  }
+  auto spot = locate(*desktop_, true);
+  if (!spot || spot->node == nullptr || spot->node->type != NodeType::kFolder) {
+    return std::nullopt;
+  }
+  return desktop_;
+}
+
+auto MemoryPlatform::list(const fs::path& folder) -> OsResult<std::unique_ptr<Listing>> {
+  if (auto failure = injected(Call::kList, folder)) {
+    return std::unexpected(error(failure->code));
+  }
+  auto spot = locate(folder, true);
+  if (!spot) {
+    return std::unexpected(spot.error());
+  }
+  if (spot->node == nullptr) {
+    return std::unexpected(error(ENOENT));
+  }
+  if (spot->node->type != NodeType::kFolder) {
+    return std::unexpected(error(ENOTDIR));
+  }
+  std::vector<std::string> names;
+  for (const auto& [name, child] : spot->node->children) {
+    names.push_back(name);
+  }
+  if (listing_order_) {
+    names = listing_order_(folder, std::move(names));
+  }
+  std::vector<DirEntry> entries;
+  for (std::string& name : names) {
+    std::optional<EntryKind> kind;  // a link's kind needs a read, as with d_type
+    if (const Node* child = spot->node->child(name); child != nullptr) {
+      if (child->type == NodeType::kFile) {
+        kind = EntryKind::kFile;
+      } else if (child->type == NodeType::kFolder) {
+        kind = EntryKind::kFolder;
+      }
+    }
+    entries.push_back(DirEntry{std::move(name), kind});
+  }
+  std::optional<std::pair<int, int>> failure;
+  for (const Failure& f : failures_) {
+    if (f.call == Call::kNext && f.path == folder) {
+      failure = std::pair(f.after, f.code);
+    }
+  }
+  return std::make_unique<MemoryListing>(std::move(entries), failure);
+}
+
+auto MemoryPlatform::attributes(const fs::path& path) -> OsResult<Attributes> {
+  if (auto failure = injected(Call::kAttributes, path)) {
+    return std::unexpected(error(failure->code));
+  }
+  auto spot = locate(path, true);
+  if (!spot) {
+    return std::unexpected(spot.error());
+  }
+  if (spot->node == nullptr) {
+    return std::unexpected(error(ENOENT));
+  }
+  const EntryKind kind =
+      spot->node->type == NodeType::kFolder ? EntryKind::kFolder : EntryKind::kFile;
+  return Attributes{kind, spot->node->modified};
+}
+
+bool MemoryPlatform::entry_exists(const fs::path& path) {
+  auto spot = locate(path, false);
+  return spot && spot->node != nullptr;
+}
+
+auto MemoryPlatform::same_file(const fs::path& a, const fs::path& b) -> OsResult<bool> {
+  auto first = locate(a, true);
+  if (!first) {
+    return std::unexpected(first.error());
+  }
+  auto second = locate(b, true);
+  if (!second) {
+    return std::unexpected(second.error());
+  }
+  if (first->node == nullptr || second->node == nullptr) {
+    return std::unexpected(error(ENOENT));
+  }
+  return first->node == second->node;
+}
+
+auto MemoryPlatform::check_entry_name(std::string_view name) -> OsResult<void> {
+  if (name.empty() || name == "." || name == ".." ||
+      name.find_first_of(std::string_view("/\0", 2)) != std::string_view::npos) {
+    return std::unexpected(error(EINVAL));
+  }
+  return {};
+}
+
+std::optional<std::size_t> MemoryPlatform::name_limit(const fs::path& folder) {
+  auto spot = locate(folder, true);
+  if (!spot || spot->node == nullptr) {
+    return std::nullopt;
+  }
+  return name_limit_;
+}
+
+auto MemoryPlatform::rename_no_replace(const fs::path& from, const fs::path& to) -> OsResult<void> {
+  if (auto failure = injected(Call::kRename, from)) {
+    return std::unexpected(error(failure->code));
+  }
+  auto source = locate(from, false);
+  if (!source) {
+    return std::unexpected(source.error());
+  }
+  if (source->node == nullptr) {
+    return std::unexpected(error(ENOENT));
+  }
+  auto target = locate(to, false);
+  if (!target) {
+    return std::unexpected(target.error());
+  }
+  if (target->node != nullptr) {
+    return std::unexpected(error(EEXIST));
+  }
+  if (source->parent == nullptr) {
+    return std::unexpected(error(EBUSY));
+  }
+  if (source->node->holds(target->parent)) {
+    return std::unexpected(error(EINVAL));  // a folder into itself
+  }
+  std::unique_ptr<Node> node = source->parent->detach(source->name);
+  target->parent->children.emplace_back(target->name, std::move(node));
+  return {};
+}
+
+auto MemoryPlatform::create_folder(const fs::path& path) -> OsResult<void> {
+  if (auto failure = injected(Call::kCreateFolder, path)) {
+    return std::unexpected(error(failure->code));
+  }
+  auto spot = locate(path, false);
+  if (!spot) {
+    return std::unexpected(spot.error());
+  }
+  if (spot->node != nullptr || spot->parent == nullptr) {
+    return std::unexpected(error(EEXIST));
+  }
+  spot->parent->children.emplace_back(
+      spot->name, std::make_unique<Node>(NodeType::kFolder, std::string(), now_));
+  return {};
+}
+
+auto MemoryPlatform::create_folders(const fs::path& path) -> OsResult<void> {
+  if (auto failure = injected(Call::kCreateFolder, path)) {
+    return std::unexpected(error(failure->code));
+  }
+  const std::string_view text = kernel_text(path);
+  fs::path prefix = text.starts_with('/') ? fs::path("/") : fs::path();
+  for (const std::string& part : components(text)) {
+    prefix /= part;
+    auto spot = locate(prefix, true);
+    if (!spot) {
+      return std::unexpected(spot.error());
+    }
+    if (spot->node == nullptr) {
+      spot->parent->children.emplace_back(
+          spot->name, std::make_unique<Node>(NodeType::kFolder, std::string(), now_));
+    } else if (spot->node->type != NodeType::kFolder) {
+      return std::unexpected(error(ENOTDIR));
+    }
+  }
+  return {};
+}
+
+auto MemoryPlatform::remove_file(const fs::path& path) -> OsResult<void> {
+  if (auto failure = injected(Call::kRemoveFile, path)) {
+    return std::unexpected(error(failure->code));
+  }
+  auto spot = locate(path, false);
+  if (!spot) {
+    return std::unexpected(spot.error());
+  }
+  if (spot->node == nullptr) {
+    return std::unexpected(error(ENOENT));
+  }
+  if (spot->parent == nullptr || spot->node->type == NodeType::kFolder) {
+    return std::unexpected(error(EISDIR));
+  }
+  spot->parent->detach(spot->name);
+  return {};
+}
+
+auto MemoryPlatform::remove_folder(const fs::path& path) -> OsResult<void> {
+  if (auto failure = injected(Call::kRemoveFolder, path)) {
+    return std::unexpected(error(failure->code));
+  }
+  auto spot = locate(path, false);
+  if (!spot) {
+    return std::unexpected(spot.error());
+  }
+  if (spot->node == nullptr) {
+    return std::unexpected(error(ENOENT));
+  }
+  if (spot->parent == nullptr) {
+    return std::unexpected(error(spot->name == "/" ? EBUSY : EINVAL));
+  }
+  if (spot->node->type == NodeType::kFile) {
+    return std::unexpected(error(ENOTDIR));
+  }
+  if (spot->node->type == NodeType::kFolder && !spot->node->children.empty()) {
+    return std::unexpected(error(ENOTEMPTY));
+  }
+  spot->parent->detach(spot->name);  // a folder, or a link removed as a link
+  return {};
+}
+
+MemoryPlatform::Clock::time_point MemoryPlatform::now() {
+  const Clock::time_point now = now_;
+  now_ += tick_;
+  return now;
+}
+
+LocalDate MemoryPlatform::local_date(Clock::time_point when) {
+  const std::chrono::year_month_day day{std::chrono::floor<std::chrono::days>(when)};
+  return {static_cast<int>(day.year()), static_cast<int>(static_cast<unsigned>(day.month())),
+          static_cast<int>(static_cast<unsigned>(day.day()))};
+}
+
+MemoryPlatform::Clock::time_point MemoryPlatform::start_of_local_day(Clock::time_point when) {
+  return std::chrono::floor<std::chrono::days>(when);
+}
+
+auto MemoryPlatform::empty_trash() -> OsResult<std::uint64_t> {
+  auto spot = locate(trash_, true);
+  if (!spot || spot->node == nullptr || spot->node->type != NodeType::kFolder) {
+    return 0;
+  }
+  std::uint64_t bytes = 0;
+  std::vector<const Node*> pending{spot->node};
+  while (!pending.empty()) {
+    const Node* folder = pending.back();
+    pending.pop_back();
+    for (const auto& [name, child] : folder->children) {
+      if (child->type == NodeType::kFolder) {
+        pending.push_back(child.get());
+      } else {
+        bytes += child->data.size();
+      }
+    }
+  }
+  spot->node->children.clear();
+  return bytes;
+}
+
+}  // namespace tidex_test
