@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QUrl>
 #include <QWebEnginePage>
 
 // The main window's page: it stays on the program's own origin, opens no
@@ -21,6 +22,17 @@ class AppPage : public QWebEnginePage {
   // Drops the page's console messages.
   void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString& message,
                                 int line, const QString& source) override;
+
+ private:
+  // The engine commits some main-frame navigations without asking
+  // acceptNavigationRequest: about:blank and about:srcdoc, and the error
+  // page that stands in for a failed load. Once the page has shown its own
+  // origin, a main frame that shows anything else is taken back at once to
+  // the last own-origin URL it showed. Before that (the first load) nothing
+  // is done.
+  void keep_own_origin(const QUrl& url);
+
+  QUrl last_own_url_;
 };
 
 }  // namespace tidex_lib::shell

@@ -183,11 +183,39 @@ async function secondRun() {
   check(secondExit.code === 0, `a second instance leaves at once with status 0 (got ${JSON.stringify(secondExit)})`);
   check(run.child.exitCode === null, 'the first instance runs on');
 
-  // The view stays on its own origin.
-  await page.evaluate(() => { location.href = 'https://example.com/'; });
-  await sleep(500);
-  check(page.url().startsWith('tidex://localhost/'), `navigation away is refused (${page.url()})`);
-  check(await waitForText(page, '待機中', 2000) || (await bodyText(page)).length > 0, 'the page is still shown');
+  // The view stays on its own origin: every way a script can send the main
+  // frame elsewhere, about:blank included, is refused and the page stays.
+  const away = [
+    ['location.href = https://example.com/', () => { location.href = 'https://example.com/'; }],
+    ['location.href = about:blank', () => { location.href = 'about:blank'; }],
+    ['location.replace(about:blank)', () => { location.replace('about:blank'); }],
+    ['location.assign(about:blank#x)', () => { location.assign('about:blank#x'); }],
+    ['location.href = about:srcdoc', () => { location.href = 'about:srcdoc'; }],
+    ['location.href = data:', () => { location.href = 'data:text/html,<p>away</p>'; }],
+    ['location.href = file:///', () => { location.href = 'file:///'; }],
+    ['a form posted to about:blank', () => {
+      const form = document.createElement('form');
+      form.action = 'about:blank';
+      form.method = 'post';
+      document.body.append(form);
+      form.submit();
+    }],
+  ];
+  const shown = () => page.url().startsWith('tidex://localhost/');
+  for (const [how, script] of away) {
+    await page.evaluate(script).catch(() => {}); // the document may go away under the call
+    await sleep(300);
+    let back = false;
+    for (let i = 0; i < 30 && !back; i += 1) {
+      back = shown() && (await bodyText(page).catch(() => '')).includes('拡張子ごとに整理');
+      if (!back) await sleep(100);
+    }
+    check(back, `${how}: the window shows the program's page (${page.url()})`);
+    if (!back) {
+      await page.goto('tidex://localhost/index.html').catch(() => {}); // for the next case
+      await waitForText(page, '拡張子ごとに整理');
+    }
+  }
 
   // An unknown path of the own origin is answered with the page itself.
   await page.evaluate(() => { location.href = 'tidex://localhost/no/such/path.html'; });
