@@ -8,10 +8,26 @@ BUILD     ?= build
 WINDOWS_BUILD ?= build-windows
 JOBS      ?= $(shell nproc)
 CMAKE_ARGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTIDEX_WERROR=ON
+# The sanitizer build: core, tidex-cli and their suites with AddressSanitizer
+# and UndefinedBehaviorSanitizer (g++), without the Qt program or the page.
+ASAN_BUILD ?= build-asan
+ASAN_ARGS  := -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTIDEX_WERROR=ON -DTIDEX_SANITIZE=ON \
+              -DTIDEX_BUILD_SHELL=OFF -DTIDEX_PAGE_TESTS=OFF
+ASAN_TARGETS := tidex_core_tests tidex-cli tidex-fuzz-replay
+# Any report fails the test that produced it.
+SANITIZER_ENV := ASAN_OPTIONS=halt_on_error=1:abort_on_error=1:detect_leaks=1:detect_stack_use_after_return=1:strict_string_checks=1 \
+                 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
+# The fuzzing build (clang's libFuzzer) and how long `make fuzz` runs.
+FUZZ_BUILD   ?= build-fuzz
+FUZZ_SECONDS ?= 60
+FUZZ_JOBS    ?= 1
+FUZZ_ARGS    := -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++-16 -DTIDEX_FUZZER=ON \
+                -DTIDEX_BUILD_SHELL=OFF -DTIDEX_PAGE_TESTS=OFF
 # Folders holding an npm project with a committed lock file.
 NPM_DIRS  := $(patsubst %/package-lock.json,%,$(wildcard ui/package-lock.json tests/e2e/package-lock.json))
 
-.PHONY: all deps npm page configure build run test bench package clean windows-deps windows
+.PHONY: all deps npm page configure build run test bench package clean windows-deps windows \
+        asan-build test-asan fuzz
 
 all: build
 
@@ -51,9 +67,32 @@ windows: windows-deps
 	  -DTIDEX_WINDOWS_PREFIX=$(abspath $(WINDOWS_BUILD))/deps/prefix
 	cmake --build $(WINDOWS_BUILD) -j $(JOBS)
 
-test: build windows
-	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
-	cd $(WINDOWS_BUILD) && ctest --output-on-failure -j $(JOBS)
+# Every build, then the suites of each; fails when any suite failed.
+test: build windows asan-build
+	@status=0; \
+	(cd $(BUILD) && ctest --output-on-failure -j $(JOBS)) || status=1; \
+	(cd $(WINDOWS_BUILD) && ctest --output-on-failure -j $(JOBS)) || status=1; \
+	(cd $(ASAN_BUILD) && $(SANITIZER_ENV) ctest --output-on-failure -j $(JOBS)) || status=1; \
+	exit $$status
+
+asan-build: deps
+	cmake -S . -B $(ASAN_BUILD) -G Ninja $(ASAN_ARGS)
+	cmake --build $(ASAN_BUILD) -j $(JOBS) --target $(ASAN_TARGETS)
+
+test-asan: asan-build
+	cd $(ASAN_BUILD) && $(SANITIZER_ENV) ctest --output-on-failure -j $(JOBS)
+
+# Fuzzes the bridge for FUZZ_SECONDS (FUZZ_JOBS processes), starting from the
+# seed corpus; new inputs go to $(FUZZ_BUILD)/corpus, crashing ones to
+# $(FUZZ_BUILD)/crashes. Add a crashing input to tests/fuzz/corpus with its fix.
+fuzz:
+	bash scripts/install-deps.sh --fuzz
+	cmake -S . -B $(FUZZ_BUILD) -G Ninja $(FUZZ_ARGS)
+	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target tidex-fuzz-bridge
+	mkdir -p $(FUZZ_BUILD)/corpus $(FUZZ_BUILD)/crashes
+	cd $(FUZZ_BUILD) && $(SANITIZER_ENV) ./tidex-fuzz-bridge -max_total_time=$(FUZZ_SECONDS) \
+	  -jobs=$(FUZZ_JOBS) -workers=$(FUZZ_JOBS) -print_final_stats=1 -timeout=10 \
+	  -artifact_prefix=crashes/ corpus $(CURDIR)/tests/fuzz/corpus
 
 bench: build
 	./$(BUILD)/tidex-bench
@@ -64,4 +103,4 @@ package: build
 	cmake --build $(BUILD) --target package
 
 clean:
-	rm -rf $(BUILD) $(WINDOWS_BUILD)
+	rm -rf $(BUILD) $(WINDOWS_BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)

@@ -2,11 +2,14 @@
 # Installs the Debian packages that building, running and testing Tidex need;
 # with --windows, those of the Windows build instead: the mingw-w64 cross
 # compiler (posix threads flavour), wine to run its tests, and dpkg-dev for
-# unpacking ICU's source package.
+# unpacking ICU's source package; with --fuzz, what `make fuzz` needs besides:
+# clang 16 or later (for libstdc++ 12's <expected>) and its libFuzzer.
 # Only missing packages are installed; apt-get runs through sudo when not root.
 set -euo pipefail
 
-if [ "${1:-}" = --windows ]; then
+if [ "${1:-}" = --fuzz ]; then
+  packages=(clang-16 libfuzzer-16-dev libclang-rt-16-dev)
+elif [ "${1:-}" = --windows ]; then
   packages=(
     cmake make ninja-build dpkg-dev
     g++-mingw-w64-x86-64-posix wine wine64
