@@ -67,3 +67,19 @@ if(TIDEX_FUZZER)
                         nlohmann_json::nlohmann_json tidex_warnings)
   target_link_options(tidex-fuzz-bridge PRIVATE -fsanitize=fuzzer)
 endif()
+
+# The sanitizer build must fail a test on any report: a program that commits
+# each kind of fault shows that it does.
+if(TIDEX_SANITIZE)
+  add_executable(tidex-sanitizer-probe tests/support/sanitizer_probe.cpp)
+  set_target_properties(tidex-sanitizer-probe PROPERTIES RUNTIME_OUTPUT_DIRECTORY
+                                                         ${CMAKE_BINARY_DIR}/tests)
+  # Passes when the probe fails in any way (an abort included) and the
+  # sanitizer said why.
+  foreach(kind heap overflow leak)
+    add_test(NAME sanitizer-reports-${kind}
+             COMMAND /bin/sh -c "! \"$0\" \"$1\"" $<TARGET_FILE:tidex-sanitizer-probe> ${kind})
+    set_tests_properties(sanitizer-reports-${kind} PROPERTIES
+                         PASS_REGULAR_EXPRESSION "(AddressSanitizer|LeakSanitizer|runtime error)")
+  endforeach()
+endif()
