@@ -19,7 +19,9 @@
 // what every command promises: a preview changes nothing; a move (organise,
 // today, classify, undo) loses, adds or changes no file or link anywhere; a
 // call refused before it ran changes nothing; only the two deleting commands
-// and the trash remove anything; a success is valid JSON.
+// and the trash remove anything; nothing outside the Desktop changes but the
+// trash (unless a link on the Desktop leads out of it); a success is valid
+// JSON.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -125,8 +127,21 @@ bool setup(MemoryPlatform& os, const fs::path& desktop, const fs::path& trash,
   return true;
 }
 
+// The entries of a whole-tree snapshot that lie outside `desktop`.
+std::map<std::string, std::string> outside(const std::map<std::string, std::string>& tree,
+                                           const fs::path& desktop) {
+  const std::string inside = desktop.relative_path().string();
+  std::map<std::string, std::string> out;
+  for (const auto& [path, what] : tree) {
+    if (path != inside && !path.starts_with(inside + "/")) {
+      out.emplace(path, what);
+    }
+  }
+  return out;
+}
+
 void check_call(MemoryPlatform& os, tidex_lib::state::AppState& state, const fs::path& desktop,
-                std::string_view line) {
+                bool desktop_has_links, std::string_view line) {
   const std::size_t space = line.find(' ');
   const std::string command(line.substr(0, space));
   const std::string args =
@@ -151,6 +166,10 @@ void check_call(MemoryPlatform& os, tidex_lib::state::AppState& state, const fs:
   }
   if (result->has_value() && !nlohmann::json::accept(**result)) {
     broken("a success that is not JSON: " + **result, command);
+  }
+  if (!desktop_has_links && command != "empty_recycle_bin" &&
+      outside(before, desktop) != outside(after, desktop)) {
+    broken("something outside the Desktop changed", command);
   }
   if (command == "get_organization_preview" || command == "get_classification_preview") {
     if (before != after) {
@@ -185,6 +204,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view input(reinterpret_cast<const char*>(data), size);
   std::size_t start = 0;
   int line_number = 0;
+  bool desktop_has_links = false;
   while (start < input.size()) {
     const std::size_t end = std::min(input.find('\n', start), input.size());
     const std::string_view line = input.substr(start, end - start);
@@ -193,8 +213,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (line.empty() || line.starts_with("//")) {
       continue;
     }
+    if (line.starts_with("link ")) {
+      desktop_has_links = true;
+    }
     if (!setup(os, desktop, trash, line, line_number)) {
-      check_call(os, state, desktop, line);
+      check_call(os, state, desktop, desktop_has_links, line);
     }
   }
   return 0;
