@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusVariant>
 #include <QPalette>
@@ -134,6 +135,11 @@ TEST_F(PrivateBusTest, ThePortalsPreferenceWinsOverThePalette) {
 TEST_F(PrivateBusTest, NotificationsGoToTheFreedesktopService) {
   // Nobody serves notifications yet: nothing happens, nothing fails.
   tidex_lib::shell::notify("Tidex", "first", *client_);
+  // The call above is sent without waiting, and the bus reads each
+  // connection on its own: the service's registration below could reach the
+  // bus first and be handed "first". A blocking call on the same connection
+  // returns only after the bus has handled everything sent before it.
+  ASSERT_FALSE(client_->interface()->isServiceRegistered("org.freedesktop.Notifications").value());
 
   FakeNotifications service;
   ASSERT_TRUE(service_->registerObject("/org/freedesktop/Notifications", &service,
