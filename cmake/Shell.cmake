@@ -43,6 +43,7 @@ add_library(tidex_lib STATIC
   src/shell/portal_scheme.cpp
   src/shell/system_scheme.hpp
   src/shell/dialogs.cpp
+  src/shell/engine_environment.cpp
   src/shell/facilities.cpp
   src/shell/logging.cpp
   src/shell/main_window.cpp
@@ -65,6 +66,14 @@ target_link_libraries(tidex_lib
 add_executable(tidex src/main.cpp)
 target_link_libraries(tidex PRIVATE tidex_lib tidex_warnings)
 
+# The floor of the program's start-up (scripts/bench-startup.sh): a bare web
+# view with the program's engine environment, linked to nothing else of it.
+add_executable(tidex-startup-floor bench/startup_floor.cpp src/shell/engine_environment.cpp
+               src/shell/privileges.cpp)
+target_include_directories(tidex-startup-floor PRIVATE ${CMAKE_SOURCE_DIR}/src)
+target_link_libraries(tidex-startup-floor PRIVATE Qt6::Widgets Qt6::Quick Qt6::WebEngineWidgets
+                      tidex_warnings)
+
 # --- Tests -------------------------------------------------------------------
 # Shell tests run offscreen, each process on a temporary HOME of its own.
 find_package(GTest REQUIRED)
@@ -79,6 +88,7 @@ add_executable(tidex-shell-tests
   tests/shell/tray_test.cpp
   tests/shell/transport_test.cpp
   tests/shell/dbus_test.cpp
+  tests/shell/engine_environment_test.cpp
   tests/shell/window_test.cpp
   tests/shell/single_instance_test.cpp
   ${TIDEX_FIXTURE_ASSETS}

@@ -1,17 +1,23 @@
-// Start-up time and memory of the real program (a benchmark, not a test).
+// Start-up time and memory of the real program beside its floor (a
+// benchmark, not a test).
 //
-//   node scripts/bench-startup.mjs [path/to/tidex] [--runs N] [--offscreen]
+//   node scripts/bench-startup.mjs [path/to/tidex] [--runs N] [--offscreen] [--floor PATH]
 //
 // Runs under its own Xvfb (a real X11 window) unless --offscreen is given,
 // each run on a fresh temporary HOME with a small Desktop.
 // - start-up: from exec to the page showing its status line "待機中", seen
 //   over the DevTools protocol (polled every 10 ms); median of N runs (5).
-// - memory: a separate run without the DevTools server; after the page has
-//   been idle for 5 s, RSS and PSS summed over the program and every process
-//   below it (the web engine's zygote, renderer and utility processes), from
-//   /proc/PID/smaps_rollup.
-// To compare engine switches, set QTWEBENGINE_CHROMIUM_FLAGS: the program
-// passes it on after its own switches.
+//   The floor is tidex-startup-floor (beside the program unless --floor
+//   says where): a bare web view with the program's engine environment
+//   showing a static page with the same status line, timed the same way.
+//   Program and floor take turns within one run of the script, so that both
+//   see the same machine; the ratio of the medians is printed.
+// - memory: a separate run of each without the DevTools server; after the
+//   page has been idle for 5 s, RSS and PSS summed over the process and every
+//   process below it (the web engine's zygote, renderer and utility
+//   processes), from /proc/PID/smaps_rollup.
+// To compare engine switches, set QTWEBENGINE_CHROMIUM_FLAGS: both pass it on
+// after their own switches.
 import { spawn } from 'node:child_process';
 import { existsSync, readFileSync, readdirSync, rmSync } from 'node:fs';
 import { dirname, join, resolve } from 'node:path';
@@ -24,7 +30,17 @@ const argv = process.argv.slice(2);
 const offscreen = argv.includes('--offscreen');
 const runsIndex = argv.indexOf('--runs');
 const runs = runsIndex >= 0 ? Number(argv[runsIndex + 1]) : 5;
-const program = resolve(argv.find((a, i) => !a.startsWith('--') && argv[i - 1] !== '--runs') ?? join(here, '../build/tidex'));
+const floorIndex = argv.indexOf('--floor');
+const valueOf = (i) => i > 0 && (argv[i - 1] === '--runs' || argv[i - 1] === '--floor');
+const program = resolve(argv.find((a, i) => !a.startsWith('--') && !valueOf(i)) ?? join(here, '../build/tidex'));
+const floor = resolve(floorIndex >= 0 ? argv[floorIndex + 1] : join(dirname(program), 'tidex-startup-floor'));
+
+// What is timed: the program, whose page is tidex://localhost/, and the floor,
+// whose static page is a data: URL.
+const subjects = [
+  { name: 'tidex', path: program, match: (url) => url.startsWith('tidex://localhost/') },
+  { name: 'floor', path: floor, match: (url) => url.startsWith('data:') },
+];
 
 const makeBenchHome = () => makeHome('tidex-bench-', { 'a.pdf': 'a.pdf', 'b.txt': 'b.txt', 'c.jpg': 'c.jpg' });
 
@@ -51,12 +67,12 @@ async function stop(child) {
   if ((await Promise.race([exited.then(() => true), sleep(10000).then(() => false)])) === false) child.kill('SIGKILL');
 }
 
-async function startupRun() {
+async function startupRun(subject) {
   const home = makeBenchHome();
   const port = await freePort();
   const t0 = performance.now();
-  const child = spawn(program, [], { env: environment(home, port), stdio: 'ignore' });
-  const { browser, page } = await connectToPage(port, { poll: 10 });
+  const child = spawn(subject.path, [], { env: environment(home, port), stdio: 'ignore' });
+  const { browser, page } = await connectToPage(port, { poll: 10, match: subject.match });
   await page.waitForFunction(() => document.body && document.body.innerText.includes('待機中'), { polling: 10, timeout: 20000 });
   const ready = performance.now() - t0;
   browser.disconnect();
@@ -85,13 +101,13 @@ function memoryOf(pid) {
   const rollup = readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8');
   const kb = (key) => Number(new RegExp(`^${key}:\\s+(\\d+) kB`, 'm').exec(rollup)?.[1] ?? 0);
   const cmd = readFileSync(`/proc/${pid}/cmdline`, 'utf8').split('\0');
-  const type = cmd.find((a) => a.startsWith('--type='))?.slice(7) ?? (cmd[0].endsWith('tidex') ? 'tidex' : cmd[0]);
+  const type = cmd.find((a) => a.startsWith('--type='))?.slice(7) ?? cmd[0].split('/').pop();
   return { pid, type, rss: kb('Rss'), pss: kb('Pss') };
 }
 
-async function memoryRun() {
+async function memoryRun(path) {
   const home = makeBenchHome();
-  const child = spawn(program, [], { env: environment(home, null), stdio: 'ignore' });
+  const child = spawn(path, [], { env: environment(home, null), stdio: 'ignore' });
   await sleep(6000); // start-up (< 1 s) and then 5 s idle
   const procs = descendants(child.pid).map(memoryOf);
   await stop(child);
@@ -99,23 +115,34 @@ async function memoryRun() {
   return procs;
 }
 
-if (!existsSync(program)) {
-  console.error(`no program at ${program}: run make first`);
-  process.exit(2);
+for (const { path } of subjects) {
+  if (!existsSync(path)) {
+    console.error(`no program at ${path}: run make first`);
+    process.exit(2);
+  }
 }
+const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 try {
   if (!offscreen) await startXvfb();
-  const times = [];
-  for (let i = 0; i < runs; i++) times.push(await startupRun());
-  const sorted = [...times].sort((a, b) => a - b);
+  const times = { tidex: [], floor: [] };
+  for (let i = 0; i < runs; i++) {
+    // Alternate who goes first, so that neither always starts on a warmer machine.
+    const order = i % 2 === 0 ? subjects : [...subjects].reverse();
+    for (const subject of order) times[subject.name].push(await startupRun(subject));
+  }
   console.log(`platform: ${offscreen ? 'offscreen' : `Xvfb :${display.n}`}`);
-  console.log(`start-up, exec to page ready (ms): ${times.map((t) => t.toFixed(0)).join(', ')}`);
-  console.log(`start-up median: ${sorted[Math.floor(sorted.length / 2)].toFixed(0)} ms`);
-  const procs = await memoryRun();
-  console.log('memory with the page idle:');
-  for (const p of procs) console.log(`  ${String(p.pid).padStart(7)} ${p.type.padEnd(12)} RSS ${(p.rss / 1024).toFixed(1).padStart(6)} MB  PSS ${(p.pss / 1024).toFixed(1).padStart(6)} MB`);
-  const sum = (key) => procs.reduce((s, p) => s + p[key], 0) / 1024;
-  console.log(`  ${procs.length} processes: RSS ${sum('rss').toFixed(1)} MB, PSS ${sum('pss').toFixed(1)} MB`);
+  for (const { name } of subjects) {
+    console.log(`start-up of ${name}, exec to page ready (ms): ${times[name].map((t) => t.toFixed(0)).join(', ')}`);
+  }
+  const [programMs, floorMs] = [median(times.tidex), median(times.floor)];
+  console.log(`start-up median: tidex ${programMs.toFixed(0)} ms, floor ${floorMs.toFixed(0)} ms, ratio ${(programMs / floorMs).toFixed(2)}`);
+  for (const { name, path } of subjects) {
+    const procs = await memoryRun(path);
+    console.log(`memory of ${name} with the page idle:`);
+    for (const p of procs) console.log(`  ${String(p.pid).padStart(7)} ${p.type.padEnd(12)} RSS ${(p.rss / 1024).toFixed(1).padStart(6)} MB  PSS ${(p.pss / 1024).toFixed(1).padStart(6)} MB`);
+    const sum = (key) => procs.reduce((s, p) => s + p[key], 0) / 1024;
+    console.log(`  ${procs.length} processes: RSS ${sum('rss').toFixed(1)} MB, PSS ${sum('pss').toFixed(1)} MB`);
+  }
 } finally {
   display?.xvfb.kill();
 }

@@ -5,7 +5,6 @@
 #include <QIcon>
 #include <QLibraryInfo>
 #include <QLocale>
-#include <QQuickWindow>
 #include <QStandardPaths>
 #include <QTranslator>
 #include <QWebChannel>
@@ -21,10 +20,10 @@
 #include "shell/asset_scheme.hpp"
 #include "shell/assets.hpp"
 #include "shell/color_scheme.hpp"
+#include "shell/engine_environment.hpp"
 #include "shell/facilities.hpp"
 #include "shell/logging.hpp"
 #include "shell/main_window.hpp"
-#include "shell/privileges.hpp"
 #include "shell/quit_signals.hpp"
 #include "shell/single_instance.hpp"
 #include "shell/transport.hpp"
@@ -38,18 +37,6 @@ namespace {
 QString qstr(std::string_view text) {
   return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
-
-// Engine switches for a small page that stays resident all day: no GPU
-// process; one renderer process; and no second, unsandboxed zygote (it only
-// serves helper processes that run without a sandbox, which this program
-// does not start; renderers still come from the sandboxed zygote). V8 keeps
-// its optimising compilers: its lite mode saved about 3 MB of the process
-// tree's 180 MB but made the page's scripts 15 to 30 % slower on a large
-// Desktop's previews (scripts/bench-page.mjs --compare-lite). The web engine
-// takes the switches from QTWEBENGINE_CHROMIUM_FLAGS only, not from the
-// command line; switches the user put there come after ours and win.
-constexpr std::string_view kEngineSwitches =
-    "--disable-gpu --renderer-process-limit=1 --no-unsandboxed-zygote";
 
 // The application's folder under the user's data folder ($XDG_DATA_HOME or
 // ~/.local/share): web storage, the instance lock and the logs live there.
@@ -125,24 +112,8 @@ int run_application(int argc, char** argv) {
   }
   log.capture_qt_messages();
 
-  // Chromium will not start as root with its sandbox; users keep it.
-  if (shell::runs_as_superuser()) {
-    qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-  }
+  shell::prepare_engine_environment();
   shell::register_asset_scheme();
-
-  QByteArray switches(kEngineSwitches.data(), static_cast<qsizetype>(kEngineSwitches.size()));
-  if (const QByteArray user = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS"); !user.isEmpty()) {
-    switches += ' ' + user;
-  }
-  qputenv("QTWEBENGINE_CHROMIUM_FLAGS", switches);
-
-  // The page is small and mostly still: it is drawn in software, and no
-  // OpenGL driver stack (Mesa with LLVM, tens of MB per process) is loaded.
-  if (!qEnvironmentVariableIsSet("QT_XCB_GL_INTEGRATION")) {
-    qputenv("QT_XCB_GL_INTEGRATION", "none");
-  }
-  QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
   auto app = std::make_unique<QApplication>(argc, argv);
   // The identifier names the application's folders (the web engine's
   // included): ~/.local/share/com.velmora.tidex, ~/.cache/com.velmora.tidex.

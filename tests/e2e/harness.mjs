@@ -56,15 +56,16 @@ export function programEnvironment(home, { port = null, display = null } = {}) {
   return env;
 }
 
-// Connects to the DevTools server on `port` and finds the program's page,
-// trying every `poll` ms until `timeout` ms have passed.
-export async function connectToPage(port, { poll = 100, timeout = 20000 } = {}) {
+// Connects to the DevTools server on `port` and finds the program's page (or
+// the first whose URL `match` accepts), trying every `poll` ms until
+// `timeout` ms have passed.
+export async function connectToPage(port, { poll = 100, timeout = 20000, match = (url) => url.startsWith('tidex://localhost/') } = {}) {
   const deadline = Date.now() + timeout;
   for (;;) {
     try {
       const browser = await puppeteer.connect({ browserURL: `http://127.0.0.1:${port}`, defaultViewport: null, protocolTimeout: timeout });
       for (;;) {
-        const page = (await browser.pages()).find((p) => p.url().startsWith('tidex://localhost/'));
+        const page = (await browser.pages()).find((p) => match(p.url()));
         if (page) return { browser, page };
         if (Date.now() > deadline) throw new Error('the page never appeared');
         await sleep(poll);
