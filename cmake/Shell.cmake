@@ -89,6 +89,7 @@ add_executable(tidex-shell-tests
   tests/shell/transport_test.cpp
   tests/shell/dbus_test.cpp
   tests/shell/engine_environment_test.cpp
+  tests/shell/frontend_test.cpp
   tests/shell/window_test.cpp
   tests/shell/single_instance_test.cpp
   ${TIDEX_FIXTURE_ASSETS}
@@ -96,7 +97,8 @@ add_executable(tidex-shell-tests
 set_target_properties(tidex-shell-tests PROPERTIES AUTOMOC ON)
 target_compile_definitions(tidex-shell-tests PRIVATE
   TIDEX_FIXTURE_DIR="${CMAKE_SOURCE_DIR}/tests/shell/fixture_dist")
-target_link_libraries(tidex-shell-tests PRIVATE tidex_lib GTest::gtest PkgConfig::BROTLI Qt6::DBus
+target_link_libraries(tidex-shell-tests PRIVATE tidex_lib tidex_memory_platform GTest::gtest
+                      PkgConfig::BROTLI Qt6::DBus
                       Qt6::Test tidex_warnings)
 add_test(NAME shell COMMAND tidex-shell-tests)
 set_tests_properties(shell PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LANG=C.UTF-8")

@@ -1,34 +1,18 @@
 #include "app.hpp"
 
-#include <QApplication>
 #include <QDir>
-#include <QIcon>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QStandardPaths>
-#include <QTranslator>
-#include <QWebChannel>
-#include <QWebEngineProfile>
-#include <QWebEngineView>
 #include <cstdio>
 #include <cstring>
-#include <memory>
-#include <string>
 
 #include "bridge.hpp"
 #include "config.hpp"
-#include "shell/asset_scheme.hpp"
+#include "platform/platform.hpp"
 #include "shell/assets.hpp"
-#include "shell/color_scheme.hpp"
 #include "shell/engine_environment.hpp"
-#include "shell/facilities.hpp"
-#include "shell/logging.hpp"
-#include "shell/main_window.hpp"
 #include "shell/quit_signals.hpp"
-#include "shell/single_instance.hpp"
-#include "shell/transport.hpp"
-#include "state/app_state.hpp"
-#include "tray/tray.hpp"
 
 namespace tidex_lib {
 
@@ -54,39 +38,126 @@ bool has_flag(int argc, char** argv, const char* flag) {
   return false;
 }
 
-// The tray's view of the running program.
-class RunningApp : public tray::App {
- public:
-  RunningApp(shell::Transport& transport, bool& quitting)
-      : transport_(transport), quitting_(quitting) {}
-
-  tray::Window* main_window() override {
-    QWidget* widget = shell::find_main_window();
-    if (widget == nullptr) {
-      return nullptr;
-    }
-    window_ = std::make_unique<shell::WidgetWindow>(widget);
-    return window_.get();
-  }
-
-  void emit_event(std::string_view name, std::string_view payload_json) override {
-    transport_.emit_event(name, payload_json);
-  }
-
-  // The one way out: the flag lets the window's close go ahead, and exit()
-  // (unlike quit()) does not first ask the hidden window to close.
-  void quit(int status) override {
-    quitting_ = true;
-    QCoreApplication::exit(status);
-  }
-
- private:
-  shell::Transport& transport_;
-  bool& quitting_;
-  std::unique_ptr<shell::WidgetWindow> window_;
-};
+// The named profile whose storage (the page's settings) lasts from one start
+// to the next; Qt's default profile is off the record and forgets it. The
+// page comes from `scheme_handler`.
+std::unique_ptr<QWebEngineProfile> persistent_profile(const QString& data_folder,
+                                                      shell::AssetSchemeHandler& scheme_handler) {
+  auto profile = std::make_unique<QWebEngineProfile>(qstr(config::kProfileName));
+  profile->setPersistentStoragePath(
+      QDir(data_folder).filePath(QStringLiteral("QtWebEngine/") + qstr(config::kProfileName)));
+  profile->setHttpCacheType(QWebEngineProfile::NoCache);
+  profile->setSpellCheckEnabled(false);
+  profile->installUrlSchemeHandler(QByteArray(config::kScheme.data(), config::kScheme.size()),
+                                   &scheme_handler);
+  return profile;
+}
 
 }  // namespace
+
+// --- Frontend ------------------------------------------------------------------
+
+Frontend::Frontend(platform::Platform& os, const QString& data_folder)
+    : os_(os),
+      icon_(qstr(config::kWindowIconResource)),
+      scheme_handler_(shell::embedded_assets()),
+      profile_(persistent_profile(data_folder, scheme_handler_)),
+      facilities_([this] { return static_cast<QWidget*>(view_.get()); }, color_scheme_),
+      transport_([this] { return view_->page()->url(); }, facilities_,
+                 [this](std::string_view name, std::string_view args_json) {
+                   return dispatch(os_, state_, name, args_json);
+                 }),
+      view_(shell::create_main_window(profile_.get(), &channel_, icon_)),
+      window_(view_.get()) {
+  QObject::connect(
+      &color_scheme_, &shell::ColorScheme::changed, &transport_, [this](const QString& scheme) {
+        transport_.emit_event("appearance:color-scheme-changed", json_string(scheme.toStdString()));
+      });
+  // Published before the event loop runs, so before the page can ask.
+  channel_.registerObject(QStringLiteral("tidex"), &transport_);
+  // A close request hides the window unless the program is quitting.
+  view_->installEventFilter(new shell::CloseToHide([this] { return quitting_; }, view_.get()));
+}
+
+Frontend::~Frontend() = default;
+
+std::expected<void, std::string> Frontend::start() {
+  view_->show();
+  view_->activateWindow();
+  auto tray = tray::create_tray(*this, icon_);
+  if (!tray) {
+    return std::unexpected(tray.error());
+  }
+  tray_ = std::move(*tray);
+  return {};
+}
+
+void Frontend::show_window() {
+  window_.show();
+  window_.focus();
+}
+
+void Frontend::emit_event(std::string_view name, std::string_view payload_json) {
+  transport_.emit_event(name, payload_json);
+}
+
+void Frontend::quit(int status) {
+  quitting_ = true;
+  QCoreApplication::exit(status);
+}
+
+// --- Program -------------------------------------------------------------------
+
+Program::BeforeApplication::BeforeApplication(shell::Log& log) {
+  if (log.file_error()) {
+    std::fprintf(stderr, "tidex: no log file: %s\n", log.file_error()->c_str());
+  }
+  log.capture_qt_messages();
+  shell::prepare_engine_environment();
+  shell::register_asset_scheme();
+}
+
+Program::Program(int& argc, char** argv, platform::Platform& os)
+    : os_(os),
+      data_folder_(data_folder()),
+      log_(QDir(data_folder_).filePath(QStringLiteral("logs")).toStdString(), config::kLogFileName,
+           config::kLogFileMaxBytes),
+      before_application_(log_),
+      application_(argc, argv),
+      instance_(data_folder_, QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation)) {
+  // The identifier names the application's folders (the web engine's
+  // included): ~/.local/share/com.velmora.tidex, ~/.cache/com.velmora.tidex.
+  QApplication::setApplicationName(qstr(config::kIdentifier));
+  QApplication::setApplicationDisplayName(qstr(config::kProductName));
+  QApplication::setApplicationVersion(qstr(config::kVersion));
+  QApplication::setDesktopFileName(qstr(config::kIdentifier));
+  // The window only hides; the program lives on in the tray.
+  QApplication::setQuitOnLastWindowClosed(false);
+  // Qt's own texts (the message boxes' Yes, No and OK) in the user's
+  // language, as the system's own boxes would show them.
+  if (qt_texts_.load(QLocale(), QStringLiteral("qtbase"), QStringLiteral("_"),
+                     QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+    QApplication::installTranslator(&qt_texts_);
+  }
+}
+
+int Program::run() {
+  if (!instance_.acquire([this] {
+        if (frontend_) {
+          frontend_->show_window();
+        }
+      })) {
+    return 0;
+  }
+  frontend_ = std::make_unique<Frontend>(os_, data_folder_);
+  if (auto started = frontend_->start(); !started) {
+    std::fprintf(stderr, "tidex: set-up failed: %s\n", started.error().c_str());
+    return 1;
+  }
+  shell::QuitSignals quit_signals([this] { frontend_->quit(0); });
+  quit_signals.install();
+  return QApplication::exec();
+}
 
 int run_application(int argc, char** argv) {
   if (has_flag(argc, argv, "--version")) {
@@ -101,120 +172,8 @@ int run_application(int argc, char** argv) {
         stdout);
     return 0;
   }
-
-  state::AppState app_state;
-
-  const QString data_dir = data_folder();
-  shell::Log log(QDir(data_dir).filePath(QStringLiteral("logs")).toStdString(),
-                 config::kLogFileName, config::kLogFileMaxBytes);
-  if (log.file_error()) {
-    std::fprintf(stderr, "tidex: no log file: %s\n", log.file_error()->c_str());
-  }
-  log.capture_qt_messages();
-
-  shell::prepare_engine_environment();
-  shell::register_asset_scheme();
-  auto app = std::make_unique<QApplication>(argc, argv);
-  // The identifier names the application's folders (the web engine's
-  // included): ~/.local/share/com.velmora.tidex, ~/.cache/com.velmora.tidex.
-  QApplication::setApplicationName(qstr(config::kIdentifier));
-  QApplication::setApplicationDisplayName(qstr(config::kProductName));
-  QApplication::setApplicationVersion(qstr(config::kVersion));
-  QApplication::setDesktopFileName(qstr(config::kIdentifier));
-  // The window only hides; the program lives on in the tray.
-  QApplication::setQuitOnLastWindowClosed(false);
-  // Qt's own texts (the message boxes' Yes, No and OK) in the user's
-  // language, as the system's own boxes would show them.
-  auto qt_texts = std::make_unique<QTranslator>();
-  if (qt_texts->load(QLocale(), QStringLiteral("qtbase"), QStringLiteral("_"),
-                     QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
-    QApplication::installTranslator(qt_texts.get());
-  }
-
-  bool quitting = false;
-  auto instance = std::make_unique<shell::SingleInstance>(
-      data_dir, QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation));
-  if (!instance->acquire([] {
-        if (QWidget* window = shell::find_main_window()) {
-          shell::WidgetWindow(window).show();
-          shell::WidgetWindow(window).focus();
-        }
-      })) {
-    instance.reset();
-    qt_texts.reset();
-    app.reset();
-    return 0;
-  }
-
-  const QIcon icon(qstr(config::kWindowIconResource));
-
-  auto scheme_handler = std::make_unique<shell::AssetSchemeHandler>(shell::embedded_assets());
-  auto profile = std::make_unique<QWebEngineProfile>(qstr(config::kProfileName));
-  profile->setPersistentStoragePath(
-      QDir(data_dir).filePath(QStringLiteral("QtWebEngine/") + qstr(config::kProfileName)));
-  profile->setHttpCacheType(QWebEngineProfile::NoCache);
-  profile->setSpellCheckEnabled(false);
-  profile->installUrlSchemeHandler(QByteArray(config::kScheme.data(), config::kScheme.size()),
-                                   scheme_handler.get());
-
-  auto color_scheme = std::make_unique<shell::ColorScheme>();
-  auto facilities =
-      std::make_unique<shell::ShellFacilities>(shell::find_main_window, *color_scheme);
-  QWebEngineView* view_ptr = nullptr;
-  auto transport = std::make_unique<shell::Transport>(
-      [&view_ptr] { return view_ptr != nullptr ? view_ptr->page()->url() : QUrl(); }, *facilities,
-      [&app_state](std::string_view name, std::string_view args_json) {
-        return dispatch(app_state, name, args_json);
-      });
-  QObject::connect(color_scheme.get(), &shell::ColorScheme::changed, transport.get(),
-                   [&transport](const QString& scheme) {
-                     transport->emit_event("appearance:color-scheme-changed",
-                                           json_string(scheme.toStdString()));
-                   });
-  auto channel = std::make_unique<QWebChannel>();
-  channel->registerObject(QStringLiteral("tidex"), transport.get());
-
-  std::unique_ptr<QWebEngineView> view(
-      shell::create_main_window(profile.get(), channel.get(), icon));
-  view_ptr = view.get();
-  view->show();
-  view->activateWindow();
-
-  // Set-up: no menu bar (the window has none), a close request hides the
-  // window, then the tray.
-  RunningApp running(*transport, quitting);
-  if (QWidget* window = shell::find_main_window()) {
-    window->installEventFilter(new shell::CloseToHide([&quitting] { return quitting; }, window));
-  }
-  auto tray = tray::create_tray(running, icon);
-  int status = 1;
-  if (!tray) {
-    std::fprintf(stderr, "tidex: set-up failed: %s\n", tray.error().c_str());
-  } else {
-    shell::QuitSignals quit_signals([&running] { running.quit(0); });
-    quit_signals.install();
-    status = QApplication::exec();
-  }
-
-  // Teardown, in the order the engine and the tray need: the tray icon and
-  // its menu, then the view with its page, then the profile, and only then
-  // the application.
-  quitting = true;
-  if (tray) {
-    tray->reset();
-  }
-  view_ptr = nullptr;
-  view.reset();
-  channel.reset();
-  transport.reset();
-  facilities.reset();
-  color_scheme.reset();
-  profile.reset();
-  scheme_handler.reset();
-  instance.reset();
-  qt_texts.reset();
-  app.reset();
-  return status;
+  Program program(argc, argv, platform::system_platform());
+  return program.run();
 }
 
 }  // namespace tidex_lib

@@ -1,14 +1,128 @@
 #pragma once
 
-// The program's start routine.
+#include <QApplication>
+#include <QIcon>
+#include <QString>
+#include <QTranslator>
+#include <QWebChannel>
+#include <QWebEngineProfile>
+#include <QWebEngineView>
+#include <expected>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "shell/asset_scheme.hpp"
+#include "shell/color_scheme.hpp"
+#include "shell/facilities.hpp"
+#include "shell/logging.hpp"
+#include "shell/main_window.hpp"
+#include "shell/single_instance.hpp"
+#include "shell/transport.hpp"
+#include "state/app_state.hpp"
+#include "tray/tray.hpp"
+
+// The program: its start, the parts it owns and the order they go in.
 namespace tidex_lib {
 
-// Runs the program: parses --version/--help, sets up the log, the empty
-// application state, the persistent web profile, the main window with the
-// embedded page and the channel to the backend, the tray, and enters the
-// event loop. Returns the process's exit status: 0 after "終了" (or SIGTERM,
-// SIGINT), 0 when another instance was asked to show its window instead, and
-// non-zero when start-up failed.
+namespace platform {
+class Platform;
+}
+
+// Runs the program on the operating system's own layer: parses
+// --version/--help, then runs a Program. Returns the process's exit status:
+// 0 after "終了" (or SIGTERM, SIGINT), 0 when another instance was asked to
+// show its window instead, and non-zero when start-up failed.
 int run_application(int argc, char** argv);
+
+// What a running instance shows, and the way from its page to the commands:
+// the window with the embedded page on the persistent web profile, the web
+// channel with the transport, the history of moves, and the tray icon. It is
+// also the running program as the tray's handlers see it.
+//
+// The members are declared in the order in which they may be built, and the
+// compiler destroys them in reverse, which is the order the web engine and
+// the tray need: the tray icon and its menu first, then the view with its
+// page, then the channel and the transport, then the profile.
+class Frontend : public tray::App {
+ public:
+  // Builds the window (not yet shown) and starts loading the page. The web
+  // storage lives below `data_folder`; commands run on `os`, which must
+  // outlive the frontend.
+  Frontend(platform::Platform& os, const QString& data_folder);
+  ~Frontend() override;
+
+  Frontend(const Frontend&) = delete;
+  Frontend& operator=(const Frontend&) = delete;
+
+  // Shows and focuses the window, then puts the icon in the tray. Fails with
+  // the reason when the tray could not be built.
+  std::expected<void, std::string> start();
+
+  // Shows and focuses the window (what a second start asks for).
+  void show_window();
+
+  // tray::App: the window is the view; quitting lets the window's close go
+  // ahead and ends the event loop with exit() (unlike quit(), it does not
+  // first ask the hidden window to close).
+  tray::Window* main_window() override { return &window_; }
+  void emit_event(std::string_view name, std::string_view payload_json) override;
+  void quit(int status) override;
+
+  // The parts, for tests.
+  QWebEngineView& view() { return *view_; }
+  shell::Transport& transport() { return transport_; }
+  // Null until start() has built it.
+  tray::Tray* tray() { return tray_.get(); }
+
+ private:
+  platform::Platform& os_;
+  state::AppState state_;
+  bool quitting_ = false;
+  QIcon icon_;
+  shell::AssetSchemeHandler scheme_handler_;
+  std::unique_ptr<QWebEngineProfile> profile_;
+  shell::ColorScheme color_scheme_;
+  shell::ShellFacilities facilities_;
+  shell::Transport transport_;
+  QWebChannel channel_;
+  std::unique_ptr<QWebEngineView> view_;  // with its page
+  shell::WidgetWindow window_;            // the view, as the tray sees it
+  std::unique_ptr<tray::Tray> tray_;      // the icon and its menu
+};
+
+// The whole program in one process: the log, the web engine's environment,
+// the application with Qt's texts in the user's language, the single
+// instance, and the frontend once this is the only instance. Members in the
+// order of start-up; destroyed in reverse, the frontend goes before the
+// application and the log last, so it records what Qt says until the end.
+class Program {
+ public:
+  // Opens the log, sets the web engine's environment and creates the
+  // application. `argc` and `argv` must outlive the program. Commands run on
+  // `os`, which must outlive it too.
+  Program(int& argc, char** argv, platform::Platform& os);
+
+  // Takes the instance lock, or asks the running instance to show its window
+  // and returns 0; otherwise builds and starts the frontend and runs the event
+  // loop. Returns the exit status (1 when the set-up failed).
+  int run();
+
+ private:
+  // What must happen before the application exists: Qt's messages go to the
+  // log, the web engine gets its environment and the page's URL scheme.
+  struct BeforeApplication {
+    explicit BeforeApplication(shell::Log& log);
+  };
+
+  platform::Platform& os_;
+  QString data_folder_;
+  shell::Log log_;
+  BeforeApplication before_application_;
+  QApplication application_;
+  QTranslator qt_texts_;
+  shell::SingleInstance instance_;
+  std::unique_ptr<Frontend> frontend_;
+};
 
 }  // namespace tidex_lib

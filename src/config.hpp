@@ -15,7 +15,7 @@ inline constexpr std::string_view kIdentifier = "com.velmora.tidex";
 inline constexpr std::string_view kPackageName = "tidex";
 inline constexpr std::string_view kDescription = "Desktop file and folder organization utility";
 
-// The main window, found again by its label (its object name).
+// The main window: its label (its object name), title and size.
 inline constexpr std::string_view kMainWindowLabel = "main";
 inline constexpr std::string_view kWindowTitle = "Tidex";
 inline constexpr int kWindowWidth = 1024;  // logical pixels, fixed

@@ -1,6 +1,5 @@
 #include "shell/main_window.hpp"
 
-#include <QApplication>
 #include <QCloseEvent>
 #include <QFile>
 #include <QWebChannel>
@@ -59,16 +58,6 @@ QWebEngineView* create_main_window(QWebEngineProfile* profile, QWebChannel* chan
   view->setPage(page);
   page->load(QUrl(qstr(config::kStartUrl)));
   return view;
-}
-
-QWidget* find_main_window() {
-  const QString label = qstr(config::kMainWindowLabel);
-  for (QWidget* widget : QApplication::topLevelWidgets()) {
-    if (widget->objectName() == label) {
-      return widget;
-    }
-  }
-  return nullptr;
 }
 
 CloseToHide::CloseToHide(std::function<bool()> quitting, QObject* parent)

@@ -21,9 +21,6 @@ namespace tidex_lib::shell {
 QWebEngineView* create_main_window(QWebEngineProfile* profile, QWebChannel* channel,
                                    const QIcon& icon);
 
-// The top-level widget labelled "main", or null.
-QWidget* find_main_window();
-
 // Turns a close request on the watched window into hiding it, unless
 // `quitting()` says the program is ending, when the close goes ahead.
 class CloseToHide : public QObject {

@@ -47,7 +47,7 @@ class Window {
 class App {
  public:
   virtual ~App() = default;
-  // The window labelled "main", or null when there is none.
+  // The main window, or null when there is none.
   virtual Window* main_window() = 0;
   // Sends a named event with a JSON payload to the page.
   virtual void emit_event(std::string_view name, std::string_view payload_json) = 0;

@@ -8,6 +8,9 @@
 #include <QDir>
 #include <QTemporaryDir>
 
+#include "shell/asset_scheme.hpp"
+#include "shell/engine_environment.hpp"
+
 int main(int argc, char** argv) {
   QTemporaryDir home;
   if (!home.isValid()) {
@@ -27,6 +30,10 @@ int main(int argc, char** argv) {
   unsetenv("DBUS_SESSION_BUS_ADDRESS");
   setenv("QT_QPA_PLATFORM", "offscreen", 1);
 
+  // As the program does before its application exists: the frontend tests
+  // start the web engine on the page's own scheme.
+  tidex_lib::shell::prepare_engine_environment();
+  tidex_lib::shell::register_asset_scheme();
   QApplication app(argc, argv);
   QApplication::setQuitOnLastWindowClosed(false);
   testing::InitGoogleTest(&argc, argv);

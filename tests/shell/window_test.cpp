@@ -31,15 +31,6 @@ TEST(MainWindow, CloseHidesUnlessTheProgramIsQuitting) {
   EXPECT_FALSE(window->isVisible());
 }
 
-TEST(MainWindow, FoundByItsLabel) {
-  EXPECT_EQ(tidex_lib::shell::find_main_window(), nullptr);
-  QWidget other;
-  other.setObjectName("other");
-  QWidget main;
-  main.setObjectName("main");
-  EXPECT_EQ(tidex_lib::shell::find_main_window(), &main);
-}
-
 TEST(MainWindow, WidgetWindowOperations) {
   QWidget widget;
   tidex_lib::shell::WidgetWindow window(&widget);
