@@ -74,7 +74,7 @@ Frontend::Frontend(platform::Platform& os, const QString& data_folder)
         transport_.emit_event("appearance:color-scheme-changed", json_string(scheme.toStdString()));
       });
   // Published before the event loop runs, so before the page can ask.
-  channel_.registerObject(QStringLiteral("tidex"), &transport_);
+  channel_.registerObject(QStringLiteral("tidex"), transport_.channel_object());
   // A close request hides the window unless the program is quitting.
   view_->installEventFilter(new shell::CloseToHide([this] { return quitting_; }, view_.get()));
 }

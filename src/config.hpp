@@ -12,8 +12,6 @@ namespace tidex_lib::config {
 inline constexpr std::string_view kProductName = "Tidex";
 inline constexpr std::string_view kVersion = "1.0.0";
 inline constexpr std::string_view kIdentifier = "com.velmora.tidex";
-inline constexpr std::string_view kPackageName = "tidex";
-inline constexpr std::string_view kDescription = "Desktop file and folder organization utility";
 
 // The main window: its label (its object name), title and size.
 inline constexpr std::string_view kMainWindowLabel = "main";

@@ -99,14 +99,13 @@ void route_qt_message(QtMsgType type, const QMessageLogContext& context, const Q
 
 }  // namespace
 
-Log::Log(const std::filesystem::path& folder, std::string_view file_name, std::size_t max_bytes)
-    : file_path_(folder / file_name) {
+Log::Log(const std::filesystem::path& folder, std::string_view file_name, std::size_t max_bytes) {
   sinks_.push_back(std::make_shared<spdlog::sinks::stdout_sink_mt>());
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);
   try {
     sinks_.push_back(std::make_shared<spdlog::sinks::rotating_file_sink_mt>(
-        file_path_.string(), max_bytes, /*max_files=*/1));
+        (folder / file_name).string(), max_bytes, /*max_files=*/1));
   } catch (const spdlog::spdlog_ex& e) {
     file_error_ = e.what();
   }

@@ -43,12 +43,10 @@ class Log {
   void capture_qt_messages();
 
   const std::optional<std::string>& file_error() const { return file_error_; }
-  std::filesystem::path file_path() const { return file_path_; }
 
  private:
   std::shared_ptr<spdlog::logger> logger_for(std::string_view target);
 
-  std::filesystem::path file_path_;
   std::optional<std::string> file_error_;
   std::vector<std::shared_ptr<spdlog::sinks::sink>> sinks_;
   std::mutex mutex_;  // guards loggers_

@@ -6,6 +6,38 @@
 
 namespace tidex_lib::shell {
 
+namespace {
+
+// The transport as the page sees it on the web channel, which takes the
+// names of methods and signals from the meta-object: the page's names,
+// whatever the transport's own are. The signal `event` overloads
+// QObject::event, which stays visible; only the channel uses the signal.
+class ChannelObject : public QObject {
+  Q_OBJECT
+
+ public:
+  explicit ChannelObject(Transport& transport) : QObject(&transport), transport_(transport) {
+    connect(&transport, &Transport::reply, this, &ChannelObject::reply);
+    connect(&transport, &Transport::page_event, this,
+            qOverload<const QString&, const QString&>(&ChannelObject::event));
+  }
+
+  Q_INVOKABLE void invoke(double id, const QString& name, const QString& argsJson) {
+    transport_.invoke(id, name, argsJson);
+  }
+
+  using QObject::event;
+
+ signals:
+  void reply(double id, bool ok, const QString& json);
+  void event(const QString& name, const QString& payloadJson);
+
+ private:
+  Transport& transport_;
+};
+
+}  // namespace
+
 bool is_valid_event_name(std::string_view name) {
   if (name.empty()) {
     return false;
@@ -25,7 +57,8 @@ Transport::Transport(UrlSource current_url, Facilities& facilities, Commands com
     : QObject(parent),
       current_url_(std::move(current_url)),
       facilities_(facilities),
-      commands_(std::move(commands)) {}
+      commands_(std::move(commands)),
+      channel_object_(new ChannelObject(*this)) {}
 
 void Transport::invoke(double id, const QString& name, const QString& argsJson) {
   if (!is_own_origin(current_url_())) {
@@ -56,8 +89,8 @@ void Transport::emit_event(std::string_view name, std::string_view payload_json)
   if (!is_valid_event_name(name)) {
     return;
   }
-  emit event(QString::fromUtf8(name.data(), std::ssize(name)),
-             QString::fromUtf8(payload_json.data(), std::ssize(payload_json)));
+  emit page_event(QString::fromUtf8(name.data(), std::ssize(name)),
+                  QString::fromUtf8(payload_json.data(), std::ssize(payload_json)));
 }
 
 void Transport::answer(double id, const CallResult& result) {
@@ -69,3 +102,5 @@ void Transport::answer(double id, const CallResult& result) {
 }
 
 }  // namespace tidex_lib::shell
+
+#include "transport.moc"

@@ -10,11 +10,12 @@
 
 #include "bridge.hpp"
 
-// The one object the page sees on the web channel, published as "tidex".
-// The page calls invoke(id, name, argsJson); every call is answered exactly
-// once by reply(id, ok, json), where json is the result's JSON text or, for a
+// The way between the page and the program. The page sees one object on the
+// web channel, published as "tidex" (channel_object()): it calls
+// invoke(id, name, argsJson); every call is answered exactly once by
+// reply(id, ok, json), where json is the result's JSON text or, for a
 // failure, the error text as a JSON string. The program tells the page things
-// through event(name, payloadJson).
+// through the signal the page knows as event(name, payloadJson).
 namespace tidex_lib::shell {
 
 // The shell's own facilities (dialogs, notifications, colour scheme).
@@ -43,19 +44,25 @@ class Transport : public QObject {
   Transport(UrlSource current_url, Facilities& facilities, Commands commands,
             QObject* parent = nullptr);
 
+  // The object to publish on the web channel as "tidex", owned by the
+  // transport. It has the page's names: the method invoke, which calls
+  // invoke() below, and the signals reply and event, which repeat reply and
+  // page_event.
+  QObject* channel_object() const { return channel_object_; }
+
   // One call from the page. Checked in this order: the access rule, the
   // shell's facilities, the nine commands, else "Command {name} not found".
-  Q_INVOKABLE void invoke(double id, const QString& name, const QString& argsJson);
+  void invoke(double id, const QString& name, const QString& argsJson);
 
   // Sends an event to the page; a name with characters outside the allowed
   // set is dropped silently.
   void emit_event(std::string_view name, std::string_view payload_json);
 
-  using QObject::event;
-
  signals:
+  // The answer to the call `id`.
   void reply(double id, bool ok, const QString& json);
-  void event(const QString& name, const QString& payloadJson);
+  // An event for the page (the page's "event").
+  void page_event(const QString& name, const QString& payloadJson);
 
  private:
   void answer(double id, const CallResult& result);
@@ -63,6 +70,7 @@ class Transport : public QObject {
   UrlSource current_url_;
   Facilities& facilities_;
   Commands commands_;
+  QObject* channel_object_;  // a child of this transport
 };
 
 }  // namespace tidex_lib::shell

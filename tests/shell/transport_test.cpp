@@ -6,9 +6,12 @@
 #include <QApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QMessageBox>
 #include <QSignalSpy>
 #include <QTest>
+#include <QWebChannel>
+#include <QWebChannelAbstractTransport>
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -168,7 +171,7 @@ TEST_F(TransportTest, LateFacilityAnswerAfterTheTransportIsGone) {
 
 TEST_F(TransportTest, EventsWithInvalidNamesAreDropped) {
   auto transport = make();
-  QSignalSpy spy(&transport, SIGNAL(event(QString, QString)));
+  QSignalSpy spy(&transport, &Transport::page_event);
   transport.emit_event("tray-action-today", "null");
   transport.emit_event("appearance:color-scheme-changed", "\"dark\"");
   transport.emit_event("a/b_C9", "1");
@@ -180,6 +183,65 @@ TEST_F(TransportTest, EventsWithInvalidNamesAreDropped) {
   EXPECT_EQ(spy[0][1].toString(), "null");
   EXPECT_EQ(spy[1][1].toString(), "\"dark\"");
   EXPECT_EQ(spy[2][0].toString(), "a/b_C9");
+}
+
+// The page's end of the web channel, speaking the protocol of Qt's
+// qwebchannel.js: what the page sends, and what it receives.
+class PageEnd : public QWebChannelAbstractTransport {
+ public:
+  void sendMessage(const QJsonObject& message) override { received.push_back(message); }
+  void send(const QJsonObject& message) { emit messageReceived(message, this); }
+  std::vector<QJsonObject> received;
+};
+
+// The index under which the channel published `name` in `list`, or -1.
+int published_index(const QJsonArray& list, const QString& name) {
+  for (const auto& entry : list) {
+    if (entry.toArray().at(0).toString() == name) {
+      return entry.toArray().at(1).toInt();
+    }
+  }
+  return -1;
+}
+
+TEST_F(TransportTest, ThePageSeesInvokeReplyAndEventOnTheChannel) {
+  auto transport = make();
+  QWebChannel channel;
+  channel.registerObject("tidex", transport.channel_object());
+  PageEnd page;
+  channel.connectTo(&page);
+
+  // What the page learns when its QWebChannel starts (type 3: init).
+  page.send({{"type", 3}, {"id", 1}});
+  ASSERT_EQ(page.received.size(), 1u);
+  const QJsonObject tidex = page.received[0]["data"].toObject()["tidex"].toObject();
+  const int invoke = published_index(tidex["methods"].toArray(), "invoke");
+  const int reply = published_index(tidex["signals"].toArray(), "reply");
+  const int event = published_index(tidex["signals"].toArray(), "event");
+  ASSERT_GE(invoke, 0);
+  ASSERT_GE(reply, 0);
+  ASSERT_GE(event, 0);
+
+  // The page connects to both signals (type 7), calls (type 6) and hears.
+  page.send({{"type", 7}, {"object", "tidex"}, {"signal", reply}});
+  page.send({{"type", 7}, {"object", "tidex"}, {"signal", event}});
+  page.received.clear();
+  page.send({{"type", 6},
+             {"object", "tidex"},
+             {"method", invoke},
+             {"args", QJsonArray{4, "organize_files", "{}"}},
+             {"id", 2}});
+  transport.emit_event("tray-action-today", "null");
+  std::vector<QJsonArray> signals_heard;
+  for (const auto& message : page.received) {
+    if (message["type"].toInt() == 1) {  // a signal
+      signals_heard.push_back(QJsonArray{message["signal"].toInt(), message["args"]});
+    }
+  }
+  ASSERT_EQ(signals_heard.size(), 2u);
+  EXPECT_EQ(signals_heard[0], (QJsonArray{reply, QJsonArray{4, true, "3"}}));
+  EXPECT_EQ(signals_heard[1], (QJsonArray{event, QJsonArray{"tray-action-today", "null"}}));
+  EXPECT_EQ(commands, (std::vector<std::string>{"organize_files {}"}));
 }
 
 TEST(TransportWithCore, TheNineCommandsGoThroughTheBridge) {
