@@ -100,8 +100,13 @@ target_compile_definitions(tidex-shell-tests PRIVATE
 target_link_libraries(tidex-shell-tests PRIVATE tidex_lib tidex_memory_platform GTest::gtest
                       PkgConfig::BROTLI Qt6::DBus
                       Qt6::Test tidex_warnings)
-add_test(NAME shell COMMAND tidex-shell-tests)
-set_tests_properties(shell PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LANG=C.UTF-8")
+# One CTest entry per case, each in a process (and HOME) of its own, named
+# shell.Suite.Case.
+include(GoogleTest)
+gtest_discover_tests(tidex-shell-tests
+  TEST_PREFIX shell.
+  PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LANG=C.UTF-8"
+  DISCOVERY_TIMEOUT 60)
 
 # The real program, driven over the DevTools protocol (tests/e2e). It skips
 # (exit 77) when the page has not been built.

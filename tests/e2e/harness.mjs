@@ -9,6 +9,17 @@ import puppeteer from 'puppeteer-core';
 
 export const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
 
+// Resolves to true as soon as `condition()` (it may return a promise) holds,
+// checking every `poll` ms, or to false once `timeout` ms have passed.
+export async function waitFor(condition, { timeout = 10000, poll = 50 } = {}) {
+  const deadline = Date.now() + timeout;
+  for (;;) {
+    if (await condition()) return true;
+    if (Date.now() > deadline) return false;
+    await sleep(poll);
+  }
+}
+
 // A TCP port on 127.0.0.1 that nothing listens on now.
 export function freePort() {
   return new Promise((done, fail) => {

@@ -9,7 +9,7 @@ import { spawn } from 'node:child_process';
 import { existsSync, mkdirSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { connectToPage, freePort, makeHome, programEnvironment, sleep } from './harness.mjs';
+import { connectToPage, freePort, makeHome, programEnvironment, waitFor } from './harness.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
 const program = resolve(process.argv[2] ?? join(here, '../../build/tidex'));
@@ -92,11 +92,46 @@ async function shot(page, name) {
   await page.screenshot({ path: join(shots, `${name}.png`) });
 }
 
+// How `run` ended ({ code, signal }), or { code: 'timeout' } when it is still
+// running after `ms` milliseconds.
+function exitWithin(run, ms) {
+  let timer;
+  const timeout = new Promise((done) => { timer = setTimeout(() => done({ code: 'timeout' }), ms); });
+  return Promise.race([run.exited, timeout]).finally(() => clearTimeout(timer));
+}
+
 // The same way out as the tray's "終了": the program's quit path with status 0.
 async function quit(run) {
   run.child.kill('SIGTERM');
-  const timer = sleep(15000).then(() => ({ code: 'timeout' }));
-  return Promise.race([run.exited, timer]);
+  return exitWithin(run, 15000);
+}
+
+// Runs `script` in the page, which asks for a navigation of the main frame,
+// and waits until the engine has dealt with it: the request has left the
+// frame's schedule (DevTools' frameClearedScheduledNavigation, which comes
+// after the load it starts, if any), the frame has stopped loading, and it
+// shows the program's page with its actions. True when that happens within
+// `timeout` ms; false when the frame stays elsewhere.
+async function navigateAndSettle(page, script, timeout = 5000) {
+  const session = await page.createCDPSession();
+  try {
+    await session.send('Page.enable');
+    const { frameTree } = await session.send('Page.getFrameTree');
+    const main = frameTree.frame.id;
+    let cleared = false;
+    let loading = false;
+    session.on('Page.frameClearedScheduledNavigation', (e) => { if (e.frameId === main) cleared = true; });
+    session.on('Page.frameStartedLoading', (e) => { if (e.frameId === main) loading = true; });
+    session.on('Page.frameStoppedLoading', (e) => { if (e.frameId === main) loading = false; });
+    await page.evaluate(script).catch(() => {}); // the document may go away under the call
+    return await waitFor(
+      async () => cleared && !loading && page.url().startsWith('tidex://localhost/') &&
+        (await bodyText(page).catch(() => '')).includes('拡張子ごとに整理'),
+      { timeout },
+    );
+  } finally {
+    await session.detach().catch(() => {});
+  }
 }
 
 // --- Run 1: organise through the preview dialog, change a setting --------------
@@ -178,7 +213,7 @@ async function secondRun() {
 
   // A second start while this one runs: it hands over and leaves with 0.
   const second = start(await freePort());
-  const secondExit = await Promise.race([second.exited, sleep(15000).then(() => ({ code: 'timeout' }))]);
+  const secondExit = await exitWithin(second, 15000);
   if (secondExit.code === 'timeout') second.child.kill('SIGKILL');
   check(secondExit.code === 0, `a second instance leaves at once with status 0 (got ${JSON.stringify(secondExit)})`);
   check(run.child.exitCode === null, 'the first instance runs on');
@@ -201,15 +236,8 @@ async function secondRun() {
       form.submit();
     }],
   ];
-  const shown = () => page.url().startsWith('tidex://localhost/');
   for (const [how, script] of away) {
-    await page.evaluate(script).catch(() => {}); // the document may go away under the call
-    await sleep(300);
-    let back = false;
-    for (let i = 0; i < 30 && !back; i += 1) {
-      back = shown() && (await bodyText(page).catch(() => '')).includes('拡張子ごとに整理');
-      if (!back) await sleep(100);
-    }
+    const back = await navigateAndSettle(page, script);
     check(back, `${how}: the window shows the program's page (${page.url()})`);
     if (!back) {
       await page.goto('tidex://localhost/index.html').catch(() => {}); // for the next case
@@ -218,8 +246,10 @@ async function secondRun() {
   }
 
   // An unknown path of the own origin is answered with the page itself.
-  await page.evaluate(() => { location.href = 'tidex://localhost/no/such/path.html'; });
-  await sleep(300);
+  await Promise.all([
+    page.waitForNavigation({ timeout: 10000 }).catch(() => {}),
+    page.evaluate(() => { location.href = 'tidex://localhost/no/such/path.html'; }),
+  ]);
   check(page.url() === 'tidex://localhost/no/such/path.html' && (await waitForText(page, '待機中')), 'an unknown path shows index.html');
 
   browser.disconnect();
