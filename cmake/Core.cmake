@@ -6,11 +6,14 @@ endif()
 find_package(nlohmann_json 3.10 REQUIRED)
 
 # The operating-system layer: on Windows its own library (cmake/Windows.cmake).
+# Each platform also has its own form of names (commands/names.hpp).
 if(WIN32)
-  set(tidex_platform_sources)
+  set(tidex_platform_sources src/commands/names_windows.cpp)
   set(tidex_platform_library tidex_platform_windows)
 else()
   set(tidex_platform_sources
+    src/commands/names_linux.cpp
+    src/platform/linux_errors.cpp
     src/platform/linux_platform.cpp
     src/platform/linux_trash.cpp
     src/platform/linux_tree.cpp

@@ -36,8 +36,8 @@ class CompiledRules {
         return {};
       }
       const NameParts parts = split_name(entry.name);
-      if (parts.extension && is_valid_utf8(*parts.extension)) {
-        found.insert(to_lower(*parts.extension));
+      if (parts.extension && is_unicode_name(*parts.extension)) {
+        found.insert(to_lower(name_text(*parts.extension)));
       }
       return {};
     });
@@ -79,15 +79,15 @@ Result<void> select_candidates(platform::Platform& os, const std::filesystem::pa
     if (!is_candidate(entry, platform::EntryKind::kFolder, excluded)) {
       return {};
     }
-    std::string name_text = lossy_utf8(entry.name);
-    if (name_text.starts_with(prefix)) {
+    std::string text = name_text(entry.name);
+    if (text.starts_with(prefix)) {
       return {};
     }
     auto category = rules.category_of(os, entry.path);
     if (!category) {
       return std::unexpected(std::move(category.error()));
     }
-    Candidate candidate{entry, std::move(name_text), std::move(*category)};
+    Candidate candidate{entry, std::move(text), std::move(*category)};
     return take(candidate);
   });
 }
@@ -153,9 +153,9 @@ Result<std::uint64_t> classify_folders(platform::Platform& os, state::AppState& 
           names_checked = true;
         }
         // A folder keeps its whole name before the time suffix.
-        const std::string_view name = candidate.entry.name;
+        const NativeNameView name = candidate.entry.name;
         return moves.move(std::move(candidate.entry.path), name, candidate.category, name,
-                          std::string_view());
+                          NativeNameView());
       });
   if (!moved) {
     return std::unexpected(std::move(moved.error()));

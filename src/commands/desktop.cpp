@@ -1,9 +1,6 @@
 #include "commands/desktop.hpp"
 
-#include <cerrno>
 #include <chrono>
-#include <cstring>
-#include <thread>
 
 #include "commands/unicode.hpp"
 
@@ -17,11 +14,8 @@ constexpr auto kSuffixRetryWait = std::chrono::microseconds(250);
 
 }  // namespace
 
-std::string error_text(platform::OsError error) {
-  char buffer[256];
-  // GNU strerror_r: returns the message, localised by LC_MESSAGES.
-  const char* message = strerror_r(error.code, buffer, sizeof buffer);
-  std::string text(message);
+std::string error_text(const platform::OsError& error) {
+  std::string text = platform::error_message(error);
   text += " (os error ";
   text += std::to_string(error.code);
   text += ')';
@@ -36,17 +30,13 @@ Result<std::filesystem::path> locate_desktop(platform::Platform& os) {
   return std::move(*desktop);
 }
 
-std::string path_text(const std::filesystem::path& path) {
-  return lossy_utf8(path.native());
-}
-
 bool is_excluded(std::string_view entry_text, const std::vector<std::string>& excluded) {
   for (const std::string& item : excluded) {
     if (entry_text == item) {
       return true;
     }
     if (entry_text.size() > item.size() && entry_text.starts_with(item) &&
-        entry_text[item.size()] == '/') {
+        entry_text[item.size()] == platform::kSeparator) {
       return true;
     }
   }
@@ -59,23 +49,27 @@ bool is_candidate(const FolderEntry& entry, platform::EntryKind kind,
   return entry.kind == kind && (excluded.empty() || !is_excluded(path_text(entry.path), excluded));
 }
 
-NameParts split_name(std::string_view name) {
-  if (name == "..") {
+NameParts split_name(NativeNameView name) {
+  constexpr NativeName::value_type kDot = '.';
+  if (name.size() == 2 && name[0] == kDot && name[1] == kDot) {
     return {name, std::nullopt};
   }
-  const std::size_t dot = name.rfind('.');
-  if (dot == std::string_view::npos || dot == 0) {
+  const std::size_t dot = name.rfind(kDot);
+  if (dot == NativeNameView::npos || dot == 0) {
     return {name, std::nullopt};
   }
   return {name.substr(0, dot), name.substr(dot + 1)};
 }
 
-std::string lowered_extension(std::string_view name) {
-  const NameParts parts = split_name(name);
-  if (!parts.extension || !is_valid_utf8(*parts.extension)) {
+std::string extension_text(const NameParts& parts) {
+  if (!parts.extension || !is_unicode_name(*parts.extension)) {
     return {};
   }
-  return to_lower(*parts.extension);
+  return name_text(*parts.extension);
+}
+
+std::string lowered_extension(NativeNameView name) {
+  return to_lower(extension_text(split_name(name)));
 }
 
 bool is_shortcut_extension(std::string_view lowered) {
@@ -92,7 +86,7 @@ platform::EntryKind entry_kind(platform::Platform& os, const std::filesystem::pa
 }
 
 Result<void> check_target_name(platform::Platform& os, std::string_view name) {
-  if (auto checked = os.check_entry_name(name); !checked) {
+  if (auto checked = os.check_entry_name(native_name(name)); !checked) {
     return std::unexpected(error_text(checked.error()));
   }
   return {};
@@ -106,9 +100,10 @@ Result<const std::filesystem::path*> TargetFolders::prepare(const std::string& n
   if (auto checked = check_target_name(os_, name); !checked) {
     return std::unexpected(std::move(checked.error()));
   }
-  std::filesystem::path target = parent_ / name;
+  std::filesystem::path target = parent_ / native_name(name);
   if (!os_.attributes(target)) {
-    if (auto created = os_.create_folder(target); !created && created.error().code != EEXIST) {
+    if (auto created = os_.create_folder(target);
+        !created && created.error().kind != platform::ErrorKind::kAlreadyExists) {
       return std::unexpected(error_text(created.error()));
     }
   }
@@ -116,12 +111,12 @@ Result<const std::filesystem::path*> TargetFolders::prepare(const std::string& n
 }
 
 Result<std::filesystem::path> move_into(platform::Platform& os, const std::filesystem::path& from,
-                                        const std::filesystem::path& folder, std::string_view name,
-                                        std::string_view stem, std::string_view extension) {
+                                        const std::filesystem::path& folder, NativeNameView name,
+                                        NativeNameView stem, NativeNameView extension) {
   if (name.empty()) {
     return std::unexpected(std::string(kInvalidFileNameText));
   }
-  std::filesystem::path destination = folder / name;
+  std::filesystem::path destination = folder / NativeName(name);
   auto moved = os.rename_no_replace(from, destination);
   if (moved) {
     return destination;
@@ -129,11 +124,13 @@ Result<std::filesystem::path> move_into(platform::Platform& os, const std::files
   // A taken name gets the time of this moment as its suffix. Case variants
   // can reach the same suffixed name within one millisecond, so a taken
   // suffixed name waits for the next millisecond instead of failing.
+  const auto taken = [](const platform::OsError& error) {
+    return error.kind == platform::ErrorKind::kAlreadyExists;
+  };
   std::optional<long long> last_tried;
   const std::optional<std::size_t> name_limit =
-      moved.error().code == EEXIST ? os.name_limit(folder) : std::nullopt;
-  for (int attempt = 0; !moved && moved.error().code == EEXIST && attempt < kMaxSuffixAttempts;
-       ++attempt) {
+      taken(moved.error()) ? os.name_limit(folder) : std::nullopt;
+  for (int attempt = 0; !moved && taken(moved.error()) && attempt < kMaxSuffixAttempts; ++attempt) {
     const auto since_epoch = os.now().time_since_epoch();
     if (since_epoch.count() < 0) {
       return std::unexpected(std::string(kClockBeforeEpochText));
@@ -141,22 +138,22 @@ Result<std::filesystem::path> move_into(platform::Platform& os, const std::files
     const long long millis =
         std::chrono::duration_cast<std::chrono::milliseconds>(since_epoch).count();
     if (last_tried && millis <= *last_tried) {
-      std::this_thread::sleep_for(kSuffixRetryWait);
+      os.wait(kSuffixRetryWait);
       continue;
     }
     last_tried = millis;
-    std::string suffix = "_" + std::to_string(millis);
+    NativeName suffix = native_name("_" + std::to_string(millis));
     if (!extension.empty()) {
       suffix += '.';
       suffix += extension;
     }
     // A stem too long for the suffix to fit within the folder's name limit
     // loses its end, at a character boundary.
-    std::string_view kept_stem = stem;
+    NativeNameView kept_stem = stem;
     if (name_limit && stem.size() + suffix.size() > *name_limit && suffix.size() <= *name_limit) {
-      kept_stem = utf8_prefix(stem, *name_limit - suffix.size());
+      kept_stem = native_name_prefix(stem, *name_limit - suffix.size());
     }
-    std::string suffixed(kept_stem);
+    NativeName suffixed(kept_stem);
     suffixed += suffix;
     destination = folder / suffixed;
     moved = os.rename_no_replace(from, destination);

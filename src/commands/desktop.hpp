@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "commands/names.hpp"
 #include "platform/platform.hpp"
 
 // The Desktop steps that every file command shares: locating the Desktop,
@@ -24,33 +25,37 @@ inline constexpr std::string_view kInvalidFileNameText = "無効なファイル�
 inline constexpr std::string_view kClockBeforeEpochText =
     "second time provided was later than self";
 
-// The system's message for a failed call, in the user's locale, followed by
-// " (os error N)", such as "File exists (os error 17)".
-std::string error_text(platform::OsError error);
+// The system's message for a failed call, in the user's language, followed
+// by " (os error N)" with the system's code, such as "File exists (os error
+// 17)" here.
+std::string error_text(const platform::OsError& error);
 
 // The Desktop folder, or the failure "デスクトップディレクトリが見つかりません".
 Result<std::filesystem::path> locate_desktop(platform::Platform& os);
 
-// A path as text: its bytes decoded as UTF-8, ill-formed sequences replaced.
-std::string path_text(const std::filesystem::path& path);
-
 // True when `excluded` excludes the entry whose path text is `entry_text`:
-// an item equal to it, or an item followed by "/" that begins it. Compared
-// byte for byte; nothing is trimmed or made canonical.
+// an item equal to it, or an item followed by the platform's separator
+// (platform::kSeparator) that begins it. Compared byte for byte; nothing is
+// trimmed or made canonical.
 bool is_excluded(std::string_view entry_text, const std::vector<std::string>& excluded);
 
-// A name split at its last ".": `extension` is absent for a name without ".",
-// a name whose only "." is its first character, and "..". A name ending in
-// "." has an empty extension. `stem` is the name without "." and extension.
+// A native name split at its last ".": `extension` is absent for a name
+// without ".", a name whose only "." is its first character, and "..". A
+// name ending in "." has an empty extension. `stem` is the name without "."
+// and extension.
 struct NameParts {
-  std::string_view stem;
-  std::optional<std::string_view> extension;
+  NativeNameView stem;
+  std::optional<NativeNameView> extension;
 };
-NameParts split_name(std::string_view name);
+NameParts split_name(NativeNameView name);
+
+// The extension as text: empty when there is none or it is not valid
+// Unicode.
+std::string extension_text(const NameParts& parts);
 
 // The lower-cased extension of `name` as text: empty when it has none, an
-// empty one, or one that is not valid UTF-8.
-std::string lowered_extension(std::string_view name);
+// empty one, or one that is not valid Unicode.
+std::string lowered_extension(NativeNameView name);
 
 // True for the lower-cased extensions of shortcuts, "lnk" and "url".
 bool is_shortcut_extension(std::string_view lowered);
@@ -58,7 +63,7 @@ bool is_shortcut_extension(std::string_view lowered);
 // One entry of a listed folder.
 struct FolderEntry {
   std::filesystem::path path;  // the folder joined with the name; the visitor may move it away
-  std::string_view name;       // the name's bytes
+  NativeNameView name;         // the name as stored (commands/names.hpp gives its text)
   platform::EntryKind kind;    // links followed; kOther when unreadable
 };
 
@@ -75,9 +80,9 @@ template <class Visit>
 Result<void> for_each_entry(platform::Platform& os, const std::filesystem::path& folder,
                             Visit&& visit);
 
-// Succeeds when `name` can be a target folder: one name directly in the
-// folder it is joined to (not ".", "..", nor holding "/" or NUL). Fails with
-// the text of the system's invalid-argument error.
+// Succeeds when the text `name` can be a target folder: one name directly in
+// the folder it is joined to (not ".", "..", nor holding a separator or
+// NUL). Fails with the text of the system's invalid-argument error.
 Result<void> check_target_name(platform::Platform& os, std::string_view name);
 
 // Creates single target folders on demand during one run. A target that
@@ -88,9 +93,9 @@ class TargetFolders {
   TargetFolders(platform::Platform& os, std::filesystem::path parent)
       : os_(os), parent_(std::move(parent)) {}
 
-  // The path of target `name` below the parent, created when missing; it
-  // stays valid for the life of this object. Fails with the name check's or
-  // the creation's error text.
+  // The path of target `name` (text) below the parent, created when
+  // missing; it stays valid for the life of this object. Fails with the name
+  // check's or the creation's error text.
   Result<const std::filesystem::path*> prepare(const std::string& name);
 
  private:
@@ -102,13 +107,13 @@ class TargetFolders {
 // Moves `from` into `folder` as `name`, never replacing anything. When the
 // name is taken, the destination becomes `stem` + "_" + the current time in
 // whole milliseconds since 1970 + ("." + `extension` when it is not empty),
-// the stem cut at a UTF-8 character boundary when that would pass the
-// folder's name limit; when that is taken too, the next free millisecond's
-// name (a bounded wait).
+// the stem cut at a character boundary when that would pass the folder's
+// name limit; when that is taken too, the next free millisecond's name (a
+// bounded wait through the platform). All three are native names.
 // Returns the destination used, or the failure's text.
 Result<std::filesystem::path> move_into(platform::Platform& os, const std::filesystem::path& from,
-                                        const std::filesystem::path& folder, std::string_view name,
-                                        std::string_view stem, std::string_view extension);
+                                        const std::filesystem::path& folder, NativeNameView name,
+                                        NativeNameView stem, NativeNameView extension);
 
 // The kind of an entry with links followed, using the listing's `known`
 // kind when it has one; kOther when the attributes cannot be read.

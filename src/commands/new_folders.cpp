@@ -31,7 +31,8 @@ Result<std::uint64_t> delete_new_folders(platform::Platform& os,
     if (!is_candidate(entry, platform::EntryKind::kFolder, excluded)) {
       return {};
     }
-    if (!is_valid_utf8(entry.name) || entry.name.find(kNewFolderName) == std::string_view::npos) {
+    if (!is_unicode_name(entry.name) ||
+        name_text(entry.name).find(kNewFolderName) == std::string::npos) {
       return {};
     }
     auto empty = is_empty_folder(os, entry.path);

@@ -12,9 +12,9 @@ Result<void> RecordedMoves::prepare(const std::string& folder_name) {
   return {};
 }
 
-Result<void> RecordedMoves::move(std::filesystem::path from, std::string_view name,
-                                 const std::string& folder_name, std::string_view stem,
-                                 std::string_view extension) {
+Result<void> RecordedMoves::move(std::filesystem::path from, NativeNameView name,
+                                 const std::string& folder_name, NativeNameView stem,
+                                 NativeNameView extension) {
   auto target = targets_.prepare(folder_name);
   if (!target) {
     return std::unexpected(std::move(target.error()));

@@ -24,9 +24,9 @@ class RecordedMoves {
   // Moves the entry at `from`, named `name`, into target `folder_name`; a
   // taken name gets `stem` + "_" + milliseconds (+ "." + `extension`). Fails
   // with the text of the folder's creation or of the move.
-  Result<void> move(std::filesystem::path from, std::string_view name,
-                    const std::string& folder_name, std::string_view stem,
-                    std::string_view extension);
+  // `name`, `stem` and `extension` are native names; `folder_name` is text.
+  Result<void> move(std::filesystem::path from, NativeNameView name, const std::string& folder_name,
+                    NativeNameView stem, NativeNameView extension);
 
   // Appends the moves to `history` as one batch (nothing when there were
   // none) and returns their number.

@@ -37,9 +37,15 @@ std::string trim_white_space(std::string_view text) {
 Result<std::uint64_t> empty_recycle_bin(platform::Platform& os) {
   auto emptied = os.empty_trash();
   if (!emptied) {
+    if (emptied.error().kind == platform::ErrorKind::kProgramNotFound) {
+      return std::unexpected(std::string(kProgramNotFoundText));
+    }
     return std::unexpected(error_text(emptied.error()));
   }
-  return *emptied;
+  if (emptied->bytes) {
+    return *emptied->bytes;
+  }
+  return parse_recycle_bin_output(emptied->helper_output);
 }
 
 std::uint64_t parse_recycle_bin_output(std::string_view output) {

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <iterator>
 #include <system_error>
+#include <thread>
 
 #include "platform/linux_trash.hpp"
 #include "platform/xdg.hpp"
@@ -67,7 +68,7 @@ class DirListing : public Listing {
         default:
           kind = EntryKind::kOther;
       }
-      return std::optional<DirEntry>(DirEntry{std::string(name), kind});
+      return std::optional<DirEntry>(DirEntry{NativeName(name), kind});
     }
   }
 
@@ -159,7 +160,7 @@ OsResult<bool> LinuxPlatform::same_file(const std::filesystem::path& a,
   return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
 }
 
-OsResult<void> LinuxPlatform::check_entry_name(std::string_view name) {
+OsResult<void> LinuxPlatform::check_entry_name(NativeNameView name) {
   if (name.empty() || name == "." || name == ".." ||
       name.find_first_of(std::string_view("/\0", 2)) != std::string_view::npos) {
     return std::unexpected(OsError{EINVAL});
@@ -284,12 +285,16 @@ Clock::time_point LinuxPlatform::start_of_local_day(Clock::time_point when) {
   return from_time_t(on_or_after(low, day) ? low : high);
 }
 
-OsResult<std::uint64_t> LinuxPlatform::empty_trash() {
+void LinuxPlatform::wait(std::chrono::microseconds duration) {
+  std::this_thread::sleep_for(duration);
+}
+
+OsResult<EmptiedTrash> LinuxPlatform::empty_trash() {
   std::uint64_t total = 0;
   for (const std::filesystem::path& trash : trash_folders(xdg_home_trash(), mount_points_())) {
     total += empty_trash_folder(trash);
   }
-  return total;
+  return EmptiedTrash{total, {}};
 }
 
 Platform& system_platform() {

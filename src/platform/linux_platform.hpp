@@ -25,7 +25,7 @@ class LinuxPlatform : public Platform {
   OsResult<Attributes> attributes(const std::filesystem::path& path) override;
   bool entry_exists(const std::filesystem::path& path) override;
   OsResult<bool> same_file(const std::filesystem::path& a, const std::filesystem::path& b) override;
-  OsResult<void> check_entry_name(std::string_view name) override;
+  OsResult<void> check_entry_name(NativeNameView name) override;
   OsResult<void> rename_no_replace(const std::filesystem::path& from,
                                    const std::filesystem::path& to) override;
   std::optional<std::size_t> name_limit(const std::filesystem::path& folder) override;
@@ -36,7 +36,8 @@ class LinuxPlatform : public Platform {
   Clock::time_point now() override;
   LocalDate local_date(Clock::time_point when) override;
   Clock::time_point start_of_local_day(Clock::time_point when) override;
-  OsResult<std::uint64_t> empty_trash() override;
+  void wait(std::chrono::microseconds duration) override;
+  OsResult<EmptiedTrash> empty_trash() override;
 
  private:
   MountPoints mount_points_;

@@ -12,15 +12,45 @@
 
 namespace tidex_lib::platform {
 
-// A failed operating-system call: its errno value.
-struct OsError {
-  int code = 0;
+// What a failed call means to its caller, beyond the system's code.
+enum class ErrorKind : std::uint8_t {
+  kOther,
+  kAlreadyExists,    // the name is taken
+  kNotFound,         // the entry, or a folder on the way to it, is missing
+  kProgramNotFound,  // the executable search found no such program
 };
+
+// The kind of the system's error `code` (errno here, the value of
+// GetLastError on Windows): each platform layer defines it.
+ErrorKind error_kind(int code);
+
+// A failed operating-system call: the system's own error code and its kind.
+struct OsError {
+  // The error of the system's `code`, of the kind `error_kind` gives it.
+  explicit OsError(int error_code) : code(error_code), kind(error_kind(error_code)) {}
+  OsError(int error_code, ErrorKind known_kind) : code(error_code), kind(known_kind) {}
+
+  int code;
+  ErrorKind kind;
+};
+
+// The system's message for `error`, in the user's language, such as "File
+// exists" (strerror here, FormatMessageW on Windows).
+std::string error_message(const OsError& error);
 
 template <class T>
 using OsResult = std::expected<T, OsError>;
 
 using Clock = std::chrono::system_clock;
+
+// A name as the file system stores it: bytes here, UTF-16 units on Windows.
+// It need not be valid Unicode; commands/names.hpp derives its text.
+using NativeName = std::filesystem::path::string_type;
+using NativeNameView = std::basic_string_view<NativeName::value_type>;
+
+// The separator between a folder and a name in a path's text: "/" here,
+// "\" on Windows.
+inline constexpr char kSeparator = static_cast<char>(std::filesystem::path::preferred_separator);
 
 enum class EntryKind : std::uint8_t { kFile, kFolder, kOther };
 
@@ -34,7 +64,7 @@ struct Attributes {
 // entry's kind (links followed) without another read; otherwise the caller
 // reads the attributes.
 struct DirEntry {
-  std::string name;  // the name's bytes, never "." or ".."
+  NativeName name;  // never "." or ".."
   std::optional<EntryKind> kind;
 };
 
@@ -44,6 +74,14 @@ class Listing {
   virtual ~Listing() = default;
   // The next entry, nothing at the end, or the error of fetching it.
   virtual OsResult<std::optional<DirEntry>> next() = 0;
+};
+
+// What emptying the trash tells of what it held just before: the bytes this
+// layer measured, or else the output of the system's helper program that
+// measured and emptied it, for the caller to read.
+struct EmptiedTrash {
+  std::optional<std::uint64_t> bytes;
+  std::string helper_output;  // only when `bytes` is absent
 };
 
 // A local calendar date.
@@ -81,18 +119,20 @@ class Platform {
                                    const std::filesystem::path& b) = 0;
 
   // Succeeds when `name` names one entry directly inside a folder; fails
-  // with the system's invalid-argument error when it is empty, "." or "..",
-  // or holds a path separator or NUL, so that joined to a folder it would
-  // name something else.
-  virtual OsResult<void> check_entry_name(std::string_view name) = 0;
+  // with the system's invalid-argument (invalid-name) error when it is empty,
+  // "." or "..", or holds a path separator or NUL, so that joined to a
+  // folder it would name something else.
+  virtual OsResult<void> check_entry_name(NativeNameView name) = 0;
 
-  // Renames `from` to `to` on the same volume; fails with EEXIST when
-  // anything, even a dangling link, stands at `to`. Never replaces.
+  // Renames `from` to `to` on the same volume; fails with an error of kind
+  // kAlreadyExists when anything, even a dangling link, stands at `to`.
+  // Never replaces.
   virtual OsResult<void> rename_no_replace(const std::filesystem::path& from,
                                            const std::filesystem::path& to) = 0;
 
-  // The longest name, in bytes, that an entry directly in `folder` may have;
-  // nothing when the system cannot say.
+  // The longest name, in the units of a NativeName (bytes here, UTF-16
+  // units on Windows), that an entry directly in `folder` may have; nothing
+  // when the system cannot say.
   virtual std::optional<std::size_t> name_limit(const std::filesystem::path& folder) = 0;
 
   // Creates one folder; its parent must exist.
@@ -116,10 +156,15 @@ class Platform {
   // The first instant of the local calendar day that holds `when`.
   virtual Clock::time_point start_of_local_day(Clock::time_point when) = 0;
 
-  // Empties the user's trash (every trash this user has) and returns the
-  // bytes it held just before. Failures to remove single entries are passed
-  // over; only a failure to measure anything at all is an error.
-  virtual OsResult<std::uint64_t> empty_trash() = 0;
+  // Blocks the calling thread for at least `duration` (the system may round
+  // it up to its timer's step).
+  virtual void wait(std::chrono::microseconds duration) = 0;
+
+  // Empties the user's trash (every trash this user has) and tells what it
+  // held just before. Failures to remove single entries are passed over;
+  // only a failure to measure anything at all, or to start the system's
+  // helper program (kind kProgramNotFound when there is none), is an error.
+  virtual OsResult<EmptiedTrash> empty_trash() = 0;
 };
 
 // The operating system's implementation, shared by the whole process.

@@ -16,6 +16,21 @@ bool is_not_found(unsigned long code) {
   return code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND;
 }
 
+ErrorKind error_kind(int code) {
+  const auto system_code = static_cast<unsigned long>(code);
+  if (is_already_exists(system_code)) {
+    return ErrorKind::kAlreadyExists;
+  }
+  if (is_not_found(system_code)) {
+    return ErrorKind::kNotFound;
+  }
+  return ErrorKind::kOther;
+}
+
+std::string error_message(const OsError& error) {
+  return system_message(static_cast<unsigned long>(error.code));
+}
+
 std::string system_message(unsigned long code) {
   wchar_t buffer[2048];
   DWORD length = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,

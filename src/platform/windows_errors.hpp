@@ -2,8 +2,12 @@
 
 #include <string>
 
+#include "platform/platform.hpp"
+
 // What the Windows layer knows of a failed system call's error code (the
-// value of GetLastError).
+// value of GetLastError). It also defines platform.hpp's `error_kind`
+// (already exists: 183 and 80; not found: 2 and 3) and `error_message`
+// (`system_message`).
 namespace tidex_lib::platform {
 
 // ERROR_FILE_NOT_FOUND, ERROR_PATH_NOT_FOUND, ERROR_ALREADY_EXISTS.

@@ -6,6 +6,7 @@
 #include <shlobj.h>
 
 #include <string>
+#include <thread>
 #include <utility>
 
 #include "platform/windows_errors.hpp"
@@ -18,7 +19,7 @@ namespace tidex_lib::platform {
 namespace {
 
 std::unexpected<OsError> error(DWORD code) {
-  return std::unexpected(OsError{static_cast<int>(code)});
+  return std::unexpected(OsError(static_cast<int>(code)));
 }
 
 std::unexpected<OsError> last_error() {
@@ -114,7 +115,7 @@ class FindListing : public Listing {
         continue;
       }
       return std::optional<DirEntry>(
-          DirEntry{wtf8_from_wide(data_.cFileName), listed_kind(data_.dwFileAttributes)});
+          DirEntry{NativeName(data_.cFileName), listed_kind(data_.dwFileAttributes)});
     }
   }
 
@@ -127,10 +128,7 @@ class FindListing : public Listing {
 
 }  // namespace
 
-WindowsPlatform::WindowsPlatform(TrashOutputReader read_trash_output)
-    : read_trash_output_(std::move(read_trash_output)) {}
-
-std::optional<std::filesystem::path> WindowsPlatform::desktop_path() {
+std::optional<std::filesystem::path> known_desktop_folder() {
   PWSTR found = nullptr;
   const HRESULT result = SHGetKnownFolderPath(FOLDERID_Desktop, 0, nullptr, &found);
   std::optional<std::filesystem::path> desktop;
@@ -139,13 +137,23 @@ std::optional<std::filesystem::path> WindowsPlatform::desktop_path() {
   }
   // The buffer is freed whether or not the lookup succeeded.
   CoTaskMemFree(found);
+  return desktop;
+}
+
+WindowsPlatform::WindowsPlatform() : lookup_desktop_(known_desktop_folder) {}
+
+WindowsPlatform::WindowsPlatform(DesktopLookup lookup_desktop)
+    : lookup_desktop_(std::move(lookup_desktop)) {}
+
+std::optional<std::filesystem::path> WindowsPlatform::desktop_path() {
+  std::optional<std::filesystem::path> desktop = lookup_desktop_();
   if (!desktop) {
     return std::nullopt;
   }
   // What does not exist, or is no folder, is no Desktop; a folder that
   // cannot be read is still one (its listing then tells why).
   auto read = attributes(*desktop);
-  const bool missing = !read && is_not_found(static_cast<DWORD>(read.error().code));
+  const bool missing = !read && read.error().kind == ErrorKind::kNotFound;
   if (missing || (read && read->kind != EntryKind::kFolder)) {
     return std::nullopt;
   }
@@ -212,10 +220,10 @@ OsResult<bool> WindowsPlatform::same_file(const std::filesystem::path& a,
          first->nFileIndexLow == second->nFileIndexLow;
 }
 
-OsResult<void> WindowsPlatform::check_entry_name(std::string_view name) {
-  constexpr std::string_view kNotInNames("\\/:\0", 4);
-  if (name.empty() || name == "." || name == ".." ||
-      name.find_first_of(kNotInNames) != std::string_view::npos) {
+OsResult<void> WindowsPlatform::check_entry_name(NativeNameView name) {
+  constexpr std::wstring_view kNotInNames(L"\\/:\0", 4);
+  if (name.empty() || name == L"." || name == L".." ||
+      name.find_first_of(kNotInNames) != std::wstring_view::npos) {
     return error(ERROR_INVALID_NAME);
   }
   return {};
@@ -313,12 +321,24 @@ Clock::time_point WindowsPlatform::start_of_local_day(Clock::time_point when) {
   return windows_start_of_local_day(when);
 }
 
-OsResult<std::uint64_t> WindowsPlatform::empty_trash() {
+void WindowsPlatform::wait(std::chrono::microseconds duration) {
+  std::this_thread::sleep_for(duration);
+}
+
+OsResult<EmptiedTrash> WindowsPlatform::empty_trash() {
   auto output = run_recycle_bin_script();
   if (!output) {
-    return error(output.error().program_not_found ? ERROR_FILE_NOT_FOUND : output.error().code);
+    const ProcessFailure& failure = output.error();
+    const int code = static_cast<int>(failure.code);
+    return std::unexpected(failure.program_not_found ? OsError(code, ErrorKind::kProgramNotFound)
+                                                     : OsError(code));
   }
-  return read_trash_output_(*output);
+  return EmptiedTrash{std::nullopt, std::move(*output)};
+}
+
+Platform& system_platform() {
+  static WindowsPlatform platform;
+  return platform;
 }
 
 }  // namespace tidex_lib::platform

@@ -1,8 +1,8 @@
 #pragma once
 
-#include <cstdint>
+#include <filesystem>
 #include <functional>
-#include <string_view>
+#include <optional>
 
 #include "platform/platform.hpp"
 
@@ -12,14 +12,16 @@ namespace tidex_lib::platform {
 // calls on "\\?\" paths, no-replace renames, local time by the Windows
 // time-zone rules, and the recycle bin through PowerShell. Error codes are
 // the system's (GetLastError); windows_errors.hpp gives their kinds and
-// messages. Names in listings are the UTF-16 names in generalized UTF-8
-// (windows_text.hpp), so that every name converts back unchanged.
+// messages. Names in listings are the UTF-16 names exactly as stored.
 class WindowsPlatform : public Platform {
  public:
-  // Reads the byte count from what the recycle-bin script printed.
-  using TrashOutputReader = std::function<std::uint64_t(std::string_view)>;
+  // Gives the folder that the system names as the Desktop, or nothing when
+  // it names none; `desktop_path` then checks that it is a folder.
+  using DesktopLookup = std::function<std::optional<std::filesystem::path>()>;
 
-  explicit WindowsPlatform(TrashOutputReader read_trash_output);
+  // The Desktop known folder (`known_desktop_folder`).
+  WindowsPlatform();
+  explicit WindowsPlatform(DesktopLookup lookup_desktop);
 
   std::optional<std::filesystem::path> desktop_path() override;
   OsResult<std::unique_ptr<Listing>> list(const std::filesystem::path& folder) override;
@@ -29,11 +31,10 @@ class WindowsPlatform : public Platform {
   OsResult<bool> same_file(const std::filesystem::path& a, const std::filesystem::path& b) override;
   // Also refuses ":", which would name a stream of another entry; the error
   // is ERROR_INVALID_NAME.
-  OsResult<void> check_entry_name(std::string_view name) override;
+  OsResult<void> check_entry_name(NativeNameView name) override;
   OsResult<void> rename_no_replace(const std::filesystem::path& from,
                                    const std::filesystem::path& to) override;
-  // The volume's longest name in UTF-16 units, which no UTF-8 text of more
-  // bytes can fit (a character takes at least as many bytes as units).
+  // The volume's longest name in UTF-16 units.
   std::optional<std::size_t> name_limit(const std::filesystem::path& folder) override;
   OsResult<void> create_folder(const std::filesystem::path& path) override;
   OsResult<void> create_folders(const std::filesystem::path& path) override;
@@ -43,13 +44,18 @@ class WindowsPlatform : public Platform {
   Clock::time_point now() override;
   LocalDate local_date(Clock::time_point when) override;
   Clock::time_point start_of_local_day(Clock::time_point when) override;
-  // Runs the recycle-bin script (windows_recycle_bin.hpp) and reads its
-  // output. When PowerShell cannot be started: its error code, which is
-  // ERROR_FILE_NOT_FOUND when no such program is found.
-  OsResult<std::uint64_t> empty_trash() override;
+  void wait(std::chrono::microseconds duration) override;
+  // Runs the recycle-bin script (windows_recycle_bin.hpp) and gives what it
+  // printed, unread. When PowerShell cannot be started: the error of
+  // CreateProcessW, of kind kProgramNotFound when no such program is found.
+  OsResult<EmptiedTrash> empty_trash() override;
 
  private:
-  TrashOutputReader read_trash_output_;
+  DesktopLookup lookup_desktop_;
 };
+
+// The Desktop known folder: SHGetKnownFolderPath(FOLDERID_Desktop), looked
+// up afresh at every call, the buffer freed; nothing when the lookup fails.
+std::optional<std::filesystem::path> known_desktop_folder();
 
 }  // namespace tidex_lib::platform

@@ -195,6 +195,7 @@ TEST(MoveInto, WaitsForTheNextFreeMillisecond) {
   auto moved = commands::move_into(os, source, folder, "a.PDF", "a", "pdf");
   ASSERT_TRUE(moved) << moved.error();
   EXPECT_NE(*moved, folder / "a_1709600000000.pdf");
+  EXPECT_GT(os.waits(), 0) << "the wait goes through the platform";
   EXPECT_EQ(tidex_test::read_file(*moved), "mine");
   EXPECT_EQ(tidex_test::read_file(folder / "a_1709600000000.pdf"), "taken");
 }

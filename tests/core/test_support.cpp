@@ -279,6 +279,11 @@ FaultyPlatform::Clock::time_point FaultyPlatform::now() {
   return clock_ ? clock_() : LinuxPlatform::now();
 }
 
+void FaultyPlatform::wait(std::chrono::microseconds duration) {
+  ++waits_;
+  LinuxPlatform::wait(duration);
+}
+
 std::optional<std::size_t> FaultyPlatform::name_limit(const fs::path& folder) {
   return name_limit_ ? name_limit_ : LinuxPlatform::name_limit(folder);
 }

@@ -122,6 +122,8 @@ class FaultyPlatform : public tidex_lib::platform::LinuxPlatform {
   void set_name_limit(std::size_t bytes) { name_limit_ = bytes; }
 
   int renames() const { return renames_; }
+  // How often wait() was called; the wait itself is real.
+  int waits() const { return waits_; }
 
   std::optional<fs::path> desktop_path() override;
   tidex_lib::platform::OsResult<std::unique_ptr<tidex_lib::platform::Listing>> list(
@@ -133,10 +135,12 @@ class FaultyPlatform : public tidex_lib::platform::LinuxPlatform {
   tidex_lib::platform::OsResult<void> remove_file(const fs::path& path) override;
   tidex_lib::platform::OsResult<void> remove_folder(const fs::path& path) override;
   Clock::time_point now() override;
+  void wait(std::chrono::microseconds duration) override;
   std::optional<std::size_t> name_limit(const fs::path& folder) override;
 
  private:
   int renames_ = 0;
+  int waits_ = 0;
   int fail_rename_at_ = 0;
   int rename_code_ = 0;
   std::optional<fs::path> listing_folder_;

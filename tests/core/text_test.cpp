@@ -130,8 +130,8 @@ TEST(IsExcluded, ComparesWholeTextsOrFolderPrefixes) {
 }
 
 TEST(ErrorText, SystemMessageAndCode) {
-  EXPECT_EQ(error_text({17}), "File exists (os error 17)");
-  EXPECT_EQ(error_text({2}), "No such file or directory (os error 2)");
+  EXPECT_EQ(error_text(platform::OsError(17)), "File exists (os error 17)");
+  EXPECT_EQ(error_text(platform::OsError(2)), "No such file or directory (os error 2)");
 }
 
 }  // namespace

@@ -434,7 +434,7 @@ auto MemoryPlatform::same_file(const fs::path& a, const fs::path& b) -> OsResult
   return first->node == second->node;
 }
 
-auto MemoryPlatform::check_entry_name(std::string_view name) -> OsResult<void> {
+auto MemoryPlatform::check_entry_name(tidex_lib::platform::NativeNameView name) -> OsResult<void> {
   if (name.empty() || name == "." || name == ".." ||
       name.find_first_of(std::string_view("/\0", 2)) != std::string_view::npos) {
     return std::unexpected(error(EINVAL));
@@ -575,10 +575,14 @@ MemoryPlatform::Clock::time_point MemoryPlatform::start_of_local_day(Clock::time
   return std::chrono::floor<std::chrono::days>(when);
 }
 
-auto MemoryPlatform::empty_trash() -> OsResult<std::uint64_t> {
+void MemoryPlatform::wait(std::chrono::microseconds duration) {
+  now_ += duration;
+}
+
+auto MemoryPlatform::empty_trash() -> OsResult<tidex_lib::platform::EmptiedTrash> {
   auto spot = locate(trash_, true);
   if (!spot || spot->node == nullptr || spot->node->type != NodeType::kFolder) {
-    return 0;
+    return tidex_lib::platform::EmptiedTrash{0, {}};
   }
   std::uint64_t bytes = 0;
   std::vector<const Node*> pending{spot->node};
@@ -594,7 +598,7 @@ auto MemoryPlatform::empty_trash() -> OsResult<std::uint64_t> {
     }
   }
   spot->node->children.clear();
-  return bytes;
+  return tidex_lib::platform::EmptiedTrash{bytes, {}};
 }
 
 }  // namespace tidex_test

@@ -96,7 +96,7 @@ class MemoryPlatform : public tidex_lib::platform::Platform {
   OsResult<tidex_lib::platform::Attributes> attributes(const std::filesystem::path& path) override;
   bool entry_exists(const std::filesystem::path& path) override;
   OsResult<bool> same_file(const std::filesystem::path& a, const std::filesystem::path& b) override;
-  OsResult<void> check_entry_name(std::string_view name) override;
+  OsResult<void> check_entry_name(tidex_lib::platform::NativeNameView name) override;
   std::optional<std::size_t> name_limit(const std::filesystem::path& folder) override;
   OsResult<void> rename_no_replace(const std::filesystem::path& from,
                                    const std::filesystem::path& to) override;
@@ -107,9 +107,11 @@ class MemoryPlatform : public tidex_lib::platform::Platform {
   Clock::time_point now() override;
   tidex_lib::platform::LocalDate local_date(Clock::time_point when) override;
   Clock::time_point start_of_local_day(Clock::time_point when) override;
+  // Moves the clock on by `duration`; nothing waits.
+  void wait(std::chrono::microseconds duration) override;
   // Measures the non-folders below the trash folder (a link by the length of
   // its target, as lstat does) and removes everything in it.
-  OsResult<std::uint64_t> empty_trash() override;
+  OsResult<tidex_lib::platform::EmptiedTrash> empty_trash() override;
 
   // The tree's entries and where a path leads (memory_platform.cpp).
   struct Node;

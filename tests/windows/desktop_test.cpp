@@ -58,10 +58,6 @@ class DesktopValue {
   std::optional<std::wstring> saved_;
 };
 
-WindowsPlatform platform() {
-  return WindowsPlatform([](std::string_view) -> std::uint64_t { return 0; });
-}
-
 TEST(KnownDesktop, FollowsTheRegistryValueAtEveryCall) {
   TempFolder temp;
   const fs::path first = temp.path() / utf8_path("デスクトップ");
@@ -70,7 +66,7 @@ TEST(KnownDesktop, FollowsTheRegistryValueAtEveryCall) {
   ASSERT_TRUE(CreateDirectoryW(system_path(second).c_str(), nullptr));
 
   DesktopValue value;
-  WindowsPlatform os = platform();
+  WindowsPlatform os;
   value.set(first.wstring());
   EXPECT_EQ(os.desktop_path(), first);
   value.set(second.wstring());
@@ -84,14 +80,14 @@ TEST(KnownDesktop, ExpandsEnvironmentStrings) {
   DesktopValue value;
   tidex_windows_test::ScopedEnvironment where(L"TIDEX_TEST_DESK", temp.path().wstring());
   value.set(L"%TIDEX_TEST_DESK%\\Desk");
-  EXPECT_EQ(platform().desktop_path(), desk);
+  EXPECT_EQ(WindowsPlatform().desktop_path(), desk);
 }
 
 TEST(KnownDesktop, AValueNamingNoFolderIsNoDesktop) {
   TempFolder temp;
   DesktopValue value;
   value.set((temp.path() / "missing").wstring());
-  EXPECT_EQ(platform().desktop_path(), std::nullopt);
+  EXPECT_EQ(WindowsPlatform().desktop_path(), std::nullopt);
   EXPECT_FALSE(CreateDirectoryW(system_path(temp.path() / "missing" / "x").c_str(), nullptr))
       << "the lookup created nothing";
 }
@@ -101,7 +97,7 @@ TEST(KnownDesktop, AValueNamingAFileIsNoDesktop) {
   tidex_windows_test::write_file(temp.path() / "desk.txt", "not a folder");
   DesktopValue value;
   value.set((temp.path() / "desk.txt").wstring());
-  EXPECT_EQ(platform().desktop_path(), std::nullopt);
+  EXPECT_EQ(WindowsPlatform().desktop_path(), std::nullopt);
 }
 
 TEST(KnownDesktop, TheDefaultIsTheProfilesDesktop) {
@@ -109,7 +105,7 @@ TEST(KnownDesktop, TheDefaultIsTheProfilesDesktop) {
   value.set(L"%USERPROFILE%\\Desktop");
   wchar_t profile[MAX_PATH];
   ASSERT_GT(GetEnvironmentVariableW(L"USERPROFILE", profile, MAX_PATH), 0u);
-  EXPECT_EQ(platform().desktop_path(), fs::path(profile) / "Desktop");
+  EXPECT_EQ(WindowsPlatform().desktop_path(), fs::path(profile) / "Desktop");
 }
 
 }  // namespace

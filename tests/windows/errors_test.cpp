@@ -31,5 +31,22 @@ TEST(ErrorKinds, TakenNamesAndMissingEntries) {
   EXPECT_FALSE(is_not_found(183));
 }
 
+// The kinds and messages that the commands see through platform.hpp.
+TEST(ErrorKinds, AreTheLayersOwn) {
+  struct Case {
+    int code;
+    ErrorKind kind;
+  };
+  const std::vector<Case> cases = {
+      {183, ErrorKind::kAlreadyExists}, {80, ErrorKind::kAlreadyExists}, {2, ErrorKind::kNotFound},
+      {3, ErrorKind::kNotFound},        {17, ErrorKind::kOther},         {5, ErrorKind::kOther},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(OsError(c.code).kind, c.kind) << c.code;
+    EXPECT_EQ(error_message(OsError(c.code)), system_message(static_cast<unsigned long>(c.code)));
+  }
+  EXPECT_EQ(OsError(2, ErrorKind::kProgramNotFound).kind, ErrorKind::kProgramNotFound);
+}
+
 }  // namespace
 }  // namespace tidex_lib::platform

@@ -9,6 +9,7 @@
 #include "platform/windows_errors.hpp"
 #include "platform/windows_paths.hpp"
 #include "platform/windows_platform.hpp"
+#include "platform/windows_text.hpp"
 #include "windows_test_support.hpp"
 
 namespace tidex_lib::platform {
@@ -32,7 +33,7 @@ constexpr int kInvalidName = 123;
 
 class WindowsFiles : public ::testing::Test {
  protected:
-  WindowsPlatform os{[](std::string_view) -> std::uint64_t { return 0; }};
+  WindowsPlatform os;
   TempFolder temp;
   fs::path dir = temp.path();
 };
@@ -254,12 +255,12 @@ TEST_F(WindowsFiles, EntryNamesThatWouldNameSomethingElseAreRefused) {
   const std::vector<std::string_view> refused = {
       "", ".", "..", "a\\b", "a/b", "stream:name", "C:", std::string_view("nul\0byte", 8)};
   for (const std::string_view name : refused) {
-    auto checked = os.check_entry_name(name);
+    auto checked = os.check_entry_name(wide_from_wtf8(name));
     ASSERT_FALSE(checked) << name;
     EXPECT_EQ(checked.error().code, kInvalidName) << name;
   }
   for (const std::string_view name : {"◇PDF", "...", "a.", " a ", "名前"}) {
-    EXPECT_TRUE(os.check_entry_name(name)) << name;
+    EXPECT_TRUE(os.check_entry_name(wide_from_wtf8(name))) << name;
   }
 }
 

@@ -97,20 +97,16 @@ TEST_F(FakePowerShell, CapturesLongOutputAndIgnoresTheExitStatus) {
   EXPECT_EQ(output->substr(0, 20), "01234567890123456789");
 }
 
-TEST_F(FakePowerShell, HandsEachOutputToTheReader) {
+TEST_F(FakePowerShell, GivesEachOutputUnread) {
   const std::vector<std::optional<std::wstring>> outputs = {
       L"+42", L"-5", L"18446744073709551616", L"", std::nullopt, L"\u25c7 7\r\n"};
   for (const auto& printed : outputs) {
     ScopedEnvironment print(L"TIDEX_FAKE_POWERSHELL_PRINT", printed);
-    std::optional<std::string> seen;
-    WindowsPlatform os([&seen](std::string_view output) -> std::uint64_t {
-      seen = std::string(output);
-      return 99;
-    });
-    auto bytes = os.empty_trash();
-    ASSERT_TRUE(bytes);
-    EXPECT_EQ(*bytes, 99u);
-    EXPECT_EQ(seen, utf8_from_wide(printed.value_or(L"")));
+    WindowsPlatform os;
+    auto emptied = os.empty_trash();
+    ASSERT_TRUE(emptied);
+    EXPECT_EQ(emptied->bytes, std::nullopt) << "the layer measures nothing itself";
+    EXPECT_EQ(emptied->helper_output, utf8_from_wide(printed.value_or(L"")));
   }
 }
 
@@ -121,10 +117,11 @@ TEST_F(FakePowerShell, MissingProgramIsReportedAsNotFound) {
   ASSERT_FALSE(output);
   EXPECT_TRUE(output.error().program_not_found) << output.error().code;
 
-  WindowsPlatform os([](std::string_view) -> std::uint64_t { return 99; });
-  auto bytes = os.empty_trash();
-  ASSERT_FALSE(bytes);
-  EXPECT_EQ(bytes.error().code, 2);
+  WindowsPlatform os;
+  auto emptied = os.empty_trash();
+  ASSERT_FALSE(emptied);
+  EXPECT_EQ(emptied.error().code, 2);
+  EXPECT_EQ(emptied.error().kind, ErrorKind::kProgramNotFound);
   EXPECT_FALSE(fs::exists(record_file_)) << "nothing ran";
 }
 

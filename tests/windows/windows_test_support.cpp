@@ -118,10 +118,10 @@ std::vector<Listed> listed(tidex_lib::platform::Platform& os, const fs::path& fo
     tidex_lib::platform::EntryKind kind = tidex_lib::platform::EntryKind::kOther;
     if (entry.kind) {
       kind = *entry.kind;
-    } else if (auto attributes = os.attributes(folder / utf8_path(entry.name))) {
+    } else if (auto attributes = os.attributes(folder / entry.name)) {
       kind = attributes->kind;
     }
-    entries.push_back({entry.name, kind});
+    entries.push_back({tidex_lib::platform::wtf8_from_wide(entry.name), kind});
   }
   std::sort(entries.begin(), entries.end(),
             [](const Listed& a, const Listed& b) { return a.name < b.name; });

@@ -42,8 +42,9 @@ void set_read_only(const fs::path& path, bool read_only);
 // Sets the last-write time of `path`.
 void set_modified(const fs::path& path, tidex_lib::platform::Clock::time_point when);
 
-// One listed entry: its name (generalized UTF-8, as the layer gives it) and
-// its kind, read with links followed when the listing did not tell.
+// One listed entry: its name (in generalized UTF-8, so that names that are
+// not valid UTF-16 compare exactly) and its kind, read with links followed
+// when the listing did not tell.
 struct Listed {
   std::string name;
   tidex_lib::platform::EntryKind kind;

@@ -55,7 +55,7 @@ Result<std::vector<OrganizationPreviewItem>> get_organization_preview(
   auto selected =
       select_loose_files(os, *desktop, prefix, excluded, [&](LooseFile& file) -> Result<void> {
         std::string filename =
-            is_valid_utf8(file.entry.name) ? std::string(file.entry.name) : std::string("unknown");
+            is_unicode_name(file.entry.name) ? name_text(file.entry.name) : std::string("unknown");
         items.push_back({std::move(filename), file.target_dir});
         return {};
       });
@@ -77,7 +77,7 @@ Result<std::uint64_t> organize_files(platform::Platform& os, state::AppState& st
       select_loose_files(os, *desktop, prefix, excluded, [&](LooseFile& file) -> Result<void> {
         const NameParts parts = split_name(file.entry.name);
         return moves.move(std::move(file.entry.path), file.entry.name, file.target_dir, parts.stem,
-                          file.lowered_extension);
+                          native_name(file.lowered_extension));
       });
   if (!moved) {
     return std::unexpected(std::move(moved.error()));

@@ -11,7 +11,7 @@ namespace {
 
 struct TodayFile {
   std::filesystem::path path;
-  std::string name;
+  NativeName name;
 };
 
 }  // namespace
@@ -50,7 +50,7 @@ Result<std::uint64_t> organize_today_files(platform::Platform& os, state::AppSta
       return std::unexpected(error_text(attributes.error()));
     }
     if (attributes->modified >= start_of_today) {
-      candidates.push_back({std::move(entry.path), std::string(entry.name)});
+      candidates.push_back({std::move(entry.path), NativeName(entry.name)});
     }
     return {};
   });
@@ -65,8 +65,8 @@ Result<std::uint64_t> organize_today_files(platform::Platform& os, state::AppSta
   for (TodayFile& file : candidates) {
     const NameParts parts = split_name(file.name);
     // The suffix keeps the extension as written, when it is text.
-    const std::string_view extension =
-        parts.extension && is_valid_utf8(*parts.extension) ? *parts.extension : std::string_view();
+    const NativeNameView extension =
+        parts.extension && is_unicode_name(*parts.extension) ? *parts.extension : NativeNameView();
     if (auto moved = moves.move(std::move(file.path), file.name, today_name, parts.stem, extension);
         !moved) {
       return std::unexpected(std::move(moved.error()));

@@ -76,14 +76,14 @@ Result<std::uint64_t> delete_duplicate_files(platform::Platform& os,
     if (!is_candidate(entry, platform::EntryKind::kFile, excluded)) {
       return {};
     }
-    if (!is_valid_utf8(entry.name)) {
+    if (!is_unicode_name(entry.name)) {
       return {};
     }
-    const std::optional<std::string> base = pattern.base_name(entry.name);
+    const std::optional<std::string> base = pattern.base_name(name_text(entry.name));
     if (!base) {
       return {};
     }
-    const std::filesystem::path base_path = *desktop / *base;
+    const std::filesystem::path base_path = *desktop / native_name(*base);
     auto base_attributes = os.attributes(base_path);
     if (!base_attributes || base_attributes->kind != platform::EntryKind::kFile) {
       return {};
