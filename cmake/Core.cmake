@@ -45,7 +45,5 @@ target_link_libraries(tidex_core PUBLIC ICU::uc ICU::i18n ${tidex_platform_libra
 add_executable(tidex-cli src/cli/main.cpp)
 target_link_libraries(tidex-cli PRIVATE tidex_core nlohmann_json::nlohmann_json tidex_warnings)
 
-# The core's tests run on Linux; under wine they need the finished seam.
-if(NOT WIN32)
-  include(cmake/CoreTests.cmake OPTIONAL)
-endif()
+# The core's tests, on Linux and under wine.
+include(cmake/CoreTests.cmake OPTIONAL)

@@ -1,34 +1,70 @@
-# Tests and benchmarks of the core.
+# Tests and benchmarks of the core. The same test sources build on Linux and
+# for Windows (run under wine, cmake/WindowsTests.cmake); each platform adds
+# the tests of its own layer.
 find_package(GTest REQUIRED)
 include(GoogleTest)
 
-add_library(tidex_test_support STATIC tests/core/test_support.cpp)
+if(WIN32)
+  set(tidex_test_support_platform tests/core/test_support_windows.cpp
+      tests/windows/windows_test_support.cpp)
+else()
+  set(tidex_test_support_platform tests/core/test_support_linux.cpp tests/core/unprivileged.cpp)
+endif()
+add_library(tidex_test_support STATIC tests/core/test_support.cpp ${tidex_test_support_platform})
+target_include_directories(tidex_test_support PUBLIC ${CMAKE_SOURCE_DIR}/tests/core)
+if(WIN32)
+  target_include_directories(tidex_test_support PUBLIC ${CMAKE_SOURCE_DIR}/tests/windows)
+endif()
 target_link_libraries(tidex_test_support PUBLIC tidex_core GTest::gtest PRIVATE tidex_warnings)
+
+set(tidex_core_test_sources
+  tests/core/bridge_test.cpp
+  tests/core/classify_test.cpp
+  tests/core/cleanup_test.cpp
+  tests/core/json_input_test.cpp
+  tests/core/move_into_test.cpp
+  tests/core/no_desktop_test.cpp
+  tests/core/organize_test.cpp
+  tests/core/recycle_bin_test.cpp
+  tests/core/target_names_test.cpp
+  tests/core/roundtrip_test.cpp
+  tests/core/text_test.cpp
+  tests/core/today_test.cpp
+  tests/core/undo_test.cpp
+)
+# The Linux layer's own cases: XDG folders, renames, local time, the trash;
+# and the in-memory platform, which gives the errno values of Linux calls.
+if(NOT WIN32)
+  list(APPEND tidex_core_test_sources tests/core/memory_platform_test.cpp
+       tests/core/platform_test.cpp tests/core/trash_test.cpp)
+endif()
+
+add_executable(tidex_core_tests ${tidex_core_test_sources})
+set_target_properties(tidex_core_tests PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+target_link_libraries(tidex_core_tests PRIVATE tidex_test_support GTest::gtest_main
+                      nlohmann_json::nlohmann_json tidex_warnings)
+
+if(WIN32)
+  # One CTest entry per case, found in the sources; under wine in the
+  # suite's prefix. The recycle-bin cases start the suite's fake PowerShell.
+  add_dependencies(tidex_core_tests tidex-fake-powershell)
+  gtest_add_tests(TARGET tidex_core_tests SOURCES ${tidex_core_test_sources}
+                  TEST_LIST tidex_core_cases)
+  tidex_wine_tests(${tidex_core_cases})
+  # Whatever starts "powershell" finds the fake first (it prints nothing
+  # unless told), never a real one that would empty a recycle bin.
+  string(REPLACE "/" "\\" fake_powershell_folder "Z:${CMAKE_BINARY_DIR}/tests/fake-powershell")
+  set_property(TEST ${tidex_core_cases} APPEND PROPERTY ENVIRONMENT
+               "WINEPATH=${fake_powershell_folder}")
+  return()
+endif()
 
 # A file system, clock and trash in memory behind the platform interface.
 add_library(tidex_memory_platform STATIC tests/support/memory_platform.cpp)
 target_include_directories(tidex_memory_platform PUBLIC ${CMAKE_SOURCE_DIR}/tests/support)
 target_link_libraries(tidex_memory_platform PUBLIC tidex_core PRIVATE tidex_warnings)
+target_link_libraries(tidex_core_tests PRIVATE tidex_memory_platform)
 
-add_executable(tidex_core_tests
-  tests/core/bridge_test.cpp
-  tests/core/classify_test.cpp
-  tests/core/cleanup_test.cpp
-  tests/core/json_input_test.cpp
-  tests/core/memory_platform_test.cpp
-  tests/core/no_desktop_test.cpp
-  tests/core/organize_test.cpp
-  tests/core/platform_test.cpp
-  tests/core/target_names_test.cpp
-  tests/core/roundtrip_test.cpp
-  tests/core/text_test.cpp
-  tests/core/today_test.cpp
-  tests/core/trash_test.cpp
-  tests/core/undo_test.cpp
-)
-set_target_properties(tidex_core_tests PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
-target_link_libraries(tidex_core_tests PRIVATE tidex_test_support tidex_memory_platform GTest::gtest_main
-                      nlohmann_json::nlohmann_json tidex_warnings)
 # Empties one trash folder; the trash tests run it as an unprivileged user.
 add_executable(tidex-test-empty-trash tests/core/empty_trash_helper.cpp)
 set_target_properties(tidex-test-empty-trash PROPERTIES RUNTIME_OUTPUT_DIRECTORY

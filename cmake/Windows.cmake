@@ -1,10 +1,9 @@
 # The Windows build, cross-compiled with mingw-w64 (see `make windows`):
-# the Windows platform layer and its tests under wine. The core and
-# tidex-cli join it with TIDEX_WINDOWS_CORE once the commands reach the
-# system only through the platform layer.
+# the Windows platform layer, the core and tidex-cli.exe, and their tests
+# under wine.
 include(cmake/WindowsDeps.cmake)
 
-option(TIDEX_WINDOWS_CORE "Build the core and tidex-cli.exe for Windows" OFF)
+option(TIDEX_WINDOWS_CORE "Build the core and tidex-cli.exe for Windows" ON)
 
 # Windows 10 APIs (GetSystemTimePreciseAsFileTime needs Windows 8).
 add_library(tidex_windows_api INTERFACE)
@@ -29,9 +28,11 @@ target_link_libraries(tidex_platform_windows PUBLIC tidex_windows_api shell32 ol
 # that its arguments arrive as UTF-8 bytes.
 set(TIDEX_CLI_RESOURCES ${CMAKE_SOURCE_DIR}/src/cli/tidex-cli.rc)
 
+# The layer's suite and the wine harness come first: the core's tests run
+# under the same harness.
+include(cmake/WindowsTests.cmake)
+
 if(TIDEX_WINDOWS_CORE)
   include(cmake/Core.cmake)
   target_sources(tidex-cli PRIVATE ${TIDEX_CLI_RESOURCES})
 endif()
-
-include(cmake/WindowsTests.cmake)

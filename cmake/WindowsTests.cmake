@@ -29,12 +29,14 @@ set_tests_properties(wine-stop PROPERTIES FIXTURES_CLEANUP wine TIMEOUT 60)
 set_tests_properties(wine-start wine-stop PROPERTIES
   ENVIRONMENT "${TIDEX_WINE_ENV}" ENVIRONMENT_MODIFICATION "${TIDEX_WINE_ENV_CHANGES}")
 
-# tidex_wine_tests(TEST...): runs the tests under wine in the suite's prefix.
+# tidex_wine_tests(TEST...): runs the tests under wine in the suite's prefix;
+# a case that GoogleTest skips counts as skipped.
 function(tidex_wine_tests)
   set_tests_properties(${ARGN} PROPERTIES
     FIXTURES_REQUIRED wine
     ENVIRONMENT "${TIDEX_WINE_ENV}"
     ENVIRONMENT_MODIFICATION "${TIDEX_WINE_ENV_CHANGES}"
+    SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]"
     TIMEOUT 60)
 endfunction()
 

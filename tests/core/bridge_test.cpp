@@ -138,12 +138,12 @@ TEST_F(Bridge, ArgumentsNestedTooDeepAreRefusedAtTheFirstKey) {
             "invalid args `prefix` for command `get_classification_preview`: recursion limit "
             "exceeded");
   // Nothing ran.
-  EXPECT_TRUE(fs::exists(home.desktop() / "a.pdf"));
+  EXPECT_TRUE(tidex_test::entry_exists(home.desktop() / "a.pdf"));
   // 128 levels are accepted.
   EXPECT_EQ(call("organize_files", R"({"prefix":"◇","excluded":[],"x":)" + deep(127) + "}")
                 ->value_or("(failure)"),
             "1");
-  EXPECT_TRUE(fs::exists(home.desktop() / "◇PDF" / "a.pdf"));
+  EXPECT_TRUE(tidex_test::entry_exists(home.at("◇PDF/a.pdf")));
   // A command that decodes no key ignores its arguments, whatever they are.
   EXPECT_EQ(call("undo_last_operation", far_too_deep)->value_or("(failure)"), "1");
 }

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
+#include <fstream>
 
 #include "commands/system/undo.hpp"
 #include "test_support.hpp"
@@ -83,13 +83,34 @@ TEST_F(Classify, MovesFoldersAndUndoBringsThemBack) {
   home.file("notes/a.txt");
   const fs::path excluded = home.folder("private");
   home.file("private/x.py");
+
+  auto moved = classify_folders(os, state, "◇", {tidex_test::text_of(excluded)}, kDefaultRules);
+  ASSERT_TRUE(moved) << moved.error();
+  EXPECT_EQ(*moved, 2u);
+  EXPECT_EQ(tidex_test::read_file(home.at("◇WebProject/site/index.html")), "page");
+  EXPECT_EQ(names_in(home.at("◇Memo")), (std::vector<std::string>{"notes"}));
+  EXPECT_TRUE(tidex_test::entry_exists(home.desktop() / "private"));
+
+  EXPECT_EQ(*undo_last_operation(os, state), 2u);
+  EXPECT_EQ(names_in(home.desktop()),
+            (std::vector<std::string>{"notes", "private", "site", "◇Memo", "◇WebProject"}));
+}
+
+TEST_F(Classify, MovesFoldersAndLinksAndUndoBringsThemBack) {
+  if (auto why = tidex_test::links_unavailable()) {
+    GTEST_SKIP() << *why;
+  }
+  home.file("site/index.html", "page");
+  home.file("notes/a.txt");
+  const fs::path excluded = home.folder("private");
+  home.file("private/x.py");
   fs::create_directory_symlink(home.home() / ".config", home.desktop() / "linked");
 
   auto moved = classify_folders(os, state, "◇", {excluded.string()}, kDefaultRules);
   ASSERT_TRUE(moved) << moved.error();
   EXPECT_EQ(*moved, 3u);
-  EXPECT_EQ(tidex_test::read_file(home.desktop() / "◇WebProject/site/index.html"), "page");
-  EXPECT_TRUE(fs::is_symlink(home.desktop() / "◇NoCategories/linked"));
+  EXPECT_EQ(tidex_test::read_file(home.at("◇WebProject/site/index.html")), "page");
+  EXPECT_TRUE(fs::is_symlink(home.at("◇NoCategories/linked")));
   EXPECT_TRUE(fs::exists(home.desktop() / "private"));
 
   EXPECT_EQ(*undo_last_operation(os, state), 3u);
@@ -103,26 +124,26 @@ TEST_F(Classify, ATakenNameGetsTheWholeNameAndMilliseconds) {
   home.folder("◇WebProject/site.v2");
   home.file("site.v2/index.html");
   ASSERT_EQ(*classify_folders(os, state, "◇", {}, kDefaultRules), 1u);
-  EXPECT_TRUE(fs::exists(home.desktop() / "◇WebProject/site.v2_1709600000123/index.html"));
+  EXPECT_TRUE(tidex_test::entry_exists(home.at("◇WebProject/site.v2_1709600000123/index.html")));
 }
 
 TEST_F(Classify, AFileNamedLikeTheCategoryIsNotReplaced) {
   home.file("◇NoCategories", "file");
   home.folder("plain");
   EXPECT_EQ(classify_folders(os, state, "◇", {}, kDefaultRules).error(),
-            "Not a directory (os error 20)");
-  EXPECT_EQ(tidex_test::read_file(home.desktop() / "◇NoCategories"), "file");
-  EXPECT_TRUE(fs::exists(home.desktop() / "plain"));
+            tidex_test::kNotAFolder.text);
+  EXPECT_EQ(tidex_test::read_file(home.at("◇NoCategories")), "file");
+  EXPECT_TRUE(tidex_test::entry_exists(home.desktop() / "plain"));
 }
 
 TEST_F(Classify, AFolderThatCannotBeListedStopsTheRun) {
   home.folder("a");
   home.folder("b");
-  os.fail_open(home.desktop() / "b", EACCES);
+  os.fail_open(home.desktop() / "b", tidex_test::kAccessDenied.code);
   EXPECT_EQ(get_classification_preview(os, "◇", {}, kDefaultRules).error(),
-            "Permission denied (os error 13)");
+            tidex_test::kAccessDenied.text);
   EXPECT_EQ(classify_folders(os, state, "◇", {}, kDefaultRules).error(),
-            "Permission denied (os error 13)");
+            tidex_test::kAccessDenied.text);
   EXPECT_EQ(state.history.size(), 0u);
 }
 
@@ -130,20 +151,22 @@ TEST_F(Classify, FailingAtTheThirdFolderKeepsTheFirstTwoUnrecorded) {
   for (const char* name : {"one", "two", "three", "four"}) {
     home.folder(name);
   }
-  os.fail_rename(3, EBUSY);
-  EXPECT_EQ(classify_folders(os, state, "◇", {}, kDefaultRules).error(),
-            "Device or resource busy (os error 16)");
-  EXPECT_EQ(names_in(home.desktop() / "◇NoCategories").size(), 2u);
+  os.fail_rename(3, tidex_test::kBusy.code);
+  EXPECT_EQ(classify_folders(os, state, "◇", {}, kDefaultRules).error(), tidex_test::kBusy.text);
+  EXPECT_EQ(names_in(home.at("◇NoCategories")).size(), 2u);
   EXPECT_EQ(state.history.size(), 0u);
 }
 
 TEST_F(Classify, FolderNamesThatAreNotUtf8) {
+  if (auto why = tidex_test::invalid_names_unavailable()) {
+    GTEST_SKIP() << *why;
+  }
   home.file("proj\xFF/main.py");
   home.file("◇\xFF-prefixed/a.py");  // begins with the prefix as text
   EXPECT_EQ(preview("◇", kDefaultRules),
             (std::map<std::string, std::string>{{"proj\xEF\xBF\xBD", "◇PythonProject"}}));
   ASSERT_EQ(*classify_folders(os, state, "◇", {}, kDefaultRules), 1u);
-  EXPECT_TRUE(fs::exists(home.desktop() / "◇PythonProject" / "proj\xFF" / "main.py"));
+  EXPECT_TRUE(fs::exists(home.at("◇PythonProject/proj\xFF/main.py")));
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // Deleting copy-named duplicates and empty new folders.
 #include <gtest/gtest.h>
 
-#include <cerrno>
+#include <cstdio>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -57,6 +57,47 @@ class Cleanup : public ::testing::Test {
 TEST_F(Cleanup, DeletesCopiesWhoseBaseFileExists) {
   home.file("photo.jpg", "original");
   home.file("photo (1).jpg", "different contents");
+  home.file("報告書.docx");
+  home.file("報告書 - コピー.docx");
+  home.file("orphan (1).jpg");
+  home.folder("dir.txt");
+  home.file("dir (1).txt");
+  home.folder("folder (1).txt");
+  home.file("Mail.url");
+  home.file("Mail (1).url");
+
+  auto deleted = delete_duplicate_files(os, {});
+  ASSERT_TRUE(deleted) << deleted.error();
+  EXPECT_EQ(*deleted, 3u);
+  EXPECT_EQ(names_in(home.desktop()),
+            (std::vector<std::string>{"Mail.url", "dir (1).txt", "dir.txt", "folder (1).txt",
+                                      "orphan (1).jpg", "photo.jpg", "報告書.docx"}));
+}
+
+// Where names ignore case, a copy's base is found under any case, and a
+// read-only copy goes as well.
+TEST_F(Cleanup, BaseNamesFollowTheFileSystemsCase) {
+  home.file("photo.jpg", "original");
+  home.file("Photo (1).JPG", "copy");
+  home.file("notes.txt", "notes");
+  const fs::path locked = home.file("notes (1).txt", "copy");
+  fs::permissions(locked, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  auto deleted = delete_duplicate_files(os, {});
+  ASSERT_TRUE(deleted) << deleted.error();
+  const bool ignore_case = tidex_test::names_ignore_case();
+  EXPECT_EQ(*deleted, ignore_case ? 2u : 1u);
+  EXPECT_EQ(names_in(home.desktop()),
+            ignore_case ? (std::vector<std::string>{"notes.txt", "photo.jpg"})
+                        : (std::vector<std::string>{"Photo (1).JPG", "notes.txt", "photo.jpg"}));
+  EXPECT_EQ(tidex_test::read_file(home.desktop() / "photo.jpg"), "original");
+}
+
+TEST_F(Cleanup, DeletesCopiesWhoseBaseIsALinkToAFile) {
+  if (auto why = tidex_test::links_unavailable()) {
+    GTEST_SKIP() << *why;
+  }
+  home.file("photo.jpg", "original");
+  home.file("photo (1).jpg", "different contents");
   home.file("orphan (1).jpg");
   home.folder("dir.txt");
   home.file("dir (1).txt");
@@ -82,12 +123,14 @@ TEST_F(Cleanup, DeletesCopiesWhoseBaseFileExists) {
 TEST(Duplicates, ACopyThatIsItsBaseStays) {
   struct Case {
     std::string what;
+    bool needs_links;
     std::function<void(const TempHome&)> build;
     std::uint64_t deleted;
     std::map<std::string, std::string> after;  // the Desktop, links not followed
   };
   const std::vector<Case> cases = {
       {"the base is a link to the copy",
+       true,
        [](const TempHome& h) {
          h.file("photo (1).jpg", "the only data");
          fs::create_symlink("photo (1).jpg", h.desktop() / "photo.jpg");
@@ -95,6 +138,7 @@ TEST(Duplicates, ACopyThatIsItsBaseStays) {
        0,
        {{"photo (1).jpg", "file:the only data"}, {"photo.jpg", "link:photo (1).jpg"}}},
       {"the copy is a link to the base",
+       true,
        [](const TempHome& h) {
          h.file("b.txt", "B");
          fs::create_symlink("b.txt", h.desktop() / "b (1).txt");
@@ -102,6 +146,7 @@ TEST(Duplicates, ACopyThatIsItsBaseStays) {
        0,
        {{"b (1).txt", "link:b.txt"}, {"b.txt", "file:B"}}},
       {"the copy is a hard link of the base",
+       false,
        [](const TempHome& h) {
          h.file("a.txt", "A");
          fs::create_hard_link(h.desktop() / "a.txt", h.desktop() / "a (1).txt");
@@ -109,6 +154,7 @@ TEST(Duplicates, ACopyThatIsItsBaseStays) {
        0,
        {{"a (1).txt", "file:A"}, {"a.txt", "file:A"}}},
       {"both are links to one file outside",
+       true,
        [](const TempHome& h) {
          std::ofstream(h.home() / "data.txt") << "D";
          fs::create_symlink("../data.txt", h.desktop() / "d.txt");
@@ -117,6 +163,7 @@ TEST(Duplicates, ACopyThatIsItsBaseStays) {
        0,
        {{"d (1).txt", "link:../data.txt"}, {"d.txt", "link:../data.txt"}}},
       {"a copy linking elsewhere goes as a link",
+       true,
        [](const TempHome& h) {
          h.file("c.txt", "C");
          h.file("other.txt", "O");
@@ -125,6 +172,7 @@ TEST(Duplicates, ACopyThatIsItsBaseStays) {
        1,
        {{"c.txt", "file:C"}, {"other.txt", "file:O"}}},
       {"the base is a link loop",
+       true,
        [](const TempHome& h) {
          h.file("e (1).txt", "E");
          fs::create_symlink("e.txt", h.desktop() / "e.txt");
@@ -132,8 +180,13 @@ TEST(Duplicates, ACopyThatIsItsBaseStays) {
        0,
        {{"e (1).txt", "file:E"}, {"e.txt", "link:e.txt"}}},
   };
+  const std::optional<std::string> no_links = tidex_test::links_unavailable();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
+    if (c.needs_links && no_links) {
+      std::printf("[ NOT RUN  ] case \"%s\": %s\n", c.what.c_str(), no_links->c_str());
+      continue;
+    }
     TempHome home;
     FaultyPlatform os;
     c.build(home);
@@ -152,12 +205,15 @@ TEST_F(Cleanup, ExclusionsAndFailedDeletions) {
   home.file("a (3).txt");
   const fs::path excluded_base = home.file("b.txt");
   home.file("b (1).txt");
-  os.fail_remove(stuck, EBUSY);
+  os.fail_remove(stuck, tidex_test::kBusy.code);
 
-  EXPECT_EQ(*delete_duplicate_files(os, {excluded_copy.string(), excluded_base.string()}), 2u);
-  EXPECT_TRUE(fs::exists(excluded_copy));
-  EXPECT_TRUE(fs::exists(stuck));
-  EXPECT_FALSE(fs::exists(home.desktop() / "b (1).txt"));  // an excluded base still counts
+  EXPECT_EQ(*delete_duplicate_files(
+                os, {tidex_test::text_of(excluded_copy), tidex_test::text_of(excluded_base)}),
+            2u);
+  EXPECT_TRUE(tidex_test::entry_exists(excluded_copy));
+  EXPECT_TRUE(tidex_test::entry_exists(stuck));
+  EXPECT_FALSE(
+      tidex_test::entry_exists(home.desktop() / "b (1).txt"));  // an excluded base still counts
 }
 
 TEST_F(Cleanup, AChainDependsOnTheListingOrder) {
@@ -166,15 +222,15 @@ TEST_F(Cleanup, AChainDependsOnTheListingOrder) {
   home.file("a (1) (1).txt");
   const auto deleted = *delete_duplicate_files(os, {});
   EXPECT_TRUE(deleted == 1u || deleted == 2u);
-  EXPECT_FALSE(fs::exists(home.desktop() / "a (1).txt"));
-  EXPECT_TRUE(fs::exists(home.desktop() / "a.txt"));
+  EXPECT_FALSE(tidex_test::entry_exists(home.desktop() / "a (1).txt"));
+  EXPECT_TRUE(tidex_test::entry_exists(home.desktop() / "a.txt"));
 }
 
 TEST_F(Cleanup, DuplicateFailures) {
   home.file("a.txt");
   home.file("a (1).txt");
-  os.fail_listing(home.desktop(), 0, EIO);
-  EXPECT_EQ(delete_duplicate_files(os, {}).error(), "Input/output error (os error 5)");
+  os.fail_listing(home.desktop(), 0, tidex_test::kIoError.code);
+  EXPECT_EQ(delete_duplicate_files(os, {}).error(), tidex_test::kIoError.text);
   FaultyPlatform nowhere;
   nowhere.hide_desktop();
   EXPECT_EQ(delete_duplicate_files(nowhere, {}).error(),
@@ -191,9 +247,33 @@ TEST_F(Cleanup, RemovesEmptyNewFolders) {
   home.folder("New folder");
   home.file("新しいフォルダー.txt");
   const fs::path excluded = home.folder("新しいフォルダー (5)");
+  home.folder("新しいフォルダー (hidden)/.hidden");
+
+  auto removed = delete_new_folders(os, {tidex_test::text_of(excluded)});
+  ASSERT_TRUE(removed) << removed.error();
+  EXPECT_EQ(*removed, 3u);
+  EXPECT_EQ(names_in(home.desktop()),
+            (std::vector<std::string>{"New folder", "新しいフォルダ", "新しいフォルダー (3)",
+                                      "新しいフォルダー (4)", "新しいフォルダー (5)",
+                                      "新しいフォルダー (hidden)", "新しいフォルダー.txt"}));
+}
+
+TEST_F(Cleanup, RemovesEmptyNewFoldersAndLinks) {
+  if (auto why = tidex_test::links_unavailable()) {
+    GTEST_SKIP() << *why;
+  }
+  home.folder("新しいフォルダー");
+  home.folder("新しいフォルダー (2)");
+  home.folder("旧新しいフォルダー資料");
+  home.file("新しいフォルダー (3)/file.txt");
+  home.folder("新しいフォルダー (4)/sub");
+  home.folder("新しいフォルダ");
+  home.folder("New folder");
+  home.file("新しいフォルダー.txt");
+  const fs::path excluded = home.folder("新しいフォルダー (5)");
   const fs::path target = home.home() / "target";
   fs::create_directories(target);
-  fs::create_directory_symlink(target, home.desktop() / "新しいフォルダー (link)");
+  fs::create_directory_symlink(target, home.at("新しいフォルダー (link)"));
   home.folder("新しいフォルダー (hidden)/.hidden");
 
   auto removed = delete_new_folders(os, {excluded.string()});
@@ -208,8 +288,8 @@ TEST_F(Cleanup, RemovesEmptyNewFolders) {
 
 TEST_F(Cleanup, AFailedRemovalEndsTheRun) {
   const fs::path stuck = home.folder("新しいフォルダー");
-  os.fail_remove(stuck, EBUSY);
-  EXPECT_EQ(delete_new_folders(os, {}).error(), "Device or resource busy (os error 16)");
+  os.fail_remove(stuck, tidex_test::kBusy.code);
+  EXPECT_EQ(delete_new_folders(os, {}).error(), tidex_test::kBusy.text);
   FaultyPlatform working;
   EXPECT_EQ(*delete_new_folders(working, {}), 1u);
   EXPECT_EQ(*delete_new_folders(working, {}), 0u);

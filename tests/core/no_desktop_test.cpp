@@ -3,6 +3,7 @@
 // anything, while undo still works on its recorded paths.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
 #include <functional>
 
@@ -39,34 +40,36 @@ std::vector<std::string> run_desktop_commands(platform::Platform& os, state::App
 TEST(NoDesktop, AMissingFolderOrAFileInItsPlace) {
   struct Case {
     std::string what;
+    bool needs_links;
     std::function<void(const TempHome&)> build;
   };
   const std::vector<Case> cases = {
-      {"missing", [](const TempHome& h) { fs::remove(h.desktop()); }},
-      {"a file",
+      {"missing", false, [](const TempHome& h) { fs::remove(h.desktop()); }},
+      {"a file", false,
        [](const TempHome& h) {
          fs::remove(h.desktop());
          std::ofstream(h.desktop()) << "not a folder";
        }},
-      {"a link to a file",
+      {"a link to a file", true,
        [](const TempHome& h) {
          fs::remove(h.desktop());
          std::ofstream(h.home() / "file") << "not a folder";
          fs::create_symlink(h.home() / "file", h.desktop());
        }},
-      {"a dangling link",
+      {"a dangling link", true,
        [](const TempHome& h) {
          fs::remove(h.desktop());
          fs::create_symlink(h.home() / "gone", h.desktop());
        }},
-      {"configured, missing",
-       [](const TempHome& h) {
-         std::ofstream(h.home() / ".config/user-dirs.dirs")
-             << "XDG_DESKTOP_DIR=\"$HOME/デスクトップ\"\n";
-       }},
+      {"configured, missing", false, [](const TempHome& h) { h.point_desktop_at("デスクトップ"); }},
   };
+  const std::optional<std::string> no_links = tidex_test::links_unavailable();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
+    if (c.needs_links && no_links) {
+      std::printf("[ NOT RUN  ] case \"%s\": %s\n", c.what.c_str(), no_links->c_str());
+      continue;
+    }
     TempHome home;
     FaultyPlatform os;
     state::AppState state;
@@ -79,6 +82,9 @@ TEST(NoDesktop, AMissingFolderOrAFileInItsPlace) {
 }
 
 TEST(NoDesktop, ALinkToAFolderIsADesktop) {
+  if (auto why = tidex_test::links_unavailable()) {
+    GTEST_SKIP() << *why;
+  }
   TempHome home;
   FaultyPlatform os;
   state::AppState state;
@@ -95,7 +101,7 @@ TEST(NoDesktop, UndoWorksWithoutADesktop) {
   state::AppState state;
   home.file("a.txt", "A");
   ASSERT_EQ(*organize_files(os, state, "◇", {}), 1u);
-  std::ofstream(home.home() / ".config/user-dirs.dirs") << "XDG_DESKTOP_DIR=\"$HOME/gone\"\n";
+  home.point_desktop_at("gone");
   ASSERT_EQ(get_organization_preview(os, "◇", {}).error(),
             "デスクトップディレクトリが見つかりません");
 

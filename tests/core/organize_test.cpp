@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
+#include <fstream>
 
 #include "commands/system/undo.hpp"
 #include "test_support.hpp"
@@ -11,6 +11,7 @@
 namespace tidex_lib::commands {
 namespace {
 
+using tidex_test::entry_exists;
 using tidex_test::FaultyPlatform;
 using tidex_test::names_in;
 using tidex_test::read_file;
@@ -71,7 +72,7 @@ TEST_F(Organize, MovesFilesAndRecordsOneBatch) {
   EXPECT_EQ(*moved, 3u);
   EXPECT_EQ(names_in(home.desktop()),
             (std::vector<std::string>{"Links.lnk", "keep", "◇PDF", "◇TXT"}));
-  EXPECT_EQ(names_in(home.desktop() / "◇PDF"), (std::vector<std::string>{"a.pdf", "b.PDF"}));
+  EXPECT_EQ(names_in(home.at("◇PDF")), (std::vector<std::string>{"a.pdf", "b.PDF"}));
   EXPECT_EQ(state.history.size(), 1u);
 
   // Nothing left to move: no batch.
@@ -81,7 +82,7 @@ TEST_F(Organize, MovesFilesAndRecordsOneBatch) {
   EXPECT_EQ(*undo_last_operation(os, state), 3u);
   EXPECT_EQ(read_file(home.desktop() / "b.PDF"), "B");
   // The extension folders stay, emptied.
-  EXPECT_TRUE(fs::is_empty(home.desktop() / "◇PDF"));
+  EXPECT_TRUE(names_in(home.at("◇PDF")).empty());
   EXPECT_EQ(undo_last_operation(os, state).error(), "元に戻す履歴がありません。");
 }
 
@@ -93,9 +94,9 @@ TEST_F(Organize, CollisionsGetTheLowerCasedExtensionAfterTheMilliseconds) {
   home.file("README", "new");
 
   ASSERT_EQ(*organize_files(os, state, "◇", {}), 2u);
-  EXPECT_EQ(read_file(home.desktop() / "◇PDF/report_1709600000123.pdf"), "new");
-  EXPECT_EQ(read_file(home.desktop() / "◇NO_EXTENSION/README_1709600000123"), "new");
-  EXPECT_EQ(read_file(home.desktop() / "◇PDF/report.PDF"), "old");
+  EXPECT_EQ(read_file(home.at("◇PDF/report_1709600000123.pdf")), "new");
+  EXPECT_EQ(read_file(home.at("◇NO_EXTENSION/README_1709600000123")), "new");
+  EXPECT_EQ(read_file(home.at("◇PDF/report.PDF")), "old");
 
   // Undo brings them back under their Desktop names.
   EXPECT_EQ(*undo_last_operation(os, state), 2u);
@@ -104,6 +105,10 @@ TEST_F(Organize, CollisionsGetTheLowerCasedExtensionAfterTheMilliseconds) {
 }
 
 TEST_F(Organize, CaseVariantsArrivingInOneMillisecondBothMove) {
+  if (tidex_test::names_ignore_case()) {
+    GTEST_SKIP() << "names that differ only in case are one name here: no two Desktop files "
+                    "give one suffixed name";
+  }
   // The variants are all taken in the folder, and each gets the same
   // time-suffixed name report_{ms}.pdf unless the clock moves on.
   for (const char* name : {"report.PDF", "report.pdf", "report.Pdf"}) {
@@ -118,10 +123,46 @@ TEST_F(Organize, CaseVariantsArrivingInOneMillisecondBothMove) {
     return platform::Clock::time_point(std::chrono::milliseconds(ms));
   });
   ASSERT_EQ(*organize_files(os, state, "◇", {}), 3u);
-  EXPECT_EQ(names_in(home.desktop() / "◇PDF").size(), 6u);
+  EXPECT_EQ(names_in(home.at("◇PDF")).size(), 6u);
+  EXPECT_GT(os.waits(), 0);
+}
+
+// Where names ignore case, a file meets its case variant in the target
+// folder: it moves under the suffixed name and the variant stays.
+TEST_F(Organize, ACaseVariantInTheFolderIsATakenName) {
+  os.set_clock([] { return platform::Clock::time_point(1709600000123ms); });
+  home.file("◇PDF/report.pdf", "old");
+  home.file("Report.PDF", "new");
+  ASSERT_EQ(*organize_files(os, state, "◇", {}), 1u);
+  if (tidex_test::names_ignore_case()) {
+    EXPECT_EQ(names_in(home.at("◇PDF")),
+              (std::vector<std::string>{"Report_1709600000123.pdf", "report.pdf"}));
+    EXPECT_EQ(read_file(home.at("◇PDF/Report_1709600000123.pdf")), "new");
+  } else {
+    EXPECT_EQ(names_in(home.at("◇PDF")), (std::vector<std::string>{"Report.PDF", "report.pdf"}));
+  }
+  EXPECT_EQ(read_file(home.at("◇PDF/report.pdf")), "old");
+  EXPECT_EQ(*undo_last_operation(os, state), 1u);
+  EXPECT_EQ(read_file(home.desktop() / "Report.PDF"), "new");
+}
+
+TEST_F(Organize, Exclusions) {
+  const fs::path secret = home.file("secret.txt");
+  home.file("plain.txt");
+  const fs::path other = home.file("other.txt");
+  ASSERT_EQ(*organize_files(os, state, "◇", {tidex_test::text_of(secret)}), 2u);
+  EXPECT_TRUE(tidex_test::entry_exists(secret));
+  EXPECT_FALSE(tidex_test::entry_exists(other));
+
+  // The Desktop folder itself in the list excludes everything.
+  home.file("more.txt");
+  EXPECT_TRUE(get_organization_preview(os, "◇", {tidex_test::text_of(home.desktop())})->empty());
 }
 
 TEST_F(Organize, ExclusionsAndLinks) {
+  if (auto why = tidex_test::links_unavailable()) {
+    GTEST_SKIP() << *why;
+  }
   const fs::path secret = home.file("secret.txt");
   home.file("plain.txt");
   fs::create_symlink(home.home() / "outside.txt", home.desktop() / "dangling.txt");
@@ -132,7 +173,7 @@ TEST_F(Organize, ExclusionsAndLinks) {
   ASSERT_EQ(*organize_files(os, state, "◇", {secret.string()}), 2u);
   EXPECT_TRUE(fs::exists(secret));
   // The link itself moved; its target stayed.
-  EXPECT_TRUE(fs::is_symlink(home.desktop() / "◇TXT/link.txt"));
+  EXPECT_TRUE(fs::is_symlink(home.at("◇TXT/link.txt")));
   EXPECT_EQ(read_file(home.home() / "target.txt"), "T");
   // A dangling link is neither a file nor a folder.
   EXPECT_TRUE(fs::is_symlink(home.desktop() / "dangling.txt"));
@@ -143,21 +184,27 @@ TEST_F(Organize, ExclusionsAndLinks) {
 }
 
 TEST_F(Organize, NamesThatAreNotUtf8) {
+  if (auto why = tidex_test::invalid_names_unavailable()) {
+    GTEST_SKIP() << *why;
+  }
   home.file("bad\xFF.txt", "raw");
   auto preview = get_organization_preview(os, "◇", {});
   ASSERT_EQ(preview->size(), 1u);
   EXPECT_EQ((*preview)[0].filename, "unknown");
   EXPECT_EQ((*preview)[0].target_dir, "◇TXT");
   ASSERT_EQ(*organize_files(os, state, "◇", {}), 1u);
-  EXPECT_EQ(read_file(home.desktop() / "◇TXT" / "bad\xFF.txt"), "raw");
+  EXPECT_EQ(read_file(home.at("◇TXT/bad\xFF.txt")), "raw");
 }
 
 TEST_F(Organize, ATimeSuffixKeepsANonUtf8BaseName) {
+  if (auto why = tidex_test::invalid_names_unavailable()) {
+    GTEST_SKIP() << *why;
+  }
   os.set_clock([] { return platform::Clock::time_point(5000ms); });
   home.file("◇TXT/bad\xFF.txt", "old");
   home.file("bad\xFF.txt", "new");
   ASSERT_EQ(*organize_files(os, state, "◇", {}), 1u);
-  EXPECT_EQ(read_file(home.desktop() / "◇TXT" / "bad\xFF_5000.txt"), "new");
+  EXPECT_EQ(read_file(home.at("◇TXT/bad\xFF_5000.txt")), "new");
 }
 
 TEST_F(Organize, AFileStandingWhereAFolderShouldBeFailsTheMove) {
@@ -167,20 +214,23 @@ TEST_F(Organize, AFileStandingWhereAFolderShouldBeFailsTheMove) {
   // file ◇PDF is organised itself, or the move into it fails.
   auto moved = organize_files(os, state, "◇", {});
   if (moved) {
-    EXPECT_EQ(read_file(home.desktop() / "◇NO_EXTENSION/◇PDF"), "I am a file");
+    EXPECT_EQ(read_file(home.at("◇NO_EXTENSION/◇PDF")), "I am a file");
   } else {
-    EXPECT_EQ(moved.error(), "Not a directory (os error 20)");
-    EXPECT_EQ(read_file(home.desktop() / "◇PDF"), "I am a file");
+    EXPECT_EQ(moved.error(), tidex_test::kNotAFolder.text);
+    EXPECT_EQ(read_file(home.at("◇PDF")), "I am a file");
     EXPECT_EQ(state.history.size(), 0u);
   }
 }
 
-// A 251-byte stem with "_" and the milliseconds would pass the 255-byte
-// limit: the run still moves it, under a shortened stem, and records it.
+// A 251-unit stem with "_" and the milliseconds would pass the 255-unit
+// limit (bytes here, UTF-16 units on Windows): the run still moves it, under
+// a shortened stem, and records it. Under wine names are also UTF-8 on a
+// 255-byte Unix file system, so the Windows stem is ASCII.
 TEST_F(Organize, ACollidingLongNameIsShortenedToFit) {
+  const bool utf16 = sizeof(platform::NativeName::value_type) == 2;
   std::string stem = "a";
-  for (int i = 0; i < 83; ++i) {
-    stem += "あ";
+  for (int i = 0; i < (utf16 ? 249 : 83); ++i) {
+    stem += utf16 ? "c" : "あ";
   }
   stem += "b";
   const std::string name = stem + ".txt";
@@ -190,15 +240,15 @@ TEST_F(Organize, ACollidingLongNameIsShortenedToFit) {
   auto moved = organize_files(os, state, "◇", {});
   ASSERT_TRUE(moved) << moved.error();
   EXPECT_EQ(*moved, 1u);
-  const auto names = names_in(home.desktop() / "◇TXT");
+  const auto names = names_in(home.at("◇TXT"));
   ASSERT_EQ(names.size(), 2u);
   const std::string& shortened = names[0] == name ? names[1] : names[0];
   EXPECT_LE(shortened.size(), 255u);
-  EXPECT_TRUE(shortened.starts_with(stem.substr(0, 235) + "_")) << shortened;
-  EXPECT_EQ(read_file(home.desktop() / "◇TXT" / shortened), "new");
+  EXPECT_TRUE(shortened.starts_with(stem.substr(0, utf16 ? 237 : 235) + "_")) << shortened;
+  EXPECT_EQ(read_file(home.at("◇TXT/" + shortened)), "new");
 
   EXPECT_EQ(*undo_last_operation(os, state), 1u);
-  EXPECT_EQ(read_file(home.desktop() / name), "new");
+  EXPECT_EQ(read_file(home.at(name)), "new");
 }
 
 TEST_F(Organize, FailingPartWayRecordsNothing) {
@@ -208,15 +258,15 @@ TEST_F(Organize, FailingPartWayRecordsNothing) {
   for (const char* name : {"1.pdf", "2.pdf", "3.pdf", "4.pdf"}) {
     home.file(name);
   }
-  os.fail_rename(os.renames() + 3, EACCES);
-  EXPECT_EQ(organize_files(os, state, "◇", {}).error(), "Permission denied (os error 13)");
-  EXPECT_EQ(names_in(home.desktop() / "◇PDF").size(), 2u);
+  os.fail_rename(os.renames() + 3, tidex_test::kAccessDenied.code);
+  EXPECT_EQ(organize_files(os, state, "◇", {}).error(), tidex_test::kAccessDenied.text);
+  EXPECT_EQ(names_in(home.at("◇PDF")).size(), 2u);
   EXPECT_EQ(state.history.size(), 1u);
 
   // Undo reverses the earlier batch, not the failed run.
   EXPECT_EQ(*undo_last_operation(os, state), 1u);
-  EXPECT_TRUE(fs::exists(home.desktop() / "earlier.txt"));
-  EXPECT_EQ(names_in(home.desktop() / "◇PDF").size(), 2u);
+  EXPECT_TRUE(tidex_test::entry_exists(home.desktop() / "earlier.txt"));
+  EXPECT_EQ(names_in(home.at("◇PDF")).size(), 2u);
 }
 
 TEST_F(Organize, ListingAndFolderFailures) {
@@ -231,15 +281,14 @@ TEST_F(Organize, ListingAndFolderFailures) {
             "デスクトップディレクトリが見つかりません");
 
   FaultyPlatform full_disk;
-  full_disk.fail_create(home.desktop() / "◇TXT", ENOSPC);
-  EXPECT_EQ(organize_files(full_disk, state, "◇", {}).error(),
-            "No space left on device (os error 28)");
+  full_disk.fail_create(home.at("◇TXT"), tidex_test::kNoSpace.code);
+  EXPECT_EQ(organize_files(full_disk, state, "◇", {}).error(), tidex_test::kNoSpace.text);
   EXPECT_EQ(names_in(home.desktop()).size(), 3u);
 
-  os.fail_listing(home.desktop(), 2, EIO);
-  EXPECT_EQ(get_organization_preview(os, "◇", {}).error(), "Input/output error (os error 5)");
-  EXPECT_EQ(organize_files(os, state, "◇", {}).error(), "Input/output error (os error 5)");
-  EXPECT_EQ(names_in(home.desktop() / "◇TXT").size(), 2u);  // moved before the failure stay
+  os.fail_listing(home.desktop(), 2, tidex_test::kIoError.code);
+  EXPECT_EQ(get_organization_preview(os, "◇", {}).error(), tidex_test::kIoError.text);
+  EXPECT_EQ(organize_files(os, state, "◇", {}).error(), tidex_test::kIoError.text);
+  EXPECT_EQ(names_in(home.at("◇TXT")).size(), 2u);  // moved before the failure stay
   EXPECT_EQ(state.history.size(), 0u);
 }
 

@@ -1,5 +1,5 @@
-// The Linux layer: Desktop lookup, no-replace renames, folder removal, local
-// midnight, and collision-free moves on top of them.
+// The Linux layer: Desktop lookup, no-replace renames, folder removal and
+// local midnight. (The Windows layer has its own suite, tests/windows.)
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,7 +9,6 @@
 #include <ctime>
 #include <fstream>
 
-#include "commands/desktop.hpp"
 #include "platform/linux_platform.hpp"
 #include "platform/xdg.hpp"
 #include "test_support.hpp"
@@ -154,119 +153,6 @@ TEST(LocalDay, StartsAtMidnightOrTheFirstInstantOfTheDay) {
     ::localtime_r(&earlier, &before);
     EXPECT_EQ(before.tm_mday, 7);  // one second earlier is still Saturday
   });
-}
-
-TEST(MoveInto, TakenNamesGetTheMillisecondSuffix) {
-  TempHome home;
-  FaultyPlatform os;
-  const auto fixed = platform::Clock::time_point(1709600000123ms);
-  os.set_clock([fixed] { return fixed; });
-  const fs::path folder = home.folder("◇PDF");
-  home.file("◇PDF/report.PDF", "old");
-  const fs::path source = home.file("report.PDF", "new");
-
-  auto moved = commands::move_into(os, source, folder, "report.PDF", "report", "pdf");
-  ASSERT_TRUE(moved) << moved.error();
-  EXPECT_EQ(*moved, folder / "report_1709600000123.pdf");
-  EXPECT_EQ(tidex_test::read_file(folder / "report.PDF"), "old");
-
-  // A name without an extension gets no dot after the digits.
-  home.file("◇PDF/README", "old");
-  const fs::path readme = home.file("README", "new");
-  EXPECT_EQ(*commands::move_into(os, readme, folder, "README", "README", ""),
-            folder / "README_1709600000123");
-}
-
-TEST(MoveInto, WaitsForTheNextFreeMillisecond) {
-  TempHome home;
-  FaultyPlatform os;
-  long long ms = 1709600000000;
-  int reads = 0;
-  // The clock stands still for a few reads, then moves on.
-  os.set_clock([&] {
-    if (++reads > 3)
-      ++ms;
-    return platform::Clock::time_point(std::chrono::milliseconds(ms));
-  });
-  const fs::path folder = home.folder("◇PDF");
-  home.file("◇PDF/a.PDF");
-  home.file("◇PDF/a_1709600000000.pdf", "taken");
-  const fs::path source = home.file("a.PDF", "mine");
-  auto moved = commands::move_into(os, source, folder, "a.PDF", "a", "pdf");
-  ASSERT_TRUE(moved) << moved.error();
-  EXPECT_NE(*moved, folder / "a_1709600000000.pdf");
-  EXPECT_GT(os.waits(), 0) << "the wait goes through the platform";
-  EXPECT_EQ(tidex_test::read_file(*moved), "mine");
-  EXPECT_EQ(tidex_test::read_file(folder / "a_1709600000000.pdf"), "taken");
-}
-
-TEST(MoveInto, FailsOnAClockBefore1970AndOnAStuckClock) {
-  TempHome home;
-  FaultyPlatform os;
-  const fs::path folder = home.folder("◇TXT");
-  home.file("◇TXT/a.txt");
-  const fs::path source = home.file("a.txt");
-
-  os.set_clock([] { return platform::Clock::time_point(-5s); });
-  EXPECT_EQ(commands::move_into(os, source, folder, "a.txt", "a", "txt").error(),
-            "second time provided was later than self");
-
-  os.set_clock([] { return platform::Clock::time_point(1000ms); });
-  home.file("◇TXT/a_1000.txt");
-  EXPECT_EQ(commands::move_into(os, source, folder, "a.txt", "a", "txt").error(),
-            "File exists (os error 17)");
-  EXPECT_TRUE(fs::exists(source));
-}
-
-std::string repeat(const std::string& piece, int times) {
-  std::string out;
-  for (int i = 0; i < times; ++i) {
-    out += piece;
-  }
-  return out;
-}
-
-// A suffixed name longer than the folder's name limit loses the end of its
-// stem, never part of a character, so that the whole name fits.
-TEST(MoveInto, ALongStemIsShortenedAtACharacterBoundary) {
-  struct Case {
-    std::string what;
-    std::optional<std::size_t> limit;  // nothing: the file system's own (255 here)
-    std::string name, stem, extension;
-    std::string expected;
-  };
-  const std::string ms = "_1709600000123";
-  // 251 bytes: "a", 83 three-byte characters, "b"; with ".txt" 255 bytes.
-  const std::string long_stem = "a" + repeat("あ", 83) + "b";
-  const std::string folder_name = repeat("x", 255);
-  const std::vector<Case> cases = {
-      {"the file system's limit", std::nullopt, long_stem + ".txt", long_stem, "txt",
-       "a" + repeat("あ", 78) + ms + ".txt"},
-      {"a whole folder name", std::nullopt, folder_name, folder_name, "",
-       repeat("x", 255 - ms.size()) + ms},
-      {"the layer's limit", 20, "abcdefghij.txt", "abcdefghij", "txt", "ab" + ms + ".txt"},
-      {"no whole character fits", 20, "ああ.txt", "ああ", "txt", ms + ".txt"},
-      {"short enough already", 40, "abcdefghij.txt", "abcdefghij", "txt",
-       "abcdefghij" + ms + ".txt"},
-      {"not even the suffix fits", 10, "ab.txt", "ab", "txt", "ab" + ms + ".txt"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    TempHome home;
-    FaultyPlatform os;
-    os.set_clock([] { return platform::Clock::time_point(1709600000123ms); });
-    if (c.limit) {
-      os.set_name_limit(*c.limit);
-    }
-    const fs::path folder = home.folder("◇TXT");
-    home.file("◇TXT/" + c.name, "old");
-    const fs::path source = home.file(c.name, "new");
-    auto moved = commands::move_into(os, source, folder, c.name, c.stem, c.extension);
-    ASSERT_TRUE(moved) << moved.error();
-    EXPECT_EQ(moved->filename().string(), c.expected);
-    EXPECT_EQ(tidex_test::read_file(*moved), "new");
-    EXPECT_EQ(tidex_test::read_file(folder / c.name), "old");
-  }
 }
 
 }  // namespace

@@ -3,7 +3,7 @@
 // file may ever be replaced.
 #include <gtest/gtest.h>
 
-#include <cerrno>
+#include <fstream>
 #include <random>
 
 #include "commands/classify.hpp"
@@ -16,6 +16,7 @@ namespace tidex_lib::commands {
 namespace {
 
 using tidex_test::FaultyPlatform;
+using tidex_test::kIoError;
 using tidex_test::TempHome;
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -36,7 +37,7 @@ class RandomDesktop {
         case 0:
         case 1:
         case 2:
-          loose_file(home_.desktop() / file_name());
+          loose_file(file_name());
           break;
         case 3:
           project_folder();
@@ -51,11 +52,15 @@ class RandomDesktop {
           existing_target_with_taken_name();
           break;
         case 7:
+          if (no_links_) {
+            loose_file(file_name());
+            break;
+          }
           fs::create_symlink(home_.home() / ("missing" + std::to_string(i)),
                              home_.desktop() / ("dangling" + std::to_string(i) + ".txt"));
           break;
         default:
-          loose_file(home_.desktop() / file_name());
+          loose_file(file_name());
       }
     }
   }
@@ -78,13 +83,14 @@ class RandomDesktop {
     return one_of(bases) + one_of(extensions);
   }
 
-  // Unique contents let the checks tell every file apart.
-  void loose_file(const fs::path& path) {
-    if (fs::exists(fs::symlink_status(path))) {
+  // Unique contents let the checks tell every file apart. `relative` is
+  // below the Desktop.
+  void loose_file(const std::string& relative) {
+    const fs::path path = home_.at(relative);
+    if (tidex_test::entry_exists(path)) {
       return;
     }
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << "content " << ++files_;
+    home_.file(relative, "content " + std::to_string(++files_));
     if (pick(0, 3) == 0) {
       tidex_test::set_modified(path, std::chrono::system_clock::now() - 72h);
     }
@@ -93,25 +99,34 @@ class RandomDesktop {
   void project_folder() {
     static const std::vector<std::string> names = {
         "site", "Site", "tool", "proj\xFF", "◇Web", "notes", "新しいフォルダー"};
-    const fs::path folder = home_.desktop() / one_of(names);
-    if (fs::exists(fs::symlink_status(folder))) {
+    const std::string folder = one_of(names);
+    if (tidex_test::entry_exists(home_.at(folder))) {
       return;
     }
-    fs::create_directories(folder);
+    home_.folder(folder);
     static const std::vector<std::string> inner = {"index.html", "main.py", "a.txt", "README",
                                                    "deep/x.py"};
     for (int i = pick(0, 3); i > 0; --i) {
-      loose_file(folder / one_of(inner));
+      loose_file(folder + "/" + one_of(inner));
     }
   }
 
+  // Where no links can be made, loose files take their place.
   void link_to_file() {
+    if (no_links_) {
+      loose_file(file_name());
+      return;
+    }
     const fs::path target = home_.home() / ("target" + std::to_string(++links_) + ".txt");
     std::ofstream(target) << "link target " << links_;
     fs::create_symlink(target, home_.desktop() / ("link" + std::to_string(links_) + ".txt"));
   }
 
   void link_to_folder() {
+    if (no_links_) {
+      loose_file(file_name());
+      return;
+    }
     const fs::path target = home_.home() / ("folder" + std::to_string(++links_));
     fs::create_directories(target);
     std::ofstream(target / "inside.py") << "inside " << links_;
@@ -125,28 +140,30 @@ class RandomDesktop {
       static const std::vector<std::string> folders = {"site", "tool", "notes"};
       const std::string name = one_of(folders);
       const std::string category = pick(0, 1) == 0 ? "◇NoCategories" : "◇WebProject";
-      fs::create_directories(home_.desktop() / category / name);
-      fs::create_directories(home_.desktop() / name);
+      home_.folder(category + "/" + name);
+      home_.folder(name);
       if (pick(0, 1) == 0) {
-        loose_file(home_.desktop() / name / "index.html");
+        loose_file(name + "/index.html");
       }
       return;
     }
     const std::string name = file_name();
     const std::string folder =
-        pick(0, 2) == 0 ? today_name_ : extension_folder_name("◇", lowered_extension(name));
-    const fs::path path = home_.desktop() / folder;
-    if (fs::exists(fs::symlink_status(path)) && !fs::is_directory(path)) {
+        pick(0, 2) == 0 ? today_name_
+                        : extension_folder_name("◇", lowered_extension(native_name(name)));
+    const fs::path path = home_.at(folder);
+    if (tidex_test::entry_exists(path) && !fs::is_directory(path)) {
       return;
     }
-    fs::create_directories(path);
-    loose_file(path / name);
-    loose_file(home_.desktop() / name);
+    home_.folder(folder);
+    loose_file(folder + "/" + name);
+    loose_file(name);
   }
 
   const TempHome& home_;
   std::mt19937 random_;
   std::string today_name_;
+  bool no_links_ = tidex_test::links_unavailable().has_value();
   int files_ = 0;
   int links_ = 0;
 };
@@ -176,7 +193,7 @@ TEST(RoundTrip, RandomDesktopsComeBackAfterUndo) {
 
     std::mt19937 chooser(seed * 7919u);
     if (chooser() % 5 == 0) {
-      os.fail_rename(static_cast<int>(chooser() % 4) + 1, EIO);
+      os.fail_rename(static_cast<int>(chooser() % 4) + 1, kIoError.code);
     }
     Result<std::uint64_t> run;
     switch (chooser() % 3) {

@@ -37,7 +37,7 @@ TEST(TargetNames, ANameReachingOutsideTheDesktopFailsBeforeAnythingMoves) {
        [](auto& os, auto& state, auto&) { return organize_files(os, state, "../", {}); }},
       {"organise prefix absolute", loose_file,
        [](auto& os, auto& state, const TempHome& h) {
-         return organize_files(os, state, (h.home() / "out-").string(), {});
+         return organize_files(os, state, tidex_test::text_of(h.home() / "out-"), {});
        }},
       {"organise prefix with NUL", loose_file,
        [](auto& os, auto& state, auto&) { return organize_files(os, state, "◇\0"s, {}); }},
@@ -47,7 +47,12 @@ TEST(TargetNames, ANameReachingOutsideTheDesktopFailsBeforeAnythingMoves) {
        }},
       {"today prefix absolute", loose_file,
        [](auto& os, auto& state, const TempHome& h) {
-         return organize_today_files(os, state, (h.home() / "out-").string(), "会議", {});
+         return organize_today_files(os, state, tidex_test::text_of(h.home() / "out-"), "会議", {});
+       }},
+      {"today name with the separator", loose_file,
+       [](auto& os, auto& state, auto&) {
+         return organize_today_files(os, state, "▶", std::string("a") + platform::kSeparator + "b",
+                                     {});
        }},
       {"today name with a slash", loose_file,
        [](auto& os, auto& state, auto&) {
@@ -92,7 +97,7 @@ TEST(TargetNames, ANameReachingOutsideTheDesktopFailsBeforeAnythingMoves) {
     const auto before = tidex_test::snapshot(home.home());
     auto result = c.run(os, state, home);
     EXPECT_EQ(result ? "moved " + std::to_string(*result) : result.error(),
-              "Invalid argument (os error 22)");
+              tidex_test::kInvalidName.text);
     // Nothing moved, no folder appeared anywhere in HOME, nothing recorded.
     EXPECT_EQ(tidex_test::snapshot(home.home()), before);
     EXPECT_EQ(state.history.size(), 0u);
@@ -107,9 +112,9 @@ TEST(TargetNames, DotsAndSpacesInsideANameAreFine) {
   home.file("a.txt");
   home.file("site/index.html");
   EXPECT_EQ(*classify_folders(os, state, " . ", {}, {{".", {"html"}}}), 1u);
-  EXPECT_TRUE(fs::exists(home.desktop() / " . ./site/index.html"));
+  EXPECT_TRUE(tidex_test::entry_exists(home.at(" . ./site/index.html")));
   EXPECT_EQ(*organize_files(os, state, "..", {}), 1u);
-  EXPECT_TRUE(fs::exists(home.desktop() / "..TXT/a.txt"));
+  EXPECT_TRUE(tidex_test::entry_exists(home.at("..TXT/a.txt")));
 }
 
 }  // namespace

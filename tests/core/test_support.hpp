@@ -1,27 +1,79 @@
 #pragma once
 
-#include <sys/types.h>
-
 #include <chrono>
-#include <expected>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
-#include "platform/linux_platform.hpp"
 #include "platform/platform.hpp"
+#ifdef _WIN32
+#include "platform/windows_platform.hpp"
+#else
+#include "platform/linux_platform.hpp"
+#endif
 
+// What the core's tests share on both builds. Where a platform differs by
+// design (error codes and texts, what its file system can hold), the
+// difference is named here and each platform's file gives its own value
+// (test_support_linux.cpp, test_support_windows.cpp).
 namespace tidex_test {
 
 namespace fs = std::filesystem;
 
-// A temporary HOME with an empty Desktop, set as HOME, XDG_CONFIG_HOME and
-// XDG_DATA_HOME of this process for the fixture's life. Nothing here touches
-// the real home folder.
+#ifdef _WIN32
+using SystemPlatform = tidex_lib::platform::WindowsPlatform;
+#else
+using SystemPlatform = tidex_lib::platform::LinuxPlatform;
+#endif
+
+// A system error: its code and the text the commands make of it.
+struct Fault {
+  int code;
+  std::string text;
+};
+
+// Errors that tests inject through FaultyPlatform.
+extern const Fault kAccessDenied;  // EACCES; ERROR_ACCESS_DENIED
+extern const Fault kIoError;       // EIO; ERROR_IO_DEVICE
+extern const Fault kBusy;          // EBUSY; ERROR_SHARING_VIOLATION
+extern const Fault kNoSpace;       // ENOSPC; ERROR_DISK_FULL
+extern const Fault kCrossDevice;   // EXDEV; ERROR_NOT_SAME_DEVICE
+// Errors that the system itself gives in the tests' situations.
+extern const Fault kFileExists;   // a taken name: EEXIST; ERROR_ALREADY_EXISTS
+extern const Fault kNotFound;     // ENOENT; ERROR_FILE_NOT_FOUND
+extern const Fault kNotAFolder;   // a file on the way: ENOTDIR; ERROR_PATH_NOT_FOUND
+extern const Fault kInvalidName;  // a refused entry name: EINVAL; ERROR_INVALID_NAME
+
+// Why this platform's tests cannot make symbolic links (wine makes none),
+// or nothing when they can.
+std::optional<std::string> links_unavailable();
+
+// Why this platform's tests cannot make names that are not valid Unicode
+// (wine stores no unpaired surrogate), or nothing when they can.
+std::optional<std::string> invalid_names_unavailable();
+
+// True when names that differ only in case name one entry.
+bool names_ignore_case();
+
+// `text` as a relative path of native names, "/" between them: UTF-8 text,
+// on Windows also the generalized UTF-8 of unpaired surrogates, here any
+// bytes. Never through fs::path(std::string), which decodes by the code
+// page on Windows.
+fs::path name_path(std::string_view text);
+
+// The final name of `path` as a string that tells every name apart: its
+// bytes here, its generalized UTF-8 on Windows (the inverse of name_path).
+std::string name_string(const fs::path& path);
+
+// A temporary HOME with an empty Desktop that the system platform of the
+// tests finds for the fixture's life: here HOME, XDG_CONFIG_HOME and
+// XDG_DATA_HOME of this process; on Windows the Desktop lookup of
+// FaultyPlatform (the known folder is shared by the whole wine prefix).
+// Nothing here touches the real home folder.
 class TempHome {
  public:
   TempHome();
@@ -32,61 +84,56 @@ class TempHome {
   const fs::path& home() const { return home_; }
   const fs::path& desktop() const { return desktop_; }
 
+  // The Desktop path of `relative` (name_path form).
+  fs::path at(std::string_view relative) const { return desktop_ / name_path(relative); }
   // Writes a file below the Desktop (parents created) with `content`.
   fs::path file(const std::string& relative, const std::string& content = "x") const;
   // Creates a folder below the Desktop (parents created).
   fs::path folder(const std::string& relative) const;
+  // Makes the system name HOME's `relative` (name_path form) as the
+  // Desktop from now on, whether or not it exists.
+  void point_desktop_at(std::string_view relative) const;
 
  private:
   fs::path home_;
   fs::path desktop_;
   std::map<std::string, std::optional<std::string>> saved_env_;
+  std::optional<fs::path> saved_desktop_;
 };
 
 // Sets the last-write time of `path` (links followed).
 void set_modified(const fs::path& path, std::chrono::system_clock::time_point when);
 
-// The names directly in `folder`, sorted.
+// The names directly in `folder` (name_string form), sorted.
 std::vector<std::string> names_in(const fs::path& folder);
 
-// The contents of a file.
+// The contents of a file; empty when it cannot be read.
 std::string read_file(const fs::path& path);
 
-// A snapshot of a tree: relative path -> "dir", "file:" + content, or
-// "link:" + target. Links are not followed.
+// True when anything, even a dangling link, stands at `path`.
+bool entry_exists(const fs::path& path);
+
+// A snapshot of a tree: relative path ("/" between name_string names) ->
+// "dir", "file:" + content, or "link:" + target. Links are not followed.
 std::map<std::string, std::string> snapshot(const fs::path& root);
 
-// What a program run by `run_unprivileged` printed and how it ended.
-struct ProgramRun {
-  int exit_status = -1;  // -1 when it did not exit normally
-  std::string output;    // its standard output
-};
+// The text of a path as the commands compare it (commands::path_text).
+std::string text_of(const fs::path& path);
 
-// Runs `program` with `arguments` as an unprivileged user: when this process
-// is root, through `setpriv --reuid=65534 --regid=65534 --clear-groups`;
-// otherwise as this user. The program must be reachable by that user. Fails
-// with the reason when the user cannot be switched (a test then skips).
-std::expected<ProgramRun, std::string> run_unprivileged(const fs::path& program,
-                                                        const std::vector<std::string>& arguments);
-
-// The user id and group id that `run_unprivileged` runs as.
-uid_t unprivileged_uid();
-gid_t unprivileged_gid();
-
-// Gives the tree at `root` (links themselves, not their targets) to `uid`
-// and `gid`.
-void give_tree(const fs::path& root, uid_t uid, gid_t gid);
-
-// The real Linux layer with hooks to inject faults and fix the clock. Each
-// hook, when set, runs before the real call and may answer in its place.
-class FaultyPlatform : public tidex_lib::platform::LinuxPlatform {
+// The system's layer with hooks to inject faults and fix the clock. Each
+// hook, when set, runs before the real call and may answer in its place. On
+// Windows its Desktop is the one of the innermost TempHome.
+class FaultyPlatform : public SystemPlatform {
  public:
   using OsError = tidex_lib::platform::OsError;
   using Clock = tidex_lib::platform::Clock;
 
-  FaultyPlatform() : LinuxPlatform([] { return std::vector<fs::path>{}; }) {}
+  FaultyPlatform();
+#ifndef _WIN32
+  // Volume trashes at `mounts` besides the home trash.
   explicit FaultyPlatform(std::vector<fs::path> mounts)
       : LinuxPlatform([mounts] { return mounts; }) {}
+#endif
 
   // Fail the rename with this number (1-based) with `code`.
   void fail_rename(int nth, int code) {
@@ -115,15 +162,29 @@ class FaultyPlatform : public tidex_lib::platform::LinuxPlatform {
     remove_code_ = code;
   }
   // Answer now() from this function instead of the system clock.
-  void set_clock(std::function<Clock::time_point()> clock) { clock_ = std::move(clock); }
+  void set_clock(std::function<Clock::time_point()> clock) {
+    clock_ = std::move(clock);
+  }
   // Answer desktop_path() with nothing.
-  void hide_desktop() { no_desktop_ = true; }
-  // Answer name_limit() with `bytes` instead of the file system's limit.
-  void set_name_limit(std::size_t bytes) { name_limit_ = bytes; }
+  void hide_desktop() {
+    no_desktop_ = true;
+  }
+  // Answer name_limit() with `units` instead of the file system's limit.
+  void set_name_limit(std::size_t units) {
+    name_limit_ = units;
+  }
+  // Answer empty_trash() with `report` instead of emptying anything.
+  void answer_empty_trash(tidex_lib::platform::OsResult<tidex_lib::platform::EmptiedTrash> report) {
+    trash_report_ = std::move(report);
+  }
 
-  int renames() const { return renames_; }
+  int renames() const {
+    return renames_;
+  }
   // How often wait() was called; the wait itself is real.
-  int waits() const { return waits_; }
+  int waits() const {
+    return waits_;
+  }
 
   std::optional<fs::path> desktop_path() override;
   tidex_lib::platform::OsResult<std::unique_ptr<tidex_lib::platform::Listing>> list(
@@ -137,6 +198,7 @@ class FaultyPlatform : public tidex_lib::platform::LinuxPlatform {
   Clock::time_point now() override;
   void wait(std::chrono::microseconds duration) override;
   std::optional<std::size_t> name_limit(const fs::path& folder) override;
+  tidex_lib::platform::OsResult<tidex_lib::platform::EmptiedTrash> empty_trash() override;
 
  private:
   int renames_ = 0;
@@ -155,6 +217,7 @@ class FaultyPlatform : public tidex_lib::platform::LinuxPlatform {
   std::function<Clock::time_point()> clock_;
   bool no_desktop_ = false;
   std::optional<std::size_t> name_limit_;
+  std::optional<tidex_lib::platform::OsResult<tidex_lib::platform::EmptiedTrash>> trash_report_;
 };
 
 }  // namespace tidex_test

@@ -2,11 +2,15 @@
 // and the exclusion test.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <string>
 #include <vector>
 
 #include "commands/desktop.hpp"
+#include "commands/names.hpp"
 #include "commands/unicode.hpp"
+#include "test_support.hpp"
 
 namespace tidex_lib::commands {
 namespace {
@@ -86,52 +90,114 @@ TEST(ExtensionRule, SplitsAtTheLastDot) {
       {".a.b", "b", ".a"},
   };
   for (const Case& c : cases) {
-    const NameParts parts = split_name(c.name);
+    const NativeName name = native_name(c.name);
+    const NameParts parts = split_name(name);
     ASSERT_EQ(parts.extension.has_value(), c.extension.has_value()) << c.name;
     if (c.extension) {
-      EXPECT_EQ(*parts.extension, *c.extension) << c.name;
+      EXPECT_EQ(*parts.extension, native_name(*c.extension)) << c.name;
     }
-    EXPECT_EQ(parts.stem, c.stem) << c.name;
+    EXPECT_EQ(parts.stem, native_name(c.stem)) << c.name;
   }
 }
 
 TEST(ExtensionRule, LowersAndSpotsShortcuts) {
-  EXPECT_EQ(lowered_extension("Photo.JPG"), "jpg");
-  EXPECT_EQ(lowered_extension("a.\xFF"), "");  // not text: counts as empty
-  EXPECT_EQ(lowered_extension("a.STRASSE"), "strasse");
-  EXPECT_TRUE(is_shortcut_extension(lowered_extension("Report.LNK")));
-  EXPECT_TRUE(is_shortcut_extension(lowered_extension("Mail.URL")));
-  EXPECT_FALSE(is_shortcut_extension(lowered_extension("notes.lnkx")));
+  const auto lowered = [](std::string_view name) { return lowered_extension(native_name(name)); };
+  EXPECT_EQ(lowered("Photo.JPG"), "jpg");
+  EXPECT_EQ(lowered("a.\xED\xA0\x80"), "");  // a lone surrogate is not text: counts as empty
+  // A stray byte is not text here; on Windows a name is UTF-16, and the
+  // text "\xFF" becomes U+FFFD in it, which is.
+  EXPECT_EQ(lowered("a.\xFF"), tidex_test::names_ignore_case() ? "\xEF\xBF\xBD" : "");
+  EXPECT_EQ(lowered("a.STRASSE"), "strasse");
+  EXPECT_TRUE(is_shortcut_extension(lowered("Report.LNK")));
+  EXPECT_TRUE(is_shortcut_extension(lowered("Mail.URL")));
+  EXPECT_FALSE(is_shortcut_extension(lowered("notes.lnkx")));
 }
 
+// Native names and their text: what is not valid Unicode (bytes that are
+// not UTF-8 here; unpaired surrogates on Windows) becomes U+FFFD in text,
+// while the name keeps it; cut names never end inside a character.
+TEST(NativeNames, TextAndPrefixes) {
+  const std::string fffd = "\xEF\xBF\xBD";
+  for (const char* text : {"plain.txt", "◇名前.pdf", "😀", ""}) {
+    EXPECT_TRUE(is_unicode_name(native_name(text))) << text;
+    EXPECT_EQ(name_text(native_name(text)), text);
+  }
+  // The generalized UTF-8 of a lone surrogate: ill-formed bytes here (each
+  // byte its own U+FFFD), one unpaired unit on Windows.
+  const NativeName lone = native_name(
+      "a\xED\xA0\x80"
+      "b");
+  EXPECT_FALSE(is_unicode_name(lone));
+  const bool utf16 = sizeof(NativeName::value_type) == 2;
+  EXPECT_EQ(name_text(lone), utf16 ? "a" + fffd + "b" : "a" + fffd + fffd + fffd + "b");
+
+  struct Cut {
+    std::string text;
+    std::size_t units;
+    std::string kept;
+  };
+  // "😀" is four bytes here and two UTF-16 units on Windows.
+  const std::vector<Cut> cuts = utf16 ? std::vector<Cut>{{"a😀b", 1, "a"},
+                                                         {"a😀b", 2, "a"},
+                                                         {"a😀b", 3, "a😀"},
+                                                         {"a😀b", 9, "a😀b"},
+                                                         {"😀", 1, ""}}
+                                      : std::vector<Cut>{{"a😀b", 1, "a"},
+                                                         {"a😀b", 4, "a"},
+                                                         {"a😀b", 5, "a😀"},
+                                                         {"a😀b", 9, "a😀b"},
+                                                         {"😀", 3, ""}};
+  for (const Cut& c : cuts) {
+    const NativeName name = native_name(c.text);
+    EXPECT_EQ(NativeName(native_name_prefix(name, c.units)), native_name(c.kept))
+        << c.text << " " << c.units;
+  }
+}
+
+// The separator of the rule is the platform's: "/" here, "\" on Windows;
+// the other one is an ordinary character of the item.
 TEST(IsExcluded, ComparesWholeTextsOrFolderPrefixes) {
-  const std::string desktop = "/home/me/Desktop";
-  const std::string entry = desktop + "/report.pdf";
+  const char sep = platform::kSeparator;
+  const char other = sep == '/' ? '\\' : '/';
+  const std::string home = sep == '/' ? "/home/me" : "C:\\Users\\me";
+  const std::string desktop = home + sep + "Desktop";
+  const std::string entry = desktop + sep + "report.pdf";
+  std::string other_form = entry;
+  std::replace(other_form.begin(), other_form.end(), sep, other);
+  std::string lower_case = entry;
+  std::transform(lower_case.begin(), lower_case.end(), lower_case.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   struct Case {
     std::string item;
     bool excluded;
   };
   const std::vector<Case> cases = {
       {entry, true},
-      {desktop, true},                         // the Desktop itself excludes every entry
-      {"/home/me", true},                      // so does an ancestor
-      {"/home/me/desktop/report.pdf", false},  // case counts
-      {desktop + "/", false},                  // an item ending in "/" matches nothing
-      {desktop + "/report", false},
-      {"/home/me/Desk", false},
-      {"", true},            // every path begins with "" and "/"
+      {desktop, true},           // the Desktop itself excludes every entry
+      {home, true},              // so does an ancestor
+      {lower_case, false},       // case counts
+      {desktop + sep, false},    // an item ending in the separator matches nothing
+      {desktop + other, false},  // nor in the other character
+      {desktop + sep + "report", false},
+      {home + sep + "Desk", false},
+      {other_form, false},   // the other character is no separator
+      {"", sep == '/'},      // "" and "/" begin every path here, not "C:" on Windows
       {entry + " ", false},  // nothing is trimmed
   };
   for (const Case& c : cases) {
     EXPECT_EQ(is_excluded(entry, {c.item}), c.excluded) << c.item;
   }
   EXPECT_FALSE(is_excluded(entry, {}));
-  EXPECT_TRUE(is_excluded(entry, {"/other", entry}));
+  EXPECT_TRUE(is_excluded(entry, {sep + std::string("other"), entry}));
+  // An item followed by the other character does not begin a longer name.
+  EXPECT_FALSE(is_excluded(desktop + sep + "a" + other + "b.pdf", {desktop + sep + "a"}));
+  EXPECT_TRUE(is_excluded(desktop + sep + "a" + sep + "b.pdf", {desktop + sep + "a"}));
 }
 
 TEST(ErrorText, SystemMessageAndCode) {
-  EXPECT_EQ(error_text(platform::OsError(17)), "File exists (os error 17)");
-  EXPECT_EQ(error_text(platform::OsError(2)), "No such file or directory (os error 2)");
+  for (const tidex_test::Fault* fault : {&tidex_test::kFileExists, &tidex_test::kNotFound}) {
+    EXPECT_EQ(error_text(platform::OsError(fault->code)), fault->text);
+  }
 }
 
 }  // namespace

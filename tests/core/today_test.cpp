@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
 #include <ctime>
 
 #include "commands/system/undo.hpp"
@@ -12,6 +11,7 @@
 namespace tidex_lib::commands {
 namespace {
 
+using tidex_test::entry_exists;
 using tidex_test::FaultyPlatform;
 using tidex_test::names_in;
 using tidex_test::read_file;
@@ -59,24 +59,25 @@ TEST_F(Today, MovesFilesModifiedSinceLocalMidnight) {
   const fs::path excluded = home.file("excluded.txt");
   home.file("project/inner.txt");
 
-  auto moved = organize_today_files(os, state, "▶", "会議", {excluded.string()});
+  auto moved = organize_today_files(os, state, "▶", "会議", {tidex_test::text_of(excluded)});
   ASSERT_TRUE(moved) << moved.error();
   EXPECT_EQ(*moved, 3u);
-  const fs::path folder = home.desktop() / today_folder(os, "▶", "会議");
+  const fs::path folder = home.at(today_folder(os, "▶", "会議"));
   EXPECT_EQ(names_in(folder), (std::vector<std::string>{"future.txt", "midnight.txt", "now.txt"}));
-  EXPECT_TRUE(fs::exists(home.desktop() / "yesterday.txt"));
-  EXPECT_TRUE(fs::exists(home.desktop() / "shortcut.LNK"));
-  EXPECT_TRUE(fs::exists(home.desktop() / "project/inner.txt"));
+  EXPECT_TRUE(tidex_test::entry_exists(home.desktop() / "yesterday.txt"));
+  EXPECT_TRUE(tidex_test::entry_exists(home.desktop() / "shortcut.LNK"));
+  EXPECT_TRUE(tidex_test::entry_exists(home.desktop() / "project/inner.txt"));
 
   EXPECT_EQ(*undo_last_operation(os, state), 3u);
-  EXPECT_TRUE(fs::exists(home.desktop() / "now.txt"));
-  EXPECT_TRUE(fs::is_empty(folder));  // the folder stays
+  EXPECT_TRUE(tidex_test::entry_exists(home.desktop() / "now.txt"));
+  EXPECT_TRUE(names_in(folder).empty());  // the folder stays
 }
 
 TEST_F(Today, CreatesTheFolderEvenWithNothingToMove) {
   set_modified(home.file("old.txt"), os.start_of_local_day(os.now()) - 24h);
   EXPECT_EQ(*organize_today_files(os, state, "▶", "", {}), 0u);
-  EXPECT_TRUE(fs::is_directory(home.desktop() / today_folder(os, "▶", "")));
+  EXPECT_TRUE(names_in(home.at(today_folder(os, "▶", ""))).empty());
+  EXPECT_TRUE(tidex_test::entry_exists(home.at(today_folder(os, "▶", ""))));
   EXPECT_EQ(state.history.size(), 0u);
 }
 
@@ -90,40 +91,38 @@ TEST_F(Today, ACollisionKeepsTheExtensionAsWritten) {
   ASSERT_EQ(*organize_today_files(os, state, "▶", "a", {}), 1u);
   const auto millis =
       std::chrono::duration_cast<std::chrono::milliseconds>(fixed.time_since_epoch()).count();
-  EXPECT_EQ(read_file(home.desktop() / name / ("Memo_" + std::to_string(millis) + ".TXT")), "new");
+  EXPECT_EQ(read_file(home.at(name + "/Memo_" + std::to_string(millis) + ".TXT")), "new");
   // The second run reuses the folder; files already there stay.
   home.file("other.txt");
   ASSERT_EQ(*organize_today_files(os, state, "▶", "a", {}), 1u);
-  EXPECT_EQ(names_in(home.desktop() / name).size(), 3u);
+  EXPECT_EQ(names_in(home.at(name)).size(), 3u);
 }
 
 TEST_F(Today, FailuresBeforeAnyMove) {
   home.file("a.txt");
   // A folder name holding a separator is no single name on the Desktop.
   EXPECT_EQ(organize_today_files(os, state, "▶", "no/such", {}).error(),
-            "Invalid argument (os error 22)");
-  EXPECT_TRUE(fs::exists(home.desktop() / "a.txt"));
+            tidex_test::kInvalidName.text);
+  EXPECT_TRUE(tidex_test::entry_exists(home.desktop() / "a.txt"));
   // A folder that cannot be created.
   FaultyPlatform full;
-  full.fail_create(home.desktop() / today_folder(os, "▶", "z"), ENOSPC);
-  EXPECT_EQ(organize_today_files(full, state, "▶", "z", {}).error(),
-            "No space left on device (os error 28)");
-  EXPECT_TRUE(fs::exists(home.desktop() / "a.txt"));
+  full.fail_create(home.at(today_folder(os, "▶", "z")), tidex_test::kNoSpace.code);
+  EXPECT_EQ(organize_today_files(full, state, "▶", "z", {}).error(), tidex_test::kNoSpace.text);
+  EXPECT_TRUE(tidex_test::entry_exists(home.desktop() / "a.txt"));
 
   FaultyPlatform failing;
-  failing.fail_listing(home.desktop(), 0, EIO);
-  EXPECT_EQ(organize_today_files(failing, state, "▶", "x", {}).error(),
-            "Input/output error (os error 5)");
-  EXPECT_FALSE(fs::exists(home.desktop() / today_folder(os, "▶", "x")));
+  failing.fail_listing(home.desktop(), 0, tidex_test::kIoError.code);
+  EXPECT_EQ(organize_today_files(failing, state, "▶", "x", {}).error(), tidex_test::kIoError.text);
+  EXPECT_FALSE(tidex_test::entry_exists(home.at(today_folder(os, "▶", "x"))));
 
   FaultyPlatform breaking;
   for (const char* name : {"b.txt", "c.txt"}) {
     home.file(name);
   }
-  breaking.fail_rename(2, EXDEV);
+  breaking.fail_rename(2, tidex_test::kCrossDevice.code);
   EXPECT_EQ(organize_today_files(breaking, state, "▶", "y", {}).error(),
-            "Invalid cross-device link (os error 18)");
-  EXPECT_EQ(names_in(home.desktop() / today_folder(os, "▶", "y")).size(), 1u);
+            tidex_test::kCrossDevice.text);
+  EXPECT_EQ(names_in(home.at(today_folder(os, "▶", "y"))).size(), 1u);
   EXPECT_EQ(state.history.size(), 0u);
 }
 

@@ -1,4 +1,4 @@
-// Emptying the trash and reading a helper's byte count.
+// Emptying the freedesktop.org trashes of the Linux layer.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -12,6 +12,7 @@
 #include "commands/recycle_bin.hpp"
 #include "platform/linux_trash.hpp"
 #include "test_support.hpp"
+#include "unprivileged.hpp"
 
 namespace tidex_lib::commands {
 namespace {
@@ -19,36 +20,6 @@ namespace {
 using tidex_test::FaultyPlatform;
 using tidex_test::TempHome;
 namespace fs = std::filesystem;
-
-TEST(RecycleBinOutput, ParsesOnlyPlainUnsignedNumbers) {
-  struct Case {
-    std::string output;
-    std::uint64_t value;
-  };
-  const std::vector<Case> cases = {
-      {"0", 0},
-      {"  1234\r\n", 1234},
-      {"+42", 42},
-      {"\u3000\u00a07\u2028", 7},
-      {"18446744073709551615", 18446744073709551615u},
-      {"18446744073709551616", 0},
-      {"99999999999999999999", 0},
-      {"-5", 0},
-      {"12.5", 0},
-      {"1e3", 0},
-      {"", 0},
-      {"12\n13", 0},
-      {"abc", 0},
-      {"+", 0},
-      {"\xFF"
-       "5",
-       0},
-      {"１２", 0},  // full-width digits are not digits here
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(parse_recycle_bin_output(c.output), c.value) << c.output;
-  }
-}
 
 void write(const fs::path& path, std::size_t bytes) {
   fs::create_directories(path.parent_path());

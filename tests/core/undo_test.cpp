@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
+#include <fstream>
 
 #include "commands/organize/organize.hpp"
 #include "test_support.hpp"
@@ -11,6 +11,7 @@
 namespace tidex_lib::commands {
 namespace {
 
+using tidex_test::entry_exists;
 using tidex_test::FaultyPlatform;
 using tidex_test::names_in;
 using tidex_test::read_file;
@@ -33,10 +34,10 @@ TEST_F(Undo, WalksBackNewestFirst) {
   ASSERT_EQ(*organize_files(os, state, "◇", {}), 2u);
 
   EXPECT_EQ(*undo_last_operation(os, state), 2u);
-  EXPECT_TRUE(fs::exists(home.desktop() / "second.pdf"));
-  EXPECT_FALSE(fs::exists(home.desktop() / "first.txt"));
+  EXPECT_TRUE(tidex_test::entry_exists(home.desktop() / "second.pdf"));
+  EXPECT_FALSE(tidex_test::entry_exists(home.desktop() / "first.txt"));
   EXPECT_EQ(*undo_last_operation(os, state), 1u);
-  EXPECT_TRUE(fs::exists(home.desktop() / "first.txt"));
+  EXPECT_TRUE(tidex_test::entry_exists(home.desktop() / "first.txt"));
   EXPECT_EQ(undo_last_operation(os, state).error(), "元に戻す履歴がありません。");
 }
 
@@ -45,11 +46,14 @@ TEST_F(Undo, PassesOverEntriesThatAreGone) {
     home.file(name);
   }
   ASSERT_EQ(*organize_files(os, state, "◇", {}), 3u);
-  fs::remove(home.desktop() / "◇TXT/b.txt");
+  fs::remove(home.at("◇TXT/b.txt"));
   EXPECT_EQ(*undo_last_operation(os, state), 2u);
 }
 
 TEST_F(Undo, AMovedLinkGoesBackEvenWhenItsTargetIsGone) {
+  if (auto why = tidex_test::links_unavailable()) {
+    GTEST_SKIP() << *why;
+  }
   std::ofstream(home.home() / "target.txt") << "T";
   fs::create_symlink(home.home() / "target.txt", home.desktop() / "link.txt");
   ASSERT_EQ(*organize_files(os, state, "◇", {}), 1u);
@@ -66,9 +70,9 @@ TEST_F(Undo, ATakenFormerPlaceEndsTheUndoAndLosesTheRest) {
   home.file("b.txt", "new on the desktop");
   auto undone = undo_last_operation(os, state);
   ASSERT_FALSE(undone);
-  EXPECT_EQ(undone.error(), "File exists (os error 17)");
+  EXPECT_EQ(undone.error(), tidex_test::kFileExists.text);
   EXPECT_EQ(read_file(home.desktop() / "b.txt"), "new on the desktop");
-  EXPECT_EQ(read_file(home.desktop() / "◇TXT/b.txt"), "moved");
+  EXPECT_EQ(read_file(home.at("◇TXT/b.txt")), "moved");
   // The batch is gone from the history.
   EXPECT_EQ(undo_last_operation(os, state).error(), "元に戻す履歴がありません。");
 }
@@ -81,8 +85,8 @@ TEST_F(Undo, RecreatesAMissingParentFolder) {
   EXPECT_EQ(read_file(gone / "deep" / "a.txt"), "A");
 
   state.history.append({{home.home() / "blocked" / "b.txt", home.file("◇TXT/b.txt")}});
-  os.fail_create(home.home() / "blocked", EACCES);
-  EXPECT_EQ(undo_last_operation(os, state).error(), "Permission denied (os error 13)");
+  os.fail_create(home.home() / "blocked", tidex_test::kAccessDenied.code);
+  EXPECT_EQ(undo_last_operation(os, state).error(), tidex_test::kAccessDenied.text);
 }
 
 }  // namespace
