@@ -56,6 +56,23 @@ if(WIN32)
   string(REPLACE "/" "\\" fake_powershell_folder "Z:${CMAKE_BINARY_DIR}/tests/fake-powershell")
   set_property(TEST ${tidex_core_cases} APPEND PROPERTY ENVIRONMENT
                "WINEPATH=${fake_powershell_folder}")
+
+  # tidex-cli.exe as a script drives it, and one end-to-end case per
+  # command; each names its Desktop through the prefix's registry value,
+  # which the whole prefix shares: one at a time.
+  add_test(NAME cli COMMAND ${CMAKE_SOURCE_DIR}/tests/core/cli_test.sh --wine
+                            $<TARGET_FILE:tidex-cli>)
+  set(tidex_cli_cases cli)
+  foreach(command get_organization_preview organize_files organize_today_files
+                  undo_last_operation get_classification_preview classify_folders
+                  delete_duplicate_files delete_new_folders empty_recycle_bin)
+    add_test(NAME cli-${command}
+             COMMAND ${CMAKE_SOURCE_DIR}/tests/windows/cli_commands_test.sh
+                     $<TARGET_FILE:tidex-cli> ${CMAKE_BINARY_DIR}/tests/fake-powershell ${command})
+    list(APPEND tidex_cli_cases cli-${command})
+  endforeach()
+  tidex_wine_tests(${tidex_cli_cases})
+  set_tests_properties(${tidex_cli_cases} PROPERTIES RESOURCE_LOCK wine-shell-folders)
   return()
 endif()
 
