@@ -14,7 +14,11 @@ set(TIDEX_UI_TEST_ENV "NO_COLOR=1;FORCE_COLOR=0;CI=1;npm_config_logs_max=0;npm_c
 add_test(NAME ui-unit COMMAND ${TIDEX_NPM} test WORKING_DIRECTORY ${TIDEX_UI_DIR})
 # Type and template check of every source (warnings count as failures).
 add_test(NAME ui-check COMMAND ${TIDEX_NPM} run check WORKING_DIRECTORY ${TIDEX_UI_DIR})
+# ESLint over the page's sources, tests and build files (warnings count as failures).
+add_test(NAME ui-lint COMMAND ${TIDEX_NPM} run lint WORKING_DIRECTORY ${TIDEX_UI_DIR})
+# Every file of the page is formatted as Prettier writes it (npm run format fixes it).
+add_test(NAME ui-format COMMAND ${TIDEX_NPM} run format:check WORKING_DIRECTORY ${TIDEX_UI_DIR})
 # Journeys through the built page in Debian's chromium with a fake backend.
 add_test(NAME ui-browser COMMAND ${TIDEX_NPM} run test:browser WORKING_DIRECTORY ${TIDEX_UI_DIR})
 
-set_tests_properties(ui-unit ui-check ui-browser PROPERTIES ENVIRONMENT "${TIDEX_UI_TEST_ENV}" TIMEOUT 300)
+set_tests_properties(ui-unit ui-check ui-lint ui-format ui-browser PROPERTIES ENVIRONMENT "${TIDEX_UI_TEST_ENV}" TIMEOUT 300)

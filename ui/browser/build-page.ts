@@ -15,7 +15,15 @@ export default function buildPage(): void {
   );
   execFileSync(
     process.execPath,
-    [path.join(uiRoot, 'node_modules', 'vite', 'bin', 'vite.js'), 'build', '--logLevel', 'warn', '--outDir', builtPageDir, '--emptyOutDir'],
+    [
+      path.join(uiRoot, 'node_modules', 'vite', 'bin', 'vite.js'),
+      'build',
+      '--logLevel',
+      'warn',
+      '--outDir',
+      builtPageDir,
+      '--emptyOutDir',
+    ],
     { cwd: uiRoot, env, stdio: 'inherit' },
   );
 }

@@ -20,7 +20,10 @@ const historyMessages = (page: Page) => page.locator('.entry .msg').allTextConte
 /** A computed style once the colour transitions have run their course. */
 async function styleOf(page: Page, selector: string, property: 'backgroundColor' | 'color'): Promise<string> {
   await settled(page);
-  return page.locator(selector).first().evaluate((element, name) => getComputedStyle(element)[name], property);
+  return page
+    .locator(selector)
+    .first()
+    .evaluate((element, name) => getComputedStyle(element)[name], property);
 }
 const backgroundOf = (page: Page, selector: string) => styleOf(page, selector, 'backgroundColor');
 
@@ -48,9 +51,12 @@ describe('organising by extension', () => {
     expect(await dialog.locator('.from').allTextContents()).toEqual(['report.pdf', 'memo.txt', 'README']);
     expect(await dialog.locator('.to').allTextContents()).toEqual(['◇PDF', '◇TXT', '◇NO_EXTENSION']);
     // The destination is drawn in the theme's primary colour (Slate).
-    expect(await dialog.locator('.to').first().evaluate((element) => getComputedStyle(element).color)).toBe(
-      'rgb(71, 85, 105)',
-    );
+    expect(
+      await dialog
+        .locator('.to')
+        .first()
+        .evaluate((element) => getComputedStyle(element).color),
+    ).toBe('rgb(71, 85, 105)');
 
     // The backdrop takes no clicks and no key closes the dialog.
     await page.mouse.click(5, 5);
@@ -180,7 +186,9 @@ describe('the settings view', () => {
     expect(await backgroundOf(page, '.add-button')).toBe('rgb(255, 136, 0)');
     await page.locator('.add-button').hover();
     await page.waitForFunction(
-      () => getComputedStyle(document.querySelector('.add-button') as Element).backgroundColor === 'rgba(255, 136, 0, 0.867)',
+      () =>
+        getComputedStyle(document.querySelector('.add-button') as Element).backgroundColor ===
+        'rgba(255, 136, 0, 0.867)',
     );
   });
 });

@@ -47,7 +47,12 @@ async function drawn(list: Locator): Promise<Drawn> {
         from: row.querySelector('.from')?.textContent ?? '',
       };
     });
-    return { scrollTop: element.scrollTop, scrollHeight: element.scrollHeight, clientHeight: element.clientHeight, rows };
+    return {
+      scrollTop: element.scrollTop,
+      scrollHeight: element.scrollHeight,
+      clientHeight: element.clientHeight,
+      rows,
+    };
   });
 }
 
@@ -62,7 +67,9 @@ function expectWholeListLayout(state: Drawn): void {
   const first = state.rows[0]!;
   const last = state.rows.at(-1)!;
   expect(first.top).toBeLessThanOrEqual(Math.max(16, state.scrollTop));
-  expect(last.top + last.height).toBeGreaterThanOrEqual(Math.min(FULL_HEIGHT - 16, state.scrollTop + state.clientHeight));
+  expect(last.top + last.height).toBeGreaterThanOrEqual(
+    Math.min(FULL_HEIGHT - 16, state.scrollTop + state.clientHeight),
+  );
 }
 
 async function openLongPreview(page: Page): Promise<Locator> {

@@ -24,34 +24,33 @@ interface Overflow {
 
 /** Everything that sticks out of the window, or is cut by the card where nothing should be. */
 async function overflows(page: Page): Promise<Overflow[]> {
-  return page.evaluate(
-    ({ width, height }) => {
-      const found: { what: string; detail: string }[] = [];
-      const root = document.scrollingElement as Element;
-      if (root.scrollWidth > width || root.scrollHeight > height) {
-        found.push({ what: 'page', detail: `${root.scrollWidth} x ${root.scrollHeight}` });
-      }
-      for (const selector of ['.card', '[role="dialog"]']) {
-        for (const element of document.querySelectorAll(selector)) {
-          const box = element.getBoundingClientRect();
-          if (box.left < 0 || box.top < 0 || box.right > width || box.bottom > height) {
-            found.push({ what: selector, detail: JSON.stringify(box) });
-          }
-          if (element.scrollHeight > element.clientHeight + 1 || element.scrollWidth > element.clientWidth + 1) {
-            found.push({ what: `${selector} content`, detail: `${element.scrollWidth} x ${element.scrollHeight}` });
-          }
+  return page.evaluate(({ width, height }) => {
+    const found: { what: string; detail: string }[] = [];
+    const root = document.scrollingElement as Element;
+    if (root.scrollWidth > width || root.scrollHeight > height) {
+      found.push({ what: 'page', detail: `${root.scrollWidth} x ${root.scrollHeight}` });
+    }
+    for (const selector of ['.card', '[role="dialog"]']) {
+      for (const element of document.querySelectorAll(selector)) {
+        const box = element.getBoundingClientRect();
+        if (box.left < 0 || box.top < 0 || box.right > width || box.bottom > height) {
+          found.push({ what: selector, detail: JSON.stringify(box) });
+        }
+        if (element.scrollHeight > element.clientHeight + 1 || element.scrollWidth > element.clientWidth + 1) {
+          found.push({ what: `${selector} content`, detail: `${element.scrollWidth} x ${element.scrollHeight}` });
         }
       }
-      // Labels, titles and help texts are meant to fit whole.
-      for (const element of document.querySelectorAll('.label, .title, .help, .status, .heading, .subheading, .button, .hint')) {
-        if (element.scrollWidth > element.clientWidth + 1) {
-          found.push({ what: 'text', detail: element.textContent ?? '' });
-        }
+    }
+    // Labels, titles and help texts are meant to fit whole.
+    for (const element of document.querySelectorAll(
+      '.label, .title, .help, .status, .heading, .subheading, .button, .hint',
+    )) {
+      if (element.scrollWidth > element.clientWidth + 1) {
+        found.push({ what: 'text', detail: element.textContent ?? '' });
       }
-      return found;
-    },
-    VIEWPORT,
-  );
+    }
+    return found;
+  }, VIEWPORT);
 }
 
 async function fillHistory(page: Page): Promise<void> {

@@ -93,7 +93,11 @@ describe('the context menu', () => {
     const menu = await screen.findByRole('menu');
     expect(menu.style.left).toBe('120px');
     expect(menu.style.top).toBe('80px');
-    expect(within(menu).getAllByRole('menuitem').map((item) => item.textContent?.trim())).toEqual([
+    expect(
+      within(menu)
+        .getAllByRole('menuitem')
+        .map((item) => item.textContent?.trim()),
+    ).toEqual([
       '一括削除',
       '拡張子ごとに整理',
       '内容で分類',
@@ -185,10 +189,9 @@ describe('the preview dialog', () => {
     await fireEvent.click(screen.getByRole('button', { name: '拡張子ごとに整理' }));
     const dialog = await screen.findByRole('dialog', { name: '拡張子ごとに整理 のプレビュー' });
     expect(within(dialog).getByText('以下の移動が実行されます')).toBeTruthy();
-    const rows = within(dialog).getAllByRole('listitem').map((row) => [
-      row.querySelector('.from')?.textContent,
-      row.querySelector('.to')?.textContent,
-    ]);
+    const rows = within(dialog)
+      .getAllByRole('listitem')
+      .map((row) => [row.querySelector('.from')?.textContent, row.querySelector('.to')?.textContent]);
     expect(rows).toEqual([
       ['a.pdf', '◇PDF'],
       ['b.txt', '◇TXT'],

@@ -44,7 +44,8 @@ describe('flows with a question', () => {
     },
     {
       flow: 'deleteDuplicates' as const,
-      question: '重複ファイル（「〜のコピー」「〜 (1)」など）を削除しますか？\n※元のファイルが存在する場合のみ削除されます。',
+      question:
+        '重複ファイル（「〜のコピー」「〜 (1)」など）を削除しますか？\n※元のファイルが存在する場合のみ削除されます。',
       command: 'delete_duplicate_files',
       args: { excluded: ['/home/u/Desktop/keep'] },
       result: 2,
@@ -97,7 +98,7 @@ describe('flows with a question', () => {
   it.each(cases)('$flow shows $progress while its command runs', async (c) => {
     let statusDuringCall = '';
     const flows = createFlows({
-      invoke: async <T,>(name: string): Promise<T> => {
+      invoke: async <T>(name: string): Promise<T> => {
         if (name === c.command) statusDuringCall = page.statusText;
         return (name === 'dialog:ask' ? true : 0) as T;
       },
@@ -220,7 +221,10 @@ describe('flows with a preview', () => {
   });
 
   it.each(cases)('$flow reports a failing run after the dialog has closed', async (c) => {
-    const { backend, flows } = setUp({ [c.previewCommand]: c.records, [c.runCommand]: fails('File exists (os error 17)') });
+    const { backend, flows } = setUp({
+      [c.previewCommand]: c.records,
+      [c.runCommand]: fails('File exists (os error 17)'),
+    });
     await flows[c.flow]();
     await page.executePreview();
     expect(page.showPreview).toBe(false);
@@ -312,7 +316,10 @@ describe('undo', () => {
     await flows.undo();
     expect(backend.calls).toEqual([
       { name: 'undo_last_operation', args: {} },
-      { name: 'notification:notify', args: { title: 'Tidex', body: '元に戻す完了: 5 件のファイルを元の場所へ戻しました。' } },
+      {
+        name: 'notification:notify',
+        args: { title: 'Tidex', body: '元に戻す完了: 5 件のファイルを元の場所へ戻しました。' },
+      },
     ]);
     expect(page.statusText).toBe('5 件の変更を元に戻しました。');
     expect(page.historyLog[0]?.msg).toBe('5 件の変更を元に戻しました。');
@@ -370,7 +377,7 @@ describe('progress texts', () => {
       get_classification_preview: [{ folder_name: 'a', category: 'b' }],
     };
     const flows = createFlows({
-      invoke: async <T,>(name: string): Promise<T> => {
+      invoke: async <T>(name: string): Promise<T> => {
         if (!name.includes(':')) statusAtCall[name] = page.statusText;
         return (name in answers ? answers[name] : 1) as T;
       },

@@ -18,10 +18,7 @@ interface TidexChannelObject {
 }
 
 interface QWebChannelConstructor {
-  new (
-    transport: unknown,
-    onReady: (channel: { objects: Record<string, unknown> }) => void,
-  ): unknown;
+  new (transport: unknown, onReady: (channel: { objects: Record<string, unknown> }) => void): unknown;
 }
 
 declare global {

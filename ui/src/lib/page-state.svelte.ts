@@ -18,9 +18,7 @@ export const INITIAL_STATUS = '待機中';
 
 /** Hours, minutes and seconds of the local 24-hour clock, two digits each. */
 export function formatClockTime(date: Date): string {
-  return [date.getHours(), date.getMinutes(), date.getSeconds()]
-    .map((part) => String(part).padStart(2, '0'))
-    .join(':');
+  return [date.getHours(), date.getMinutes(), date.getSeconds()].map((part) => String(part).padStart(2, '0')).join(':');
 }
 
 export class PageState {
@@ -45,6 +43,8 @@ export class PageState {
     this.statusText = text;
   }
 
+  // The clock is read once for the entry's time; the date is not kept.
+  // eslint-disable-next-line svelte/prefer-svelte-reactivity
   addHistoryEntry(msg: string, now: Date = new Date()): void {
     const entry = { id: this.#nextHistoryId++, time: formatClockTime(now), msg };
     this.historyLog = [entry, ...this.historyLog].slice(0, HISTORY_LIMIT);

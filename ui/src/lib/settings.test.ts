@@ -20,7 +20,18 @@ describe('settings on a first start', () => {
       'ProjectWorking',
       'Memo',
     ]);
-    expect(settings.rules.get()[0]?.extensions).toEqual(['html', 'htm', 'css', 'js', 'ts', 'jsx', 'tsx', 'php', 'vue', 'scss']);
+    expect(settings.rules.get()[0]?.extensions).toEqual([
+      'html',
+      'htm',
+      'css',
+      'js',
+      'ts',
+      'jsx',
+      'tsx',
+      'php',
+      'vue',
+      'scss',
+    ]);
     expect(localStorage.length).toBe(0);
   });
 

@@ -44,9 +44,9 @@ export function followSystemScheme(sources: SystemSchemeSources, onChange: (dark
     },
     (error: unknown) => console.error('Following the colour scheme failed:', error),
   );
-  sources.invoke<string>('appearance:color_scheme').then(report, (error: unknown) =>
-    console.error('Reading the colour scheme failed:', error),
-  );
+  sources
+    .invoke<string>('appearance:color_scheme')
+    .then(report, (error: unknown) => console.error('Reading the colour scheme failed:', error));
 
   return () => {
     stopped = true;
