@@ -74,6 +74,8 @@ export interface PageOptions {
   answers?: Record<string, FakeAnswer[]>;
   /** Settings in storage before the page loads, as key and JSON text. */
   storage?: Record<string, string>;
+  /** The time the page's clock shows, for pictures that hold history times; timers still run. */
+  fixedTime?: Date;
 }
 
 export interface OpenedPage {
@@ -111,6 +113,7 @@ export async function openPage(session: Session, options: PageOptions = {}): Pro
       for (const [key, value] of Object.entries(entries)) localStorage.setItem(key, value);
     }, options.storage);
   }
+  if (options.fixedTime) await page.clock.setFixedTime(options.fixedTime);
   await page.goto(session.server.url);
   await page.getByRole('status').filter({ hasText: '待機中' }).waitFor();
   // The page asks for the colour scheme in the same turn in which it subscribes

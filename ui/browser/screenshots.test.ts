@@ -67,6 +67,7 @@ describe.each([
   it('main view, settings view and both dialogs fit the window', async () => {
     const { page, violations, consoleErrors } = await openPage(session, {
       colorScheme,
+      fixedTime: new Date(2026, 0, 5, 9, 41, 7),
       answers: {
         undo_last_operation: [{ ok: true, value: 4 }],
         get_organization_preview: [{ ok: true, value: previewRecords }],
