@@ -1,5 +1,6 @@
 // A stand-in for `invoke` in unit tests: it records every call and answers
 // from a table by name. `fails(text)` makes a name fail with that error text.
+import type { Invoke } from '../src/lib/ipc';
 
 export interface RecordedCall {
   name: string;
@@ -30,13 +31,13 @@ const SHELL_DEFAULTS: Record<string, unknown> = {
 
 export function fakeInvoke(answers: Record<string, unknown> = {}) {
   const calls: RecordedCall[] = [];
-  async function invoke<T>(name: string, args: Record<string, unknown> = {}): Promise<T> {
+  const invoke = (async (name: string, args: Record<string, unknown> = {}): Promise<unknown> => {
     calls.push({ name, args });
     const answer = name in answers ? answers[name] : SHELL_DEFAULTS[name];
     if (answer === undefined) throw `Command ${name} not found`;
     if (isFailure(answer)) throw answer.text;
-    return answer as T;
-  }
+    return answer;
+  }) as Invoke;
   return {
     invoke,
     calls,

@@ -1,6 +1,7 @@
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { fails, fakeInvoke } from '../../test/fake-invoke';
 import { createFlows, trayEventHandlers } from './flows';
+import type { Invoke } from './ipc';
 import { PageState } from './page-state.svelte';
 import { createSettings, type Settings } from './settings';
 
@@ -98,10 +99,10 @@ describe('flows with a question', () => {
   it.each(cases)('$flow shows $progress while its command runs', async (c) => {
     let statusDuringCall = '';
     const flows = createFlows({
-      invoke: async <T>(name: string): Promise<T> => {
+      invoke: (async (name: string) => {
         if (name === c.command) statusDuringCall = page.statusText;
-        return (name === 'dialog:ask' ? true : 0) as T;
-      },
+        return name === 'dialog:ask' ? true : 0;
+      }) as Invoke,
       page,
       settings,
     });
@@ -377,10 +378,10 @@ describe('progress texts', () => {
       get_classification_preview: [{ folder_name: 'a', category: 'b' }],
     };
     const flows = createFlows({
-      invoke: async <T>(name: string): Promise<T> => {
+      invoke: (async (name: string) => {
         if (!name.includes(':')) statusAtCall[name] = page.statusText;
-        return (name in answers ? answers[name] : 1) as T;
-      },
+        return name in answers ? answers[name] : 1;
+      }) as Invoke,
       page,
       settings,
     });

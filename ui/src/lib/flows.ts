@@ -3,25 +3,16 @@
 // progress, result or failure in the status line, the history panel and a
 // system notification.
 
+import type { ArgumentList, Commands, ProgramEventName, ResultOf } from './commands';
 import { formatSize } from './format-size';
-import type { invoke as invokeFunction } from './ipc';
+import type { Invoke } from './ipc';
 import type { PageState } from './page-state.svelte';
 import type { CategoryRule, Settings } from './settings';
 
 export interface FlowDependencies {
-  invoke: typeof invokeFunction;
+  invoke: Invoke;
   page: PageState;
   settings: Settings;
-}
-
-interface OrganizationPreviewItem {
-  filename: string;
-  target_dir: string;
-}
-
-interface ClassificationPreviewItem {
-  folder_name: string;
-  category: string;
 }
 
 const TITLE = 'Tidex';
@@ -38,7 +29,7 @@ export function errorText(error: unknown): string {
 export function createFlows({ invoke, page, settings }: FlowDependencies) {
   async function ask(message: string): Promise<boolean> {
     try {
-      return (await invoke<boolean>('dialog:ask', { title: TITLE, message, kind: 'warning' })) === true;
+      return (await invoke('dialog:ask', { title: TITLE, message, kind: 'warning' })) === true;
     } catch (error) {
       // A question that cannot be asked is not a Yes.
       console.error('The question box failed:', error);
@@ -48,14 +39,14 @@ export function createFlows({ invoke, page, settings }: FlowDependencies) {
 
   async function showMessage(message: string, kind: 'info' | 'error'): Promise<void> {
     try {
-      await invoke<null>('dialog:message', { title: TITLE, message, kind });
+      await invoke('dialog:message', { title: TITLE, message, kind });
     } catch (error) {
       console.error('The message box failed:', error);
     }
   }
 
   function notify(body: string): void {
-    invoke<null>('notification:notify', { title: TITLE, body }).catch((error: unknown) => {
+    invoke('notification:notify', { title: TITLE, body }).catch((error: unknown) => {
       console.error('The notification failed:', error);
     });
   }
@@ -75,9 +66,12 @@ export function createFlows({ invoke, page, settings }: FlowDependencies) {
   }
 
   /** Runs one command; a failure is written to the status line and returned as `error`. */
-  async function run<T>(name: string, args: Record<string, unknown>): Promise<{ value: T } | { error: unknown }> {
+  async function run<N extends keyof Commands>(
+    name: N,
+    ...args: ArgumentList<N>
+  ): Promise<{ value: ResultOf<N> } | { error: unknown }> {
     try {
-      return { value: await invoke<T>(name, args) };
+      return { value: await invoke(name, ...args) };
     } catch (error) {
       page.setStatus(errorText(error));
       return { error };
@@ -87,7 +81,7 @@ export function createFlows({ invoke, page, settings }: FlowDependencies) {
   async function deleteNewFolders(): Promise<void> {
     if (!(await ask(QUESTION_DELETE_NEW_FOLDERS))) return;
     page.setStatus('削除中...');
-    const result = await run<number>('delete_new_folders', { excluded: excluded() });
+    const result = await run('delete_new_folders', { excluded: excluded() });
     if (!('value' in result)) return;
     const count = String(result.value);
     succeed(`${count} 個のフォルダを削除しました。`, `整理完了: ${count} 個の空の「新しいフォルダー」を削除しました。`);
@@ -95,7 +89,7 @@ export function createFlows({ invoke, page, settings }: FlowDependencies) {
 
   async function executeOrganize(): Promise<void> {
     page.setStatus('整理中...');
-    const result = await run<number>('organize_files', { prefix: settings.prefix.get(), excluded: excluded() });
+    const result = await run('organize_files', { prefix: settings.prefix.get(), excluded: excluded() });
     if (!('value' in result)) return;
     const count = String(result.value);
     succeed(`${count} 個のファイルを整理しました。`, `整理完了: ${count} 個のファイルを拡張子別に移動しました。`);
@@ -103,7 +97,7 @@ export function createFlows({ invoke, page, settings }: FlowDependencies) {
 
   async function organize(): Promise<void> {
     page.setStatus('プレビューを取得中...');
-    const preview = await run<OrganizationPreviewItem[]>('get_organization_preview', {
+    const preview = await run('get_organization_preview', {
       prefix: settings.prefix.get(),
       excluded: excluded(),
     });
@@ -119,7 +113,7 @@ export function createFlows({ invoke, page, settings }: FlowDependencies) {
 
   async function executeClassify(): Promise<void> {
     page.setStatus('分類中...');
-    const result = await run<number>('classify_folders', {
+    const result = await run('classify_folders', {
       prefix: settings.prefix.get(),
       excluded: excluded(),
       rules: rules(),
@@ -134,7 +128,7 @@ export function createFlows({ invoke, page, settings }: FlowDependencies) {
 
   async function classify(): Promise<void> {
     page.setStatus('分類のプレビューを取得中...');
-    const preview = await run<ClassificationPreviewItem[]>('get_classification_preview', {
+    const preview = await run('get_classification_preview', {
       prefix: settings.prefix.get(),
       excluded: excluded(),
       rules: rules(),
@@ -157,7 +151,7 @@ export function createFlows({ invoke, page, settings }: FlowDependencies) {
     const folderName = page.todayFolderName.trim();
     if (folderName === '') return;
     page.setStatus('今日のファイルを整理中...');
-    const result = await run<number>('organize_today_files', {
+    const result = await run('organize_today_files', {
       todayPrefix: settings.todayPrefix.get(),
       folderName,
       excluded: excluded(),
@@ -180,7 +174,7 @@ export function createFlows({ invoke, page, settings }: FlowDependencies) {
   async function emptyRecycleBin(): Promise<void> {
     if (!(await ask(QUESTION_EMPTY_RECYCLE_BIN))) return;
     page.setStatus('ごみ箱を空にしています...');
-    const result = await run<number>('empty_recycle_bin', {});
+    const result = await run('empty_recycle_bin');
     if (!('value' in result)) return;
     const size = formatSize(result.value);
     succeed(`ごみ箱を空しました (${size})。`, `整理完了: ごみ箱を空にしました (合計 ${size})。`);
@@ -189,7 +183,7 @@ export function createFlows({ invoke, page, settings }: FlowDependencies) {
   async function deleteDuplicates(): Promise<void> {
     if (!(await ask(QUESTION_DELETE_DUPLICATES))) return;
     page.setStatus('重複ファイルを削除中...');
-    const result = await run<number>('delete_duplicate_files', { excluded: excluded() });
+    const result = await run('delete_duplicate_files', { excluded: excluded() });
     if (!('value' in result)) return;
     const count = String(result.value);
     succeed(`${count} 個の重複ファイルを削除しました。`, `整理完了: ${count} 個の重複ファイルを削除しました。`);
@@ -197,7 +191,7 @@ export function createFlows({ invoke, page, settings }: FlowDependencies) {
 
   async function undo(): Promise<void> {
     page.setStatus('元に戻しています...');
-    const result = await run<number>('undo_last_operation', {});
+    const result = await run('undo_last_operation');
     if (!('value' in result)) {
       await showMessage(String(result.error), 'error');
       return;
@@ -227,7 +221,7 @@ export function createFlows({ invoke, page, settings }: FlowDependencies) {
 export type Flows = ReturnType<typeof createFlows>;
 
 /** The tray's events, in the order the page subscribes to them, with the flow each starts. */
-export function trayEventHandlers(flows: Flows): [string, () => unknown][] {
+export function trayEventHandlers(flows: Flows): [ProgramEventName, () => unknown][] {
   return [
     ['tray-action-delete', flows.deleteNewFolders],
     ['tray-action-organize', flows.organize],

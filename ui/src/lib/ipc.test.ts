@@ -50,8 +50,8 @@ describe('invoke', () => {
   it('sends the name with the JSON arguments and resolves with the reply', async () => {
     const channel = installChannel();
     const { invoke } = await loadIpc();
-    const first = invoke<number>('organize_files', { prefix: '◇', excluded: [] });
-    const second = invoke<unknown[]>('get_organization_preview', { prefix: '', excluded: [] });
+    const first = invoke('organize_files', { prefix: '◇', excluded: [] });
+    const second = invoke('get_organization_preview', { prefix: '', excluded: [] });
     await settle();
     expect(channel.sent).toEqual([
       [1, 'organize_files', '{"prefix":"◇","excluded":[]}'],
@@ -94,7 +94,7 @@ describe('invoke', () => {
 
   it('rejects when the page runs without the channel', async () => {
     const { invoke } = await loadIpc();
-    await expect(invoke('organize_files')).rejects.toBe('QWebChannel is not available');
+    await expect(invoke('undo_last_operation')).rejects.toBe('QWebChannel is not available');
   });
 });
 
@@ -117,10 +117,10 @@ describe('listen', () => {
     const { listen } = await loadIpc();
     let count = 0;
     const handler = () => void count++;
-    const cancelFirst = await listen('e', handler);
-    await listen('e', handler);
+    const cancelFirst = await listen('tray-action-empty', handler);
+    await listen('tray-action-empty', handler);
     cancelFirst();
-    channel.emit('e', 'null');
+    channel.emit('tray-action-empty', 'null');
     expect(count).toBe(1);
   });
 });

@@ -5,7 +5,10 @@
 //   reply(id, ok, json)             a signal: the result's JSON, or on failure
 //                                   the error text as a JSON string
 //   event(name, payloadJson)        a signal: a named event from the program
-// Every other module of the page uses only `invoke` and `listen`.
+// Every other module of the page uses only `invoke` and `listen`, whose
+// names and types come from the table of calls in commands.ts.
+
+import type { ArgumentList, CallName, ProgramEventName, ResultOf } from './commands';
 
 type Signal<Args extends unknown[]> = {
   connect(handler: (...args: Args) => void): void;
@@ -95,13 +98,13 @@ function connect(): Promise<TidexChannelObject> {
  * Calls a command or shell facility by name. Resolves with the result value;
  * rejects with the error text (a string) that the program delivers.
  */
-export async function invoke<T>(name: string, args: Record<string, unknown> = {}): Promise<T> {
+export async function invoke<N extends CallName>(name: N, ...[args]: ArgumentList<N>): Promise<ResultOf<N>> {
   const tidex = await connect();
   const id = nextCallId++;
-  return new Promise<T>((resolve, reject) => {
+  return new Promise<ResultOf<N>>((resolve, reject) => {
     pendingCalls.set(id, { resolve: resolve as (value: unknown) => void, reject });
     try {
-      tidex.invoke(id, name, JSON.stringify(args));
+      tidex.invoke(id, name, JSON.stringify(args ?? {}));
     } catch (error) {
       pendingCalls.delete(id);
       reject(String(error));
@@ -113,7 +116,7 @@ export async function invoke<T>(name: string, args: Record<string, unknown> = {}
  * Subscribes to a named event from the program. Resolves, once the channel is
  * up, with the function that cancels the subscription.
  */
-export async function listen(name: string, handler: EventHandler): Promise<() => void> {
+export async function listen(name: ProgramEventName, handler: EventHandler): Promise<() => void> {
   await connect();
   let handlers = eventHandlers.get(name);
   if (!handlers) {
@@ -128,3 +131,6 @@ export async function listen(name: string, handler: EventHandler): Promise<() =>
     handlers.delete(subscription);
   };
 }
+
+export type Invoke = typeof invoke;
+export type Listen = typeof listen;

@@ -4,11 +4,11 @@
 // query still serves until the shell has answered, and wherever it reports a
 // change of its own.
 
-import type { invoke as invokeFunction, listen as listenFunction } from './ipc';
+import type { Invoke, Listen } from './ipc';
 
 export interface SystemSchemeSources {
-  invoke: typeof invokeFunction;
-  listen: typeof listenFunction;
+  invoke: Invoke;
+  listen: Listen;
   media: MediaQueryList | null;
 }
 
@@ -45,7 +45,7 @@ export function followSystemScheme(sources: SystemSchemeSources, onChange: (dark
     (error: unknown) => console.error('Following the colour scheme failed:', error),
   );
   sources
-    .invoke<string>('appearance:color_scheme')
+    .invoke('appearance:color_scheme')
     .then(report, (error: unknown) => console.error('Reading the colour scheme failed:', error));
 
   return () => {
