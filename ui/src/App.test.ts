@@ -75,12 +75,12 @@ describe('the colour-mode button', () => {
     const app = renderApp();
     const button = screen.getByTitle('外観モードの切り替え');
     await fireEvent.click(button);
-    expect(app.settings.colorMode.get()).toBe('light');
+    expect(app.settings.colorMode.value).toBe('light');
     expect(localStorage.getItem('tidex_color_mode')).toBe('"light"');
     await fireEvent.click(button);
     expect(document.documentElement.classList.contains('dark')).toBe(true);
     await fireEvent.click(button);
-    expect(app.settings.colorMode.get()).toBe('system');
+    expect(app.settings.colorMode.value).toBe('system');
   });
 });
 
@@ -116,7 +116,7 @@ describe('the context menu', () => {
     await fireEvent.contextMenu(document.body, { clientX: 5, clientY: 5 });
     await fireEvent.click(screen.getByRole('menuitem', { name: '今日のファイルを整理' }));
     expect(screen.queryByRole('menu')).toBeNull();
-    expect(app.page.showTodayDialog).toBe(true);
+    expect(app.page.today).not.toBeNull();
   });
 
   it('opens neither menu over the settings view', async () => {

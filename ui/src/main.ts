@@ -14,7 +14,7 @@ const page = new PageState();
 const flows = createFlows({ invoke, page, settings });
 
 // The scheme is set before the first display, so the page does not flash.
-applyColorMode(settings.colorMode.get(), initialSystemPrefersDark(darkSchemeQuery()));
+applyColorMode(settings.colorMode.value, initialSystemPrefersDark(darkSchemeQuery()));
 
 const target = document.getElementById('app');
 if (!target) throw new Error('The page has no #app element');

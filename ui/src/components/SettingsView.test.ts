@@ -28,7 +28,7 @@ describe('the prefix fields', () => {
     expect(localStorage.getItem('tidex_today_prefix')).toBe('"▶ x"');
     await user.clear(prefix);
     expect(localStorage.getItem('tidex_prefix')).toBe('""');
-    expect(app.settings.prefix.get()).toBe('');
+    expect(app.settings.prefix.value).toBe('');
   });
 });
 
@@ -49,15 +49,15 @@ describe('the rules box', () => {
     await user.type(name, '  VideoProject  ');
     await user.type(extensions, 'MP4, Mov ,, avi');
     await user.click(screen.getByRole('button', { name: '追加' }));
-    expect(app.settings.rules.get().at(-1)).toEqual({ name: 'VideoProject', extensions: ['mp4', 'mov', 'avi'] });
+    expect(app.settings.rules.value.at(-1)).toEqual({ name: 'VideoProject', extensions: ['mp4', 'mov', 'avi'] });
     expect(JSON.parse(localStorage.getItem('tidex_custom_rules') ?? '[]')).toHaveLength(9);
     expect([name.value, extensions.value]).toEqual(['', '']);
 
     await user.type(name, 'Audio');
     await user.type(name, '{Enter}');
-    expect(app.settings.rules.get()).toHaveLength(9);
+    expect(app.settings.rules.value).toHaveLength(9);
     await user.type(extensions, 'wav{Enter}');
-    expect(app.settings.rules.get().at(-1)).toEqual({ name: 'Audio', extensions: ['wav'] });
+    expect(app.settings.rules.value.at(-1)).toEqual({ name: 'Audio', extensions: ['wav'] });
   });
 
   it('keeps both texts and adds nothing when only commas are given', async () => {
@@ -68,9 +68,23 @@ describe('the rules box', () => {
     await user.type(name, 'Video');
     await user.type(extensions, ', ,');
     await user.click(screen.getByRole('button', { name: '追加' }));
-    expect(app.settings.rules.get()).toHaveLength(8);
+    expect(app.settings.rules.value).toHaveLength(8);
     expect([name.value, extensions.value]).toEqual(['Video', ', ,']);
     expect(localStorage.getItem('tidex_custom_rules')).toBeNull();
+  });
+
+  it('keeps the texts of the add row while the settings view is left and opened again', async () => {
+    const user = userEvent.setup();
+    const app = await openSettings();
+    await user.type(screen.getByPlaceholderText('例: VideoProject'), 'Video');
+    await user.type(screen.getByPlaceholderText('拡張子 (例: mp4, mov)'), 'mp4');
+    await fireEvent.click(screen.getByRole('button', { name: '戻る' }));
+    await fireEvent.click(screen.getByTitle('設定'));
+    const name = screen.getByPlaceholderText('例: VideoProject') as HTMLInputElement;
+    const extensions = screen.getByPlaceholderText('拡張子 (例: mp4, mov)') as HTMLInputElement;
+    expect([name.value, extensions.value]).toEqual(['Video', 'mp4']);
+    await user.click(screen.getByRole('button', { name: '追加' }));
+    expect(app.settings.rules.value.at(-1)).toEqual({ name: 'Video', extensions: ['mp4'] });
   });
 
   it('commits an edited name on blur and on Enter, trimmed, addressed by position', async () => {
@@ -80,11 +94,11 @@ describe('the rules box', () => {
     await user.clear(first as HTMLInputElement);
     await user.type(first as HTMLInputElement, '  Web  ');
     await user.tab();
-    expect(app.settings.rules.get()[0]?.name).toBe('Web');
+    expect(app.settings.rules.value[0]?.name).toBe('Web');
     expect((first as HTMLInputElement).value).toBe('Web');
     await user.clear(second as HTMLInputElement);
     await user.type(second as HTMLInputElement, 'Unity{Enter}');
-    expect(app.settings.rules.get()[1]?.name).toBe('Unity');
+    expect(app.settings.rules.value[1]?.name).toBe('Unity');
   });
 
   it('keeps the stored name when the name is cleared, showing it again on the next visit', async () => {
@@ -93,7 +107,7 @@ describe('the rules box', () => {
     const [first] = screen.getAllByRole('textbox', { name: 'ルール名' }) as HTMLInputElement[];
     await user.clear(first as HTMLInputElement);
     await user.tab();
-    expect(app.settings.rules.get()[0]?.name).toBe('WebProject');
+    expect(app.settings.rules.value[0]?.name).toBe('WebProject');
     await fireEvent.click(screen.getByRole('button', { name: '戻る' }));
     await fireEvent.click(screen.getByTitle('設定'));
     expect(ruleRows()[0]?.name).toBe('WebProject');
@@ -105,16 +119,16 @@ describe('the rules box', () => {
     const fields = () => screen.getAllByRole('textbox', { name: '拡張子' }) as HTMLInputElement[];
     await user.clear(fields()[7] as HTMLInputElement);
     await user.type(fields()[7] as HTMLInputElement, ' TXT , md{Enter}');
-    expect(app.settings.rules.get()[7]?.extensions).toEqual(['txt', 'md']);
+    expect(app.settings.rules.value[7]?.extensions).toEqual(['txt', 'md']);
     expect(fields()[7]?.value).toBe('txt, md');
     await user.clear(fields()[6] as HTMLInputElement);
     await user.type(fields()[6] as HTMLInputElement, ' , ,');
     await user.tab();
-    expect(app.settings.rules.get()[6]?.extensions).toEqual([]);
+    expect(app.settings.rules.value[6]?.extensions).toEqual([]);
     await user.clear(fields()[5] as HTMLInputElement);
     await user.type(fields()[5] as HTMLInputElement, '   ');
     await user.tab();
-    expect(app.settings.rules.get()[5]?.extensions).toEqual(['c', 'cpp', 'h', 'hpp', 'cs', 'java', 'go', 'rs', 'rb']);
+    expect(app.settings.rules.value[5]?.extensions).toEqual(['c', 'cpp', 'h', 'hpp', 'cs', 'java', 'go', 'rs', 'rb']);
   });
 
   it('stores nothing when a field is left unchanged', async () => {
@@ -128,7 +142,7 @@ describe('the rules box', () => {
   it('removes rules at once and shows ルールはありません when none is left', async () => {
     const app = await openSettings({ get_classification_preview: [] });
     await fireEvent.click(screen.getAllByRole('button', { name: '削除' })[1] as HTMLElement);
-    expect(app.settings.rules.get().map((rule) => rule.name)[1]).toBe('PythonProject');
+    expect(app.settings.rules.value.map((rule) => rule.name)[1]).toBe('PythonProject');
     while (screen.queryAllByRole('button', { name: '削除' }).length > 0) {
       await fireEvent.click(screen.getAllByRole('button', { name: '削除' })[0] as HTMLElement);
     }
@@ -167,7 +181,7 @@ describe('the appearance rows', () => {
   it('store a chosen mode at once', async () => {
     const app = await openSettings();
     await fireEvent.change(select('colorMode'), { target: { value: 'dark' } });
-    expect(app.settings.colorMode.get()).toBe('dark');
+    expect(app.settings.colorMode.value).toBe('dark');
     expect(document.documentElement.classList.contains('dark')).toBe(true);
   });
 
@@ -178,10 +192,10 @@ describe('the appearance rows', () => {
     const picker = screen.getByTitle('カスタムカラー') as HTMLInputElement;
     expect(picker.value).toBe('#123456');
     await fireEvent.change(select('theme'), { target: { value: 'theme-custom' } });
-    expect(app.settings.customColor.get()).toBe('#123456');
+    expect(app.settings.customColor.value).toBe('#123456');
     await fireEvent.change(select('theme'), { target: { value: 'theme-blue' } });
-    expect(app.settings.theme.get()).toBe('theme-blue');
-    expect(app.settings.customColor.get()).toBe('');
+    expect(app.settings.theme.value).toBe('theme-blue');
+    expect(app.settings.customColor.value).toBe('');
     expect(picker.value).toBe('#2563eb');
   });
 
@@ -190,8 +204,8 @@ describe('the appearance rows', () => {
     const picker = screen.getByTitle('カスタムカラー') as HTMLInputElement;
     expect(picker.value).toBe('#475569');
     await fireEvent.input(picker, { target: { value: '#ff8800' } });
-    expect(app.settings.customColor.get()).toBe('#ff8800');
-    expect(app.settings.theme.get()).toBe('theme-custom');
+    expect(app.settings.customColor.value).toBe('#ff8800');
+    expect(app.settings.theme.value).toBe('theme-custom');
     expect(select('theme').value).toBe('theme-custom');
     const container = document.querySelector('.app') as HTMLElement;
     expect(container.style.getPropertyValue('--primary')).toBe('#ff8800');

@@ -1,16 +1,17 @@
 import { describe, expect, it } from 'vitest';
 import { applyColorMode, nextColorMode } from './color-mode';
+import type { ColorMode } from './settings';
 import { customHoverColor, pickerColor } from './themes';
 
 describe('the colour-mode button', () => {
   it('steps system, light, dark and back to system', () => {
-    const seen = ['system'];
-    for (let i = 0; i < 3; i++) seen.push(nextColorMode(seen.at(-1) as string));
+    const seen: ColorMode[] = ['system'];
+    for (let i = 0; i < 3; i++) seen.push(nextColorMode(seen.at(-1) as ColorMode));
     expect(seen).toEqual(['system', 'light', 'dark', 'system']);
   });
 
-  it('turns an unknown mode into system', () => {
-    expect(nextColorMode('sepia')).toBe('system');
+  it('turns an unknown mode (a text stored by other means) into system', () => {
+    expect(nextColorMode('sepia' as ColorMode)).toBe('system');
   });
 });
 
@@ -27,7 +28,7 @@ describe('applyColorMode', () => {
   ])('mode %s with a dark system %s gives dark %s', (mode, systemDark, dark) => {
     const root = document.createElement('html');
     root.classList.add(dark ? 'other' : 'dark');
-    applyColorMode(mode, systemDark, root);
+    applyColorMode(mode as ColorMode, systemDark, root);
     expect(root.classList.contains('dark')).toBe(dark);
   });
 });

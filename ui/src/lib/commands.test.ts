@@ -48,11 +48,11 @@ async function callsOfThePage(): Promise<TableEntry[]> {
     const flows = createFlows({ invoke: backend.invoke, page, settings: createSettings() });
     await flows.deleteNewFolders();
     await flows.organize();
-    if (page.showPreview) await page.executePreview();
+    await page.executePreview();
     await flows.classify();
-    if (page.showPreview) await page.executePreview();
+    await page.executePreview();
     flows.openToday();
-    page.todayFolderName = '会議資料';
+    if (page.today) page.today.folderName = '会議資料';
     await flows.runToday();
     await flows.emptyRecycleBin();
     await flows.deleteDuplicates();

@@ -13,6 +13,12 @@ beforeEach(() => {
   page = new PageState();
 });
 
+/** What the user types into the open folder-name dialog. */
+function typeFolderName(name: string): void {
+  if (!page.today) throw new Error('the folder-name dialog is not open');
+  page.today.folderName = name;
+}
+
 function setUp(answers: Record<string, unknown> = {}) {
   const backend = fakeInvoke(answers);
   const flows = createFlows({ invoke: backend.invoke, page, settings });
@@ -57,7 +63,7 @@ describe('flows with a question', () => {
   ];
 
   it.each(cases)('$flow asks, runs $command and reports', async (c) => {
-    settings.excludedPaths.set(['/home/u/Desktop/keep']);
+    settings.excludedPaths.value = ['/home/u/Desktop/keep'];
     const { backend, flows } = setUp({ [c.command]: c.result });
     await flows[c.flow]();
     expect(backend.calls).toEqual([
@@ -163,12 +169,11 @@ describe('flows with a preview', () => {
     const { backend, flows } = setUp({ [c.previewCommand]: c.records });
     await flows[c.flow]();
     const expectedArgs = c.withRules
-      ? { prefix: '◇', excluded: [], rules: settings.rules.get() }
+      ? { prefix: '◇', excluded: [], rules: settings.rules.value }
       : { prefix: '◇', excluded: [] };
     expect(backend.calls).toEqual([{ name: c.previewCommand, args: expectedArgs }]);
-    expect(page.showPreview).toBe(true);
-    expect(page.previewTitle).toBe(c.title);
-    expect(page.previewItems).toEqual(
+    expect(page.preview?.title).toBe(c.title);
+    expect(page.preview?.rows).toEqual(
       c.records.map((record) => ({
         from: 'filename' in record ? record.filename : record.folder_name,
         to: 'target_dir' in record ? record.target_dir : record.category,
@@ -180,11 +185,11 @@ describe('flows with a preview', () => {
   it.each(cases)('$flow runs with the settings as stored when 実行する is pressed', async (c) => {
     const { backend, flows } = setUp({ [c.previewCommand]: c.records, [c.runCommand]: 7 });
     await flows[c.flow]();
-    settings.prefix.set('#');
-    settings.excludedPaths.set(['/x']);
-    settings.rules.set([{ name: 'Only', extensions: ['md'] }]);
+    settings.prefix.value = '#';
+    settings.excludedPaths.value = ['/x'];
+    settings.rules.value = [{ name: 'Only', extensions: ['md'] }];
     await page.executePreview();
-    expect(page.showPreview).toBe(false);
+    expect(page.preview).toBeNull();
     const expectedArgs = c.withRules
       ? { prefix: '#', excluded: ['/x'], rules: [{ name: 'Only', extensions: ['md'] }] }
       : { prefix: '#', excluded: ['/x'] };
@@ -210,7 +215,7 @@ describe('flows with a preview', () => {
     expect(backend.calls.map((call) => call.name)).toEqual([c.previewCommand, 'dialog:message']);
     expect(backend.callsOf('dialog:message')[0]?.args).toEqual({ title: 'Tidex', message: c.empty, kind: 'info' });
     expect(page.statusText).toBe(c.emptyStatus);
-    expect(page.showPreview).toBe(false);
+    expect(page.preview).toBeNull();
     expect(page.historyLog).toEqual([]);
   });
 
@@ -218,7 +223,7 @@ describe('flows with a preview', () => {
     const { flows } = setUp({ [c.previewCommand]: fails('デスクトップディレクトリが見つかりません') });
     await flows[c.flow]();
     expect(page.statusText).toBe('エラー: デスクトップディレクトリが見つかりません');
-    expect(page.showPreview).toBe(false);
+    expect(page.preview).toBeNull();
   });
 
   it.each(cases)('$flow reports a failing run after the dialog has closed', async (c) => {
@@ -228,7 +233,7 @@ describe('flows with a preview', () => {
     });
     await flows[c.flow]();
     await page.executePreview();
-    expect(page.showPreview).toBe(false);
+    expect(page.preview).toBeNull();
     expect(page.statusText).toBe('エラー: File exists (os error 17)');
     expect(page.historyLog).toEqual([]);
     expect(backend.callsOf('notification:notify')).toEqual([]);
@@ -255,17 +260,17 @@ describe("today's files", () => {
   it('opens the dialog and sends nothing', () => {
     const { backend, flows } = setUp();
     flows.openToday();
-    expect(page.showTodayDialog).toBe(true);
+    expect(page.today?.folderName).toBe('');
     expect(backend.calls).toEqual([]);
   });
 
   it.each(['', '   ', '\t\n'])('sends nothing for the name %j', async (name) => {
     const { backend, flows } = setUp({ organize_today_files: 1 });
     flows.openToday();
-    page.todayFolderName = name;
+    typeFolderName(name);
     await flows.runToday();
     expect(backend.calls).toEqual([]);
-    expect(page.showTodayDialog).toBe(true);
+    expect(page.today?.folderName).toBe(name);
     expect(page.statusText).toBe('待機中');
   });
 
@@ -273,17 +278,16 @@ describe("today's files", () => {
     [4, '4 個のファイルを移動しました。', '整理完了: 4 個の「今日」のファイルを整理しました。'],
     [0, 'フォルダのみ作成しました。', '整理完了: 対象ファイルがなかったため、フォルダのみ作成しました。'],
   ])('sends the trimmed name and reports %d files', async (count, text, body) => {
-    settings.todayPrefix.set('▶');
+    settings.todayPrefix.value = '▶';
     const { backend, flows } = setUp({ organize_today_files: count });
     flows.openToday();
-    page.todayFolderName = '  会議資料 ';
+    typeFolderName('  会議資料 ');
     await flows.runToday();
     expect(backend.calls).toEqual([
       { name: 'organize_today_files', args: { todayPrefix: '▶', folderName: '会議資料', excluded: [] } },
       { name: 'notification:notify', args: { title: 'Tidex', body } },
     ]);
-    expect(page.showTodayDialog).toBe(false);
-    expect(page.todayFolderName).toBe('');
+    expect(page.today).toBeNull();
     expect(page.statusText).toBe(text);
     expect(page.historyLog.map((entry) => entry.msg)).toEqual([text]);
   });
@@ -291,10 +295,9 @@ describe("today's files", () => {
   it('keeps the dialog and the name open after a failure, ready to run again', async () => {
     const { backend, flows } = setUp({ organize_today_files: fails('Invalid argument (os error 22)') });
     flows.openToday();
-    page.todayFolderName = '会議資料';
+    typeFolderName('会議資料');
     await flows.runToday();
-    expect(page.showTodayDialog).toBe(true);
-    expect(page.todayFolderName).toBe('会議資料');
+    expect(page.today?.folderName).toBe('会議資料');
     expect(page.statusText).toBe('エラー: Invalid argument (os error 22)');
     await flows.runToday();
     expect(backend.callsOf('organize_today_files')).toHaveLength(2);
@@ -303,10 +306,11 @@ describe("today's files", () => {
   it('cancel closes the dialog, clears the name and sends nothing', () => {
     const { backend, flows } = setUp();
     flows.openToday();
-    page.todayFolderName = 'x';
+    typeFolderName('x');
     flows.cancelToday();
-    expect(page.showTodayDialog).toBe(false);
-    expect(page.todayFolderName).toBe('');
+    expect(page.today).toBeNull();
+    flows.openToday();
+    expect(page.today?.folderName).toBe('');
     expect(backend.calls).toEqual([]);
   });
 });
@@ -365,8 +369,8 @@ describe('tray events', () => {
     const { flows } = setUp({ get_organization_preview: [{ filename: 'a', target_dir: 'b' }] });
     await flows.organize();
     flows.openSettings();
-    expect(page.showSettings).toBe(true);
-    expect(page.showPreview).toBe(true);
+    expect(page.view).toBe('settings');
+    expect(page.preview).not.toBeNull();
   });
 });
 
@@ -389,7 +393,8 @@ describe('progress texts', () => {
     await page.executePreview();
     await flows.classify();
     await page.executePreview();
-    page.todayFolderName = 'x';
+    flows.openToday();
+    typeFolderName('x');
     await flows.runToday();
     await flows.undo();
     expect(statusAtCall).toEqual({

@@ -58,11 +58,11 @@ export function createFlows({ invoke, page, settings }: FlowDependencies) {
   }
 
   function excluded(): string[] {
-    return settings.excludedPaths.get();
+    return settings.excludedPaths.value;
   }
 
   function rules(): CategoryRule[] {
-    return settings.rules.get();
+    return settings.rules.value;
   }
 
   /** Runs one command; a failure is written to the status line and returned as `error`. */
@@ -89,7 +89,7 @@ export function createFlows({ invoke, page, settings }: FlowDependencies) {
 
   async function executeOrganize(): Promise<void> {
     page.setStatus('整理中...');
-    const result = await run('organize_files', { prefix: settings.prefix.get(), excluded: excluded() });
+    const result = await run('organize_files', { prefix: settings.prefix.value, excluded: excluded() });
     if (!('value' in result)) return;
     const count = String(result.value);
     succeed(`${count} 個のファイルを整理しました。`, `整理完了: ${count} 個のファイルを拡張子別に移動しました。`);
@@ -98,7 +98,7 @@ export function createFlows({ invoke, page, settings }: FlowDependencies) {
   async function organize(): Promise<void> {
     page.setStatus('プレビューを取得中...');
     const preview = await run('get_organization_preview', {
-      prefix: settings.prefix.get(),
+      prefix: settings.prefix.value,
       excluded: excluded(),
     });
     if (!('value' in preview)) return;
@@ -114,7 +114,7 @@ export function createFlows({ invoke, page, settings }: FlowDependencies) {
   async function executeClassify(): Promise<void> {
     page.setStatus('分類中...');
     const result = await run('classify_folders', {
-      prefix: settings.prefix.get(),
+      prefix: settings.prefix.value,
       excluded: excluded(),
       rules: rules(),
     });
@@ -129,7 +129,7 @@ export function createFlows({ invoke, page, settings }: FlowDependencies) {
   async function classify(): Promise<void> {
     page.setStatus('分類のプレビューを取得中...');
     const preview = await run('get_classification_preview', {
-      prefix: settings.prefix.get(),
+      prefix: settings.prefix.value,
       excluded: excluded(),
       rules: rules(),
     });
@@ -148,11 +148,11 @@ export function createFlows({ invoke, page, settings }: FlowDependencies) {
   }
 
   async function runToday(): Promise<void> {
-    const folderName = page.todayFolderName.trim();
+    const folderName = page.today?.folderName.trim() ?? '';
     if (folderName === '') return;
     page.setStatus('今日のファイルを整理中...');
     const result = await run('organize_today_files', {
-      todayPrefix: settings.todayPrefix.get(),
+      todayPrefix: settings.todayPrefix.value,
       folderName,
       excluded: excluded(),
     });

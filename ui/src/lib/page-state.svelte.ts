@@ -1,5 +1,9 @@
 // The page's transient state: views, overlays, status line and history panel.
-// None of it is persisted; it starts afresh at every load.
+// None of it is persisted; it starts afresh at every load. Each overlay is one
+// value; they are independent, since a dialog may stand above the settings
+// view, the context menu or the other dialog.
+
+import { RuleDraft } from './rule-draft.svelte';
 
 export interface PreviewRow {
   from: string;
@@ -21,21 +25,34 @@ export function formatClockTime(date: Date): string {
   return [date.getHours(), date.getMinutes(), date.getSeconds()].map((part) => String(part).padStart(2, '0')).join(':');
 }
 
+export type View = 'main' | 'settings';
+
+/** What the preview dialog shows, and what its execute button starts. */
+export interface Preview {
+  title: string;
+  rows: readonly PreviewRow[];
+  action: () => Promise<void>;
+}
+
+/** What the user has typed into the folder-name dialog's field. */
+export class TodayDraft {
+  folderName = $state('');
+}
+
 export class PageState {
-  showSettings = $state(false);
-  contextMenu = $state({ show: false, x: 0, y: 0 });
-  showPreview = $state(false);
-  previewTitle = $state('');
-  // Lists that are only ever replaced whole are plain data, not deep state:
-  // a preview may hold tens of thousands of rows.
-  previewItems = $state.raw<readonly PreviewRow[]>([]);
-  pendingAction: () => Promise<void> = async () => {};
-  showTodayDialog = $state(false);
-  todayFolderName = $state('');
+  view = $state<View>('main');
+  /** The context menu: shown or not, and where its top-left corner lies. */
+  contextMenu = $state.raw({ show: false, x: 0, y: 0 });
+  /**
+   * The preview dialog while it is open. It is plain data, not deep state: a
+   * preview may hold tens of thousands of rows, and it is only replaced whole.
+   */
+  preview = $state.raw<Preview | null>(null);
+  /** The folder-name dialog while it is open. */
+  today = $state.raw<TodayDraft | null>(null);
   statusText = $state(INITIAL_STATUS);
   historyLog = $state.raw<readonly HistoryEntry[]>([]);
-  newRuleName = $state('');
-  newRuleExtensions = $state('');
+  readonly ruleDraft = new RuleDraft();
 
   #nextHistoryId = 1;
 
@@ -52,42 +69,34 @@ export class PageState {
 
   /** The preview dialog is one slot: a new preview replaces title, rows and action. */
   openPreview(title: string, rows: readonly PreviewRow[], action: () => Promise<void>): void {
-    this.previewTitle = title;
-    this.previewItems = rows;
-    this.pendingAction = action;
-    this.showPreview = true;
+    this.preview = { title, rows, action };
   }
 
+  /** Closing lets the rows go, however many there were. */
   cancelPreview(): void {
-    this.#closePreview();
+    this.preview = null;
   }
 
   executePreview(): Promise<void> {
-    this.#closePreview();
-    return this.pendingAction();
-  }
-
-  /** A closed dialog shows no rows: they are let go, however many there were. */
-  #closePreview(): void {
-    this.showPreview = false;
-    this.previewItems = [];
+    const action = this.preview?.action;
+    this.preview = null;
+    return action ? action() : Promise.resolve();
   }
 
   openTodayDialog(): void {
-    this.showTodayDialog = true;
+    this.today ??= new TodayDraft();
   }
 
   closeTodayDialog(): void {
-    this.showTodayDialog = false;
-    this.todayFolderName = '';
+    this.today = null;
   }
 
   openSettings(): void {
-    this.showSettings = true;
+    this.view = 'settings';
   }
 
   closeSettings(): void {
-    this.showSettings = false;
+    this.view = 'main';
   }
 
   showContextMenu(x: number, y: number): void {

@@ -26,23 +26,22 @@ describe('the preview slot', () => {
     const ran: string[] = [];
     page.openPreview('first', [{ from: 'a', to: 'b' }], async () => void ran.push('first'));
     page.openPreview('second', [], async () => void ran.push('second'));
-    expect(page.previewTitle).toBe('second');
+    expect(page.preview?.title).toBe('second');
     await page.executePreview();
     expect(ran).toEqual(['second']);
-    expect(page.showPreview).toBe(false);
+    expect(page.preview).toBeNull();
   });
 
   it('holds the rows as given, not as a reactive copy, and lets them go when the dialog closes', async () => {
     const page = new PageState();
     const rows = Array.from({ length: 3 }, (_, i) => ({ from: `f${i}`, to: 'd' }));
     page.openPreview('organise', rows, async () => {});
-    expect(page.previewItems).toBe(rows);
+    expect(page.preview?.rows).toBe(rows);
     page.cancelPreview();
-    expect(page.previewItems).toEqual([]);
+    expect(page.preview).toBeNull();
     page.openPreview('organise', rows, async () => {});
     await page.executePreview();
-    expect(page.previewItems).toEqual([]);
-    expect(page.showPreview).toBe(false);
+    expect(page.preview).toBeNull();
   });
 });
 

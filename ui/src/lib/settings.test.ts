@@ -4,13 +4,13 @@ import { createSettings } from './settings';
 describe('settings on a first start', () => {
   it('hold the defaults and write nothing', () => {
     const settings = createSettings();
-    expect(settings.prefix.get()).toBe('\u25C7');
-    expect(settings.todayPrefix.get()).toBe('\u25B6');
-    expect(settings.excludedPaths.get()).toEqual([]);
-    expect(settings.colorMode.get()).toBe('system');
-    expect(settings.theme.get()).toBe('theme-slate');
-    expect(settings.customColor.get()).toBe('');
-    expect(settings.rules.get().map((rule) => rule.name)).toEqual([
+    expect(settings.prefix.value).toBe('\u25C7');
+    expect(settings.todayPrefix.value).toBe('\u25B6');
+    expect(settings.excludedPaths.value).toEqual([]);
+    expect(settings.colorMode.value).toBe('system');
+    expect(settings.theme.value).toBe('theme-slate');
+    expect(settings.customColor.value).toBe('');
+    expect(settings.rules.value.map((rule) => rule.name)).toEqual([
       'WebProject',
       'UnityProject',
       'PythonProject',
@@ -20,7 +20,7 @@ describe('settings on a first start', () => {
       'ProjectWorking',
       'Memo',
     ]);
-    expect(settings.rules.get()[0]?.extensions).toEqual([
+    expect(settings.rules.value[0]?.extensions).toEqual([
       'html',
       'htm',
       'css',
@@ -50,8 +50,8 @@ describe('settings on a first start', () => {
 
   it('store a text with its quotes', () => {
     const settings = createSettings();
-    settings.prefix.set('');
+    settings.prefix.value = '';
     expect(localStorage.getItem('tidex_prefix')).toBe('""');
-    expect(createSettings().prefix.get()).toBe('');
+    expect(createSettings().prefix.value).toBe('');
   });
 });

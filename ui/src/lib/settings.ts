@@ -1,12 +1,16 @@
-// The seven persisted settings, one store per key, shared by the whole page.
+// The seven persisted settings, one per key, shared by the whole page.
 
-import { persistedStore, type PersistedStore, type StoreEnvironment } from './persisted-store';
+import { PersistedSetting, type StoreEnvironment } from './persisted-setting.svelte';
 
 export interface CategoryRule {
   name: string;
   extensions: string[];
 }
 
+/**
+ * What the page stores as the colour mode. A text written by other means is
+ * kept as it is and reads as "system" wherever the mode is used.
+ */
 export type ColorMode = 'system' | 'light' | 'dark';
 
 export const DEFAULT_PREFIX = '\u25C7'; // ◇
@@ -27,24 +31,25 @@ export function defaultRules(): CategoryRule[] {
 }
 
 export interface Settings {
-  prefix: PersistedStore<string>;
-  todayPrefix: PersistedStore<string>;
-  excludedPaths: PersistedStore<string[]>;
-  rules: PersistedStore<CategoryRule[]>;
-  /** Usually one of ColorMode; any other stored text is kept and read as "system". */
-  colorMode: PersistedStore<string>;
-  theme: PersistedStore<string>;
-  customColor: PersistedStore<string>;
+  prefix: PersistedSetting<string>;
+  todayPrefix: PersistedSetting<string>;
+  excludedPaths: PersistedSetting<string[]>;
+  rules: PersistedSetting<CategoryRule[]>;
+  colorMode: PersistedSetting<ColorMode>;
+  /** A palette's class, "theme-custom", or a text that names none (the default colours). */
+  theme: PersistedSetting<string>;
+  /** "#" and six hexadecimal digits, or empty for none. */
+  customColor: PersistedSetting<string>;
 }
 
 export function createSettings(environment?: StoreEnvironment): Settings {
   return {
-    prefix: persistedStore('tidex_prefix', () => DEFAULT_PREFIX, environment),
-    todayPrefix: persistedStore('tidex_today_prefix', () => DEFAULT_TODAY_PREFIX, environment),
-    excludedPaths: persistedStore<string[]>('tidex_excluded_paths', () => [], environment),
-    rules: persistedStore('tidex_custom_rules', defaultRules, environment),
-    colorMode: persistedStore<string>('tidex_color_mode', () => 'system', environment),
-    theme: persistedStore('tidex_theme', () => DEFAULT_THEME, environment),
-    customColor: persistedStore('tidex_custom_color', () => '', environment),
+    prefix: new PersistedSetting('tidex_prefix', () => DEFAULT_PREFIX, environment),
+    todayPrefix: new PersistedSetting('tidex_today_prefix', () => DEFAULT_TODAY_PREFIX, environment),
+    excludedPaths: new PersistedSetting<string[]>('tidex_excluded_paths', () => [], environment),
+    rules: new PersistedSetting('tidex_custom_rules', defaultRules, environment),
+    colorMode: new PersistedSetting<ColorMode>('tidex_color_mode', () => 'system', environment),
+    theme: new PersistedSetting('tidex_theme', () => DEFAULT_THEME, environment),
+    customColor: new PersistedSetting('tidex_custom_color', () => '', environment),
   };
 }

@@ -1,5 +1,6 @@
+import { flushSync } from 'svelte';
 import { describe, expect, it, vi } from 'vitest';
-import { persistedStore, type StoreEnvironment } from './persisted-store';
+import { PersistedSetting, type StoreEnvironment } from './persisted-setting.svelte';
 
 function environment(initial: Record<string, string> = {}): StoreEnvironment & { writes: [string, string][] } {
   const data = new Map(Object.entries(initial));
@@ -26,14 +27,14 @@ describe('loading a setting', () => {
     ['an empty JSON text', '""', ''],
   ])('%s reads as expected', (_case, text, expected) => {
     const env = environment(text === undefined ? {} : { k: text });
-    expect(persistedStore('k', () => 'fallback', env).get()).toBe(expected);
+    expect(new PersistedSetting('k', () => 'fallback', env).value).toBe(expected);
     expect(env.writes).toEqual([]);
   });
 
   it('gives the default for text that is not JSON, and says so on the console', () => {
     const error = vi.spyOn(console, 'error').mockImplementation(() => {});
     const env = environment({ k: '◇' });
-    expect(persistedStore('k', () => 'fallback', env).get()).toBe('fallback');
+    expect(new PersistedSetting('k', () => 'fallback', env).value).toBe('fallback');
     expect(error).toHaveBeenCalled();
     expect(env.writes).toEqual([]);
     error.mockRestore();
@@ -41,25 +42,31 @@ describe('loading a setting', () => {
 
   it('takes a value of another shape as it is', () => {
     const env = environment({ k: '5' });
-    expect(persistedStore<string[]>('k', () => [], env).get()).toBe(5);
+    expect(new PersistedSetting<string[]>('k', () => [], env).value).toBe(5);
   });
 
   it('gives each store a fresh default, so changing one cannot change the next', () => {
     const env = environment();
-    const first = persistedStore('k', () => ['a'], env);
-    first.get().push('b');
-    expect(persistedStore('k', () => ['a'], env).get()).toEqual(['a']);
+    const first = new PersistedSetting('k', () => ['a'], env);
+    first.value.push('b');
+    expect(new PersistedSetting('k', () => ['a'], env).value).toEqual(['a']);
   });
 });
 
 describe('saving a setting', () => {
-  it('writes the JSON text of the whole value at every change and tells subscribers', () => {
+  it('writes the JSON text of the whole value at every change, and what reads it sees each value', () => {
     const env = environment();
-    const store = persistedStore('k', () => [] as string[], env);
+    const store = new PersistedSetting('k', () => [] as string[], env);
     const seen: string[][] = [];
-    store.subscribe((value) => seen.push(value));
-    store.set(['a']);
-    store.update((value) => [...value, 'b']);
+    const stop = $effect.root(() => {
+      $effect(() => void seen.push(store.value));
+    });
+    flushSync();
+    store.value = ['a'];
+    flushSync();
+    store.value = [...store.value, 'b'];
+    flushSync();
+    stop();
     expect(env.writes).toEqual([
       ['k', '["a"]'],
       ['k', '["a","b"]'],
@@ -73,20 +80,28 @@ describe('saving a setting', () => {
     env.storage.setItem = () => {
       throw new Error('quota');
     };
-    const store = persistedStore('k', () => 'x', env);
-    store.set('y');
-    expect(store.get()).toBe('y');
+    const store = new PersistedSetting('k', () => 'x', env);
+    store.value = 'y';
+    expect(store.value).toBe('y');
     expect(error).toHaveBeenCalled();
     error.mockRestore();
   });
 });
 
 describe('changes from another window', () => {
-  it('takes over a new text of its key without writing it back', () => {
+  it('takes over a new text of its key without writing it back, and what reads it sees it', () => {
     const env = environment();
-    const store = persistedStore('k', () => 'x', env);
+    const store = new PersistedSetting('k', () => 'x', env);
+    const seen: string[] = [];
+    const stop = $effect.root(() => {
+      $effect(() => void seen.push(store.value));
+    });
+    flushSync();
     env.events.dispatchEvent(storageEvent('k', '"from elsewhere"'));
-    expect(store.get()).toBe('from elsewhere');
+    flushSync();
+    stop();
+    expect(store.value).toBe('from elsewhere');
+    expect(seen).toEqual(['x', 'from elsewhere']);
     expect(env.writes).toEqual([]);
   });
 
@@ -97,25 +112,25 @@ describe('changes from another window', () => {
     ['a cleared storage', null, null],
   ])('ignores %s', (_case, key, newValue) => {
     const env = environment();
-    const store = persistedStore('k', () => 'x', env);
+    const store = new PersistedSetting('k', () => 'x', env);
     env.events.dispatchEvent(storageEvent(key, newValue));
-    expect(store.get()).toBe('x');
+    expect(store.value).toBe('x');
   });
 
   it('ignores text that is not JSON, with a note on the console', () => {
     const error = vi.spyOn(console, 'error').mockImplementation(() => {});
     const env = environment();
-    const store = persistedStore('k', () => 'x', env);
+    const store = new PersistedSetting('k', () => 'x', env);
     env.events.dispatchEvent(storageEvent('k', '{broken'));
-    expect(store.get()).toBe('x');
+    expect(store.value).toBe('x');
     expect(error).toHaveBeenCalled();
     error.mockRestore();
   });
 
   it('reads JSON null as the default, as at load', () => {
     const env = environment({ k: '"stored"' });
-    const store = persistedStore('k', () => 'x', env);
+    const store = new PersistedSetting('k', () => 'x', env);
     env.events.dispatchEvent(storageEvent('k', 'null'));
-    expect(store.get()).toBe('x');
+    expect(store.value).toBe('x');
   });
 });
