@@ -111,6 +111,33 @@ describe('the context menu', () => {
     expect(screen.queryByRole('menu')).toBeNull();
   });
 
+  it('draws each action of the column with the same icon and tone as the column does', async () => {
+    renderApp();
+    const looks = (elements: Element[]) =>
+      new Map(
+        elements.map((element) => [
+          element.textContent?.replace('新しいフォルダー', '').trim(),
+          {
+            icon: element
+              .querySelector('svg')
+              ?.getAttribute('class')
+              ?.replace('action-icon', '')
+              .replace('item-icon', '')
+              .trim(),
+            tone: ['neutral', 'destructive', 'primary'].filter((tone) => element.classList.contains(tone)),
+          },
+        ]),
+      );
+    const column = looks(within(screen.getByRole('navigation')).getAllByRole('button'));
+    await fireEvent.contextMenu(document.body, { clientX: 5, clientY: 5 });
+    const menu = looks(screen.getAllByRole('menuitem'));
+    expect(menu.size).toBe(8);
+    for (const [label, look] of column) {
+      expect(look.tone, String(label)).toHaveLength(1);
+      expect(menu.get(label), String(label)).toEqual(look);
+    }
+  });
+
   it('starts the chosen action and hides', async () => {
     const app = renderApp();
     await fireEvent.contextMenu(document.body, { clientX: 5, clientY: 5 });

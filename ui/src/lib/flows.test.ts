@@ -1,6 +1,7 @@
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { fails, fakeInvoke } from '../../test/fake-invoke';
-import { createFlows, trayEventHandlers } from './flows';
+import { trayEventHandlers } from './actions';
+import { createFlows } from './flows';
 import type { Invoke } from './ipc';
 import { PageState } from './page-state.svelte';
 import { createSettings, type Settings } from './settings';

@@ -3,7 +3,7 @@
 // progress, result or failure in the status line, the history panel and a
 // system notification.
 
-import type { ArgumentList, Commands, ProgramEventName, ResultOf } from './commands';
+import type { ArgumentList, Commands, ResultOf } from './commands';
 import { formatSize } from './format-size';
 import type { Invoke } from './ipc';
 import type { PageState } from './page-state.svelte';
@@ -219,16 +219,3 @@ export function createFlows({ invoke, page, settings }: FlowDependencies) {
 }
 
 export type Flows = ReturnType<typeof createFlows>;
-
-/** The tray's events, in the order the page subscribes to them, with the flow each starts. */
-export function trayEventHandlers(flows: Flows): [ProgramEventName, () => unknown][] {
-  return [
-    ['tray-action-delete', flows.deleteNewFolders],
-    ['tray-action-organize', flows.organize],
-    ['tray-action-classify', flows.classify],
-    ['tray-action-today', flows.openToday],
-    ['tray-action-empty', flows.emptyRecycleBin],
-    ['tray-action-duplicates', flows.deleteDuplicates],
-    ['tray-action-settings', flows.openSettings],
-  ];
-}
