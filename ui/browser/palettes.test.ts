@@ -1,6 +1,7 @@
 // The accent colours the primary buttons get from the stored theme, custom
 // colour and scheme.
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { PALETTES } from '../src/lib/themes';
 import { openPage, settled, startSession, type Session } from './harness';
 
 let session: Session;
@@ -32,5 +33,38 @@ describe('primary buttons', () => {
       return [style.backgroundColor, style.color];
     });
     expect(colours).toEqual([background, text]);
+  });
+});
+
+/** A colour written as # and six hexadecimal digits, as getComputedStyle gives it. */
+function rgb(hex: string): string {
+  const [r, g, b] = [1, 3, 5].map((i) => Number.parseInt(hex.slice(i, i + 2), 16));
+  return `rgb(${r}, ${g}, ${b})`;
+}
+
+describe.each(['light', 'dark'] as const)('the sixteen palettes in the %s scheme', (mode) => {
+  it('give the primary buttons their four roles from the palette table', async () => {
+    const { page } = await openPage(session, { storage: { tidex_color_mode: JSON.stringify(mode) } });
+    await page.getByTitle('設定').click();
+    const button = page.getByRole('button', { name: '追加' });
+    const roles = () =>
+      button.evaluate((element) => {
+        const style = getComputedStyle(element);
+        return { background: style.backgroundColor, text: style.color, ring: style.getPropertyValue('--ring').trim() };
+      });
+    for (const palette of PALETTES) {
+      await page.locator('#theme').selectOption(palette.class);
+      const expected = palette[mode];
+      await settled(page);
+      expect(await roles(), palette.name).toEqual({
+        background: rgb(expected.primary),
+        text: rgb(expected.primaryForeground),
+        ring: expected.ring,
+      });
+      await button.hover();
+      await settled(page);
+      expect((await roles()).background, `${palette.name} under the pointer`).toBe(rgb(expected.primaryHover));
+      await page.mouse.move(0, 0);
+    }
   });
 });

@@ -7,7 +7,7 @@ import { createSettings } from './lib/settings';
 import { applyColorMode } from './lib/color-mode';
 import { darkSchemeQuery, initialSystemPrefersDark } from './lib/system-scheme';
 import './styles/base.css';
-import './styles/themes.css';
+import 'virtual:palettes.css';
 
 const settings = createSettings();
 const page = new PageState();
