@@ -2,7 +2,7 @@ import { defineConfig } from 'vitest/config';
 import type { Plugin } from 'vite';
 import { svelte } from '@sveltejs/vite-plugin-svelte';
 import { svelteTesting } from '@testing-library/svelte/vite';
-import { paletteStyleSheet } from './src/lib/themes';
+import { paletteStyleSheet } from './src/lib/themes.ts';
 
 /** Serves `virtual:palettes.css`: the palette classes, written from the table in src/lib/themes.ts. */
 function paletteClasses(): Plugin {
