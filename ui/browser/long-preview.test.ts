@@ -36,7 +36,10 @@ interface Drawn {
 /** The drawn rows with their places in the list's content, and the list's scroll state. */
 async function drawn(list: Locator): Promise<Drawn> {
   await settled(list.page());
-  return list.evaluate((element) => {
+  return list.evaluate(async (element) => {
+    // As the next painted frame shows it: a scroll position that has just
+    // changed has its scroll event, and so its rows, with that frame.
+    await new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done)));
     const box = element.getBoundingClientRect();
     const rows = [...element.querySelectorAll<HTMLElement>('.row')].map((row) => {
       const rect = row.getBoundingClientRect();

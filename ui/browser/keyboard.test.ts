@@ -1,0 +1,124 @@
+// The keyboard in the overlays: dialogs keep the focus inside and give it
+// back; the context menu is walked with the arrow keys.
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import type { Page } from 'playwright-core';
+import { openPage, startSession, type Session } from './harness';
+
+let session: Session;
+beforeAll(async () => {
+  session = await startSession();
+});
+afterAll(async () => {
+  await session?.close();
+});
+
+/** The focused element, by its accessible kind and name as far as a test needs them. */
+function focused(page: Page): Promise<string> {
+  return page.evaluate(() => {
+    const element = document.activeElement;
+    if (!element || element === document.body) return 'nothing';
+    const name = element.getAttribute('aria-label') ?? element.getAttribute('placeholder') ?? element.textContent;
+    return `${element.getAttribute('role') ?? element.tagName.toLowerCase()} ${name?.trim()}`;
+  });
+}
+
+async function tabs(page: Page, key: 'Tab' | 'Shift+Tab', count: number): Promise<string[]> {
+  const seen: string[] = [];
+  for (let i = 0; i < count; i++) {
+    await page.keyboard.press(key);
+    seen.push(await focused(page));
+  }
+  return seen;
+}
+
+const preview = { get_organization_preview: [{ ok: true, value: [{ filename: 'a.pdf', target_dir: '◇PDF' }] }] };
+
+describe('the preview dialog', () => {
+  it('takes the focus, keeps Tab inside, and gives the focus back to its button', async () => {
+    const { page } = await openPage(session, { answers: preview });
+    await page.getByRole('button', { name: '拡張子ごとに整理' }).click();
+    await page.getByRole('dialog').waitFor();
+    expect(await focused(page)).toBe('dialog 拡張子ごとに整理 のプレビュー');
+    expect(await tabs(page, 'Tab', 4)).toEqual([
+      'ul 移動の一覧',
+      'button キャンセル',
+      'button 実行する',
+      'ul 移動の一覧',
+    ]);
+    expect(await tabs(page, 'Shift+Tab', 2)).toEqual(['button 実行する', 'button キャンセル']);
+
+    // A click on the backdrop leaves nothing beneath within reach of Tab.
+    await page.mouse.click(5, 5);
+    await page.keyboard.press('Tab');
+    expect(await page.evaluate(() => document.querySelector('[role="dialog"]')?.contains(document.activeElement))).toBe(
+      true,
+    );
+
+    await page.getByRole('button', { name: 'キャンセル' }).focus();
+    await page.keyboard.press('Enter');
+    await page.getByRole('dialog').waitFor({ state: 'detached' });
+    expect(await focused(page)).toBe('button 拡張子ごとに整理');
+  });
+});
+
+describe('the folder-name dialog above the preview', () => {
+  it('holds the focus itself, and hands it back to the preview when it closes', async () => {
+    const { page } = await openPage(session, { answers: preview });
+    await page.getByRole('button', { name: '拡張子ごとに整理' }).click();
+    await page.getByRole('dialog').waitFor();
+    await page.evaluate(() => window.fakeTidex.emit('tray-action-today', null));
+    const today = page.getByRole('dialog', { name: 'フォルダ名の入力' });
+    await today.waitFor();
+    expect(await focused(page)).toBe('input フォルダ名');
+    // 実行 is disabled while the name is empty: Tab skips it, and never reaches the preview.
+    expect(await tabs(page, 'Tab', 3)).toEqual(['button キャンセル', 'input フォルダ名', 'button キャンセル']);
+    await page.keyboard.press('Shift+Tab');
+    await page.keyboard.type('会議');
+    expect(await tabs(page, 'Tab', 3)).toEqual(['button キャンセル', 'button 実行', 'input フォルダ名']);
+
+    await today.getByRole('button', { name: 'キャンセル' }).click();
+    await today.waitFor({ state: 'detached' });
+    expect(await focused(page)).toBe('dialog 拡張子ごとに整理 のプレビュー');
+    expect(await tabs(page, 'Tab', 2)).toEqual(['ul 移動の一覧', 'button キャンセル']);
+  });
+});
+
+describe('the context menu', () => {
+  it('is walked with the arrow keys, Home and End, and closed with Escape', async () => {
+    const { page } = await openPage(session);
+    await page.keyboard.press('Tab');
+    const opener = await focused(page);
+    expect(opener).toBe('button 外観モードの切り替え');
+    await page.keyboard.press('Shift+F10');
+    await page.getByRole('menu').waitFor();
+    expect(await focused(page)).toBe('menuitem 一括削除');
+    const walk: string[] = [];
+    for (const key of ['ArrowDown', 'ArrowUp', 'ArrowUp', 'Home', 'End', 'ArrowDown']) {
+      await page.keyboard.press(key);
+      walk.push(await focused(page));
+    }
+    expect(walk).toEqual([
+      'menuitem 拡張子ごとに整理',
+      'menuitem 一括削除',
+      'menuitem 設定',
+      'menuitem 一括削除',
+      'menuitem 設定',
+      'menuitem 一括削除',
+    ]);
+    await page.keyboard.press('Escape');
+    await page.getByRole('menu').waitFor({ state: 'detached' });
+    expect(await focused(page)).toBe(opener);
+  });
+
+  it('starts the item chosen with Enter and closes', async () => {
+    const { page } = await openPage(session);
+    await page.mouse.click(300, 200, { button: 'right' });
+    await page.getByRole('menu').waitFor();
+    for (let i = 0; i < 3; i++) await page.keyboard.press('ArrowDown');
+    expect(await focused(page)).toBe('menuitem 今日のファイルを整理');
+    await page.keyboard.press('Enter');
+    await page.getByRole('dialog', { name: 'フォルダ名の入力' }).waitFor();
+    expect(await page.getByRole('menu').count()).toBe(0);
+    expect(await focused(page)).toBe('input フォルダ名');
+  });
+});

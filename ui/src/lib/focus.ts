@@ -1,0 +1,54 @@
+// Keyboard focus around the overlays: what Tab may reach inside a dialog, and
+// giving the focus back when an overlay closes.
+
+const CANDIDATES = 'button, input, select, textarea, a[href], [tabindex]';
+
+/** The elements inside `container` that Tab stops at, in document order. */
+export function tabStops(container: HTMLElement): HTMLElement[] {
+  return [...container.querySelectorAll<HTMLElement>(CANDIDATES)].filter(
+    (element) => element.tabIndex >= 0 && !(element as HTMLButtonElement).disabled && !element.closest('[inert]'),
+  );
+}
+
+/** Turns Tab and Shift+Tab at either end of `container` round to its other end. */
+export function keepTabInside(event: KeyboardEvent, container: HTMLElement): void {
+  if (event.key !== 'Tab') return;
+  const stops = tabStops(container);
+  const active = document.activeElement;
+  const first = stops[0];
+  const last = stops.at(-1);
+  if (!first || !last) {
+    event.preventDefault();
+    return;
+  }
+  const atStart = active === first || active === container || !container.contains(active);
+  const atEnd = active === last || !container.contains(active);
+  if (event.shiftKey && atStart) {
+    event.preventDefault();
+    last.focus();
+  } else if (!event.shiftKey && atEnd) {
+    event.preventDefault();
+    first.focus();
+  }
+}
+
+/**
+ * Once the current update is done, gives the focus back to `opener` if the
+ * focus was lost (it was in what has just closed), else to the topmost open
+ * dialog. Nothing happens while something else holds the focus.
+ */
+export function returnFocus(opener: Element | null): void {
+  queueMicrotask(() => {
+    const lost = (): boolean => document.activeElement === null || document.activeElement === document.body;
+    if (!lost()) return;
+    if (opener instanceof HTMLElement && opener.isConnected && !opener.closest('[inert]')) {
+      opener.focus({ preventScroll: true });
+    }
+    if (!lost()) return;
+    const dialogs = [...document.querySelectorAll<HTMLElement>('[aria-modal="true"]')];
+    dialogs
+      .filter((dialog) => !dialog.closest('[inert]'))
+      .at(-1)
+      ?.focus({ preventScroll: true });
+  });
+}
