@@ -83,6 +83,18 @@ describe('the folder-name dialog above the preview', () => {
   });
 });
 
+describe('a preview that opens beneath the folder-name dialog', () => {
+  it('leaves the focus in the folder-name field', async () => {
+    const { page } = await openPage(session, { answers: preview });
+    await page.getByRole('button', { name: '今日のファイルを整理' }).click();
+    await page.keyboard.type('会議');
+    await page.evaluate(() => window.fakeTidex.emit('tray-action-organize', null));
+    await page.getByRole('dialog', { name: '拡張子ごとに整理 のプレビュー' }).waitFor();
+    expect(await focused(page)).toBe('input フォルダ名');
+    expect(await tabs(page, 'Tab', 3)).toEqual(['button キャンセル', 'button 実行', 'input フォルダ名']);
+  });
+});
+
 describe('the context menu', () => {
   it('is walked with the arrow keys, Home and End, and closed with Escape', async () => {
     const { page } = await openPage(session);
