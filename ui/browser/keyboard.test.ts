@@ -61,6 +61,25 @@ describe('the preview dialog', () => {
   });
 });
 
+describe('the preview rows', () => {
+  it('show the focus ring when reached with Tab, not when clicked into and scrolled with keys', async () => {
+    const { page } = await openPage(session, { answers: preview });
+    await page.getByRole('button', { name: '拡張子ごとに整理' }).click();
+    const list = page.getByRole('list', { name: '移動の一覧' });
+    await list.waitFor();
+    const ring = () =>
+      list.evaluate((element) => `${getComputedStyle(element).boxShadow} ${getComputedStyle(element).outlineStyle}`);
+    await page.keyboard.press('Tab');
+    expect(await focused(page)).toBe('ul 移動の一覧');
+    expect(await ring()).toMatch(/inset.* none$/);
+    await page.getByRole('button', { name: 'キャンセル' }).focus();
+    await list.locator('.row').first().click();
+    await page.keyboard.press('End');
+    expect(await focused(page)).toBe('ul 移動の一覧');
+    expect(await ring()).toBe('none none');
+  });
+});
+
 describe('the folder-name dialog above the preview', () => {
   it('holds the focus itself, and hands it back to the preview when it closes', async () => {
     const { page } = await openPage(session, { answers: preview });

@@ -52,3 +52,20 @@ export function returnFocus(opener: Element | null): void {
       ?.focus({ preventScroll: true });
   });
 }
+
+/**
+ * For a list that takes the focus only so that the keys scroll it: while it
+ * holds a focus that came from the pointer, it carries `data-pointer-focus`,
+ * and its focus ring stays off even once keys are pressed, as before it took
+ * the focus at all. Reached with Tab, it shows the ring.
+ */
+export function markPointerFocus(element: HTMLElement): () => void {
+  const down = (): void => element.setAttribute('data-pointer-focus', '');
+  const blur = (): void => element.removeAttribute('data-pointer-focus');
+  element.addEventListener('pointerdown', down);
+  element.addEventListener('blur', blur);
+  return () => {
+    element.removeEventListener('pointerdown', down);
+    element.removeEventListener('blur', blur);
+  };
+}
