@@ -20,9 +20,11 @@
 #include <string>
 #include <vector>
 
+#include "bridge.hpp"
 #include "commands/classify.hpp"
 #include "commands/organize/organize.hpp"
 #include "commands/system/duplicates.hpp"
+#include "commands/system/undo.hpp"
 #include "platform/linux_platform.hpp"
 #include "state/app_state.hpp"
 
@@ -78,14 +80,16 @@ void make_copy_names(const fs::path& desktop, std::size_t n) {
   }
 }
 
-// The bare loop organising would need at the least: one no-replace rename
-// per file into an existing folder, with the names known beforehand and
-// taken in the order the folder lists them (the order organising moves in).
-double bare_renames(const fs::path& desktop) {
+using Moves = std::vector<std::pair<std::string, std::string>>;
+
+// The moves organising makes, planned beforehand: each regular file into
+// its extension folder (created here), in the order the folder lists them
+// (the order organising moves in).
+Moves plan_renames(const fs::path& desktop) {
   for (const char* extension : kExtensions) {
     fs::create_directories(desktop / (std::string("◇") + extension));
   }
-  std::vector<std::pair<std::string, std::string>> moves;
+  Moves moves;
   for (const auto& entry : fs::directory_iterator(desktop)) {
     if (!entry.is_regular_file())
       continue;
@@ -93,9 +97,25 @@ double bare_renames(const fs::path& desktop) {
     const std::string extension = name.substr(name.rfind('.') + 1);
     moves.emplace_back(entry.path().string(), (desktop / ("◇" + extension) / name).string());
   }
+  return moves;
+}
+
+// The bare loop organising would need at the least: one no-replace rename
+// per planned move.
+double bare_renames(const Moves& moves) {
   const auto start = std::chrono::steady_clock::now();
   for (const auto& [from, to] : moves) {
     ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE);
+  }
+  return seconds_since(start);
+}
+
+// The bare loop undoing needs at the least: each planned move renamed back,
+// in the order the moves were made (the order undo takes them in).
+double bare_renames_back(const Moves& moves) {
+  const auto start = std::chrono::steady_clock::now();
+  for (const auto& [from, to] : moves) {
+    ::renameat2(AT_FDCWD, to.c_str(), AT_FDCWD, from.c_str(), RENAME_NOREPLACE);
   }
   return seconds_since(start);
 }
@@ -112,6 +132,13 @@ void list(const fs::path& folder, Each each) {
       each(::dirfd(dir), entry->d_name);
   }
   ::closedir(dir);
+}
+
+double bare_listing(const fs::path& desktop) {
+  const auto start = std::chrono::steady_clock::now();
+  std::size_t seen = 0;
+  list(desktop, [&](int, const char*) { ++seen; });
+  return seen > 0 ? seconds_since(start) : 0.0;
 }
 
 double bare_two_level_listing(const fs::path& desktop) {
@@ -143,13 +170,32 @@ double best_of(int repeats, Body body) {
 }
 
 struct Figures {
-  double organize, renames, classify, two_level, duplicates, listing_stat;
+  double organize, renames, undo, renames_back, preview, listing, classify, classify_reply,
+      two_level, duplicates, listing_stat;
 };
+
+// The reply the page gets for `name`: the command run through the bridge,
+// its result encoded as JSON text. Prints when the reply is not `expected`
+// items long (counted as its "{" characters).
+double time_reply(tidex_lib::platform::Platform& os, std::string_view name, std::string_view args,
+                  std::size_t expected) {
+  tidex_lib::state::AppState state;
+  const auto start = std::chrono::steady_clock::now();
+  auto reply = tidex_lib::dispatch(os, state, name, args);
+  const double elapsed = seconds_since(start);
+  if (!reply || !*reply ||
+      static_cast<std::size_t>(std::count((*reply)->begin(), (*reply)->end(), '{')) != expected)
+    std::fprintf(stderr, "%.*s: short reply\n", static_cast<int>(name.size()), name.data());
+  return elapsed;
+}
 
 Figures run(const fs::path& root, std::size_t n) {
   tidex_lib::platform::LinuxPlatform os([] { return std::vector<fs::path>{}; });
   const std::vector<CategoryRule> rules = {{"WebProject", {"html", "css", "js"}},
                                            {"Memo", {"txt"}}};
+  const char* const rules_json =
+      R"({"prefix":"◇","excluded":[],"rules":[{"name":"WebProject","extensions":["html","css",)"
+      R"("js"]},{"name":"Memo","extensions":["txt"]}]})";
   Figures f{};
   // Small Desktops are cheap to build and noisier to time: more rounds.
   const int repeats = n <= 20000 ? 7 : 3;
@@ -159,13 +205,16 @@ Figures run(const fs::path& root, std::size_t n) {
 
   // Command and bare loop alternate so that drift in the machine's speed
   // reaches both; each keeps its best time.
-  f.organize = f.renames = 1e9;
+  f.organize = f.renames = f.undo = f.renames_back = f.preview = f.listing = 1e9;
   for (int i = 0; i < repeats; ++i) {
     fresh(root, "Desktop");
     make_files(desktop, n);
     tidex_lib::state::AppState state;
     ::sync();
-    const auto start = std::chrono::steady_clock::now();
+    f.preview = std::min(f.preview, time_reply(os, "get_organization_preview",
+                                               R"({"prefix":"◇","excluded":[]})", n));
+    f.listing = std::min(f.listing, bare_listing(desktop));
+    auto start = std::chrono::steady_clock::now();
     auto moved = tidex_lib::commands::organize_files(os, state, "◇", {});
     f.organize = std::min(f.organize, seconds_since(start));
     if (!moved || *moved != n)
@@ -173,21 +222,31 @@ Figures run(const fs::path& root, std::size_t n) {
 
     const fs::path bare = fresh(root, "bare");
     make_files(bare, n);
+    const Moves moves = plan_renames(bare);
     ::sync();
-    f.renames = std::min(f.renames, bare_renames(bare));
+    f.renames = std::min(f.renames, bare_renames(moves));
+
+    start = std::chrono::steady_clock::now();
+    auto undone = tidex_lib::commands::undo_last_operation(os, state);
+    f.undo = std::min(f.undo, seconds_since(start));
+    if (!undone || *undone != n)
+      std::fprintf(stderr, "undo_last_operation moved back too few\n");
+    f.renames_back = std::min(f.renames_back, bare_renames_back(moves));
   }
 
   fresh(root, "Desktop");
   make_folders(desktop, n);
-  f.classify = best_of(repeats, [&] {
+  f.classify = f.classify_reply = f.two_level = 1e9;
+  for (int i = 0; i < repeats; ++i) {
     const auto start = std::chrono::steady_clock::now();
     auto items = tidex_lib::commands::get_classification_preview(os, "◇", {}, rules);
-    const double elapsed = seconds_since(start);
+    f.classify = std::min(f.classify, seconds_since(start));
     if (!items || items->size() != n)
       std::fprintf(stderr, "classification preview short\n");
-    return elapsed;
-  });
-  f.two_level = best_of(repeats, [&] { return bare_two_level_listing(desktop); });
+    f.classify_reply =
+        std::min(f.classify_reply, time_reply(os, "get_classification_preview", rules_json, n));
+    f.two_level = std::min(f.two_level, bare_two_level_listing(desktop));
+  }
 
   fresh(root, "Desktop");
   make_copy_names(desktop, n);
@@ -236,8 +295,14 @@ int main(int argc, char** argv) {
     all.push_back(f);
     std::printf("%-8zu %-28s %10.4f %10.4f %7.2f\n", n, "organize_files / renameat2", f.organize,
                 f.renames, f.organize / f.renames);
+    std::printf("%-8zu %-28s %10.4f %10.4f %7.2f\n", n, "undo / renameat2 back", f.undo,
+                f.renames_back, f.undo / f.renames_back);
+    std::printf("%-8zu %-28s %10.4f %10.4f %7.2f\n", n, "organize preview / listing", f.preview,
+                f.listing, f.preview / f.listing);
     std::printf("%-8zu %-28s %10.4f %10.4f %7.2f\n", n, "classification / 2 listings", f.classify,
                 f.two_level, f.classify / f.two_level);
+    std::printf("%-8zu %-28s %10.4f %10.4f %7.2f\n", n, "class. preview / 2 listings",
+                f.classify_reply, f.two_level, f.classify_reply / f.two_level);
     std::printf("%-8zu %-28s %10.4f %10.4f %7.2f\n", n, "duplicates / listing+stat", f.duplicates,
                 f.listing_stat, f.duplicates / f.listing_stat);
     std::fflush(stdout);
