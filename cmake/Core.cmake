@@ -35,6 +35,7 @@ add_library(tidex_core STATIC
   src/commands/system/undo.cpp
   src/commands/unicode.cpp
   src/json_input.cpp
+  src/json_output.cpp
   src/state/app_state.cpp
   ${tidex_platform_sources}
 )

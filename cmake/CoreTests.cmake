@@ -22,6 +22,7 @@ set(tidex_core_test_sources
   tests/core/classify_test.cpp
   tests/core/cleanup_test.cpp
   tests/core/json_input_test.cpp
+  tests/core/json_output_test.cpp
   tests/core/move_into_test.cpp
   tests/core/no_desktop_test.cpp
   tests/core/organize_test.cpp

@@ -14,6 +14,7 @@
 #include "commands/system/duplicates.hpp"
 #include "commands/system/undo.hpp"
 #include "json_input.hpp"
+#include "json_output.hpp"
 #include "platform/platform.hpp"
 
 namespace tidex_lib {
@@ -223,10 +224,6 @@ class Arguments {
   std::expected<Json, JsonInputError> parsed_;
 };
 
-std::string dump(const Json& json) {
-  return json.dump(-1, ' ', false, Json::error_handler_t::replace);
-}
-
 CallResult encode(const commands::Result<std::uint64_t>& result) {
   if (!result) {
     return std::unexpected(result.error());
@@ -234,27 +231,44 @@ CallResult encode(const commands::Result<std::uint64_t>& result) {
   return std::to_string(*result);
 }
 
+// `items` as a JSON array, each item written as text by `write(out, item)`.
+template <class Item, class Write>
+CallResult encode_list(const commands::Result<std::vector<Item>>& items, Write write) {
+  if (!items) {
+    return std::unexpected(items.error());
+  }
+  std::string out;
+  out.reserve(2 + items->size() * 64);  // about one preview row each
+  out += '[';
+  for (const Item& item : *items) {
+    if (out.size() > 1) {
+      out += ',';
+    }
+    write(out, item);
+  }
+  out += ']';
+  return out;
+}
+
 CallResult encode(const commands::Result<std::vector<commands::OrganizationPreviewItem>>& result) {
-  if (!result) {
-    return std::unexpected(result.error());
-  }
-  Json list = Json::array();
-  for (const auto& item : *result) {
-    list.push_back(Json{{"filename", item.filename}, {"target_dir", item.target_dir}});
-  }
-  return dump(list);
+  return encode_list(result, [](std::string& out, const commands::OrganizationPreviewItem& item) {
+    out += R"({"filename":)";
+    append_json_string(out, item.filename);
+    out += R"(,"target_dir":)";
+    append_json_string(out, item.target_dir);
+    out += '}';
+  });
 }
 
 CallResult encode(
     const commands::Result<std::vector<commands::ClassificationPreviewItem>>& result) {
-  if (!result) {
-    return std::unexpected(result.error());
-  }
-  Json list = Json::array();
-  for (const auto& item : *result) {
-    list.push_back(Json{{"folder_name", item.folder_name}, {"category", item.category}});
-  }
-  return dump(list);
+  return encode_list(result, [](std::string& out, const commands::ClassificationPreviewItem& item) {
+    out += R"({"folder_name":)";
+    append_json_string(out, item.folder_name);
+    out += R"(,"category":)";
+    append_json_string(out, item.category);
+    out += '}';
+  });
 }
 
 // Unwraps each decoded argument in turn; the first failure is the reply.
@@ -334,7 +348,9 @@ std::optional<CallResult> dispatch(platform::Platform& os, state::AppState& stat
 }
 
 std::string json_string(std::string_view text) {
-  return dump(Json(std::string(text)));
+  std::string out;
+  append_json_string(out, text);
+  return out;
 }
 
 std::string command_not_found(std::string_view name) {

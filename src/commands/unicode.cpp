@@ -73,6 +73,10 @@ std::string map_case(std::string_view text, Map map) {
 
 }  // namespace
 
+int utf8_sequence_length(std::string_view bytes, std::size_t pos) {
+  return sequence_length(bytes, pos);
+}
+
 std::string_view utf8_prefix(std::string_view bytes, std::size_t max_bytes) {
   // Whole sequences only; an ill-formed one counts as its maximal subpart.
   std::size_t end = 0;

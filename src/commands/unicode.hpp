@@ -8,6 +8,11 @@
 // full Unicode case mapping.
 namespace tidex_lib::commands {
 
+// The length of the UTF-8 sequence that starts at `pos` (< bytes.size()):
+// its byte count when it is well-formed, else the negated length of its
+// maximal subpart (the bytes that one U+FFFD replaces, at least 1).
+int utf8_sequence_length(std::string_view bytes, std::size_t pos);
+
 // True when `bytes` is well-formed UTF-8 (no overlong forms, surrogates or
 // code points above U+10FFFF).
 bool is_valid_utf8(std::string_view bytes);

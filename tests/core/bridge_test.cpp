@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
+#include "commands/classify.hpp"
+#include "commands/organize/organize.hpp"
 #include "test_support.hpp"
 
 namespace tidex_lib {
@@ -164,6 +168,61 @@ TEST_F(Bridge, EncodesCountsAndPreviewsInOrder) {
             "元に戻す履歴がありません。");
   EXPECT_EQ(call("empty_recycle_bin", R"({"any":"thing"})")->value(), "0");
   EXPECT_EQ(call("delete_duplicate_files", R"({"excluded":[]})")->value(), "0");
+}
+
+TEST_F(Bridge, PreviewRepliesAreTheJsonOfTheirItems) {
+  // Names and a prefix that need every kind of escape, and names that are
+  // not Unicode; the reply must be the text that a JSON library writes for
+  // the command's own items.
+  std::vector<std::string> files = {"del\x7f.csv", "報告書.docx", "😀.PNG", "plain"};
+  std::vector<std::string> folders = {"日本", "proj 1"};
+#ifndef _WIN32
+  // Characters that names may hold here but not on Windows.
+  files.insert(files.end(), {"q\"uote.txt", "back\\slash.pdf", "new\nline.md", "ctl\x01\x1f.bin"});
+  folders.insert(folders.end(), {"proj\"1", "tab\t"});
+#endif
+  if (!tidex_test::invalid_names_unavailable()) {
+    // Ill-formed bytes here, an unpaired surrogate on Windows.
+    files.insert(files.end(), {"bad\xed\xa0\x80.txt", "x.\xed\xa0\x80"});
+    folders.push_back("p\xed\xa0\x80q");
+  }
+  for (const std::string& name : files) {
+    home.file(name);
+  }
+  for (const std::string& name : folders) {
+    home.file(name + "/a.txt");
+  }
+  const std::string prefix = "◇\"\\\x01\n\x7f\xe2\x80\xa8";
+  using Json = nlohmann::ordered_json;
+  const auto json_text = [](const Json& json) {
+    return json.dump(-1, ' ', false, Json::error_handler_t::replace);
+  };
+  const std::string args =
+      R"({"excluded":[],"rules":[{"name":"M\"\\","extensions":["txt"]}],"prefix":)" +
+      json_text(prefix) + "}";
+
+  const auto file_items = commands::get_organization_preview(os, prefix, {});
+  Json file_list = Json::array();
+  for (const auto& item : file_items.value()) {
+    file_list.push_back(Json{{"filename", item.filename}, {"target_dir", item.target_dir}});
+  }
+  ASSERT_EQ(file_list.size(), files.size());
+  EXPECT_EQ(call("get_organization_preview", args)->value(), json_text(file_list));
+
+  const std::vector<commands::CategoryRule> rules = {{"M\"\\", {"txt"}}};
+  const auto folder_items = commands::get_classification_preview(os, prefix, {}, rules);
+  Json folder_list = Json::array();
+  for (const auto& item : folder_items.value()) {
+    folder_list.push_back(Json{{"folder_name", item.folder_name}, {"category", item.category}});
+  }
+  ASSERT_EQ(folder_list.size(), folders.size());
+  EXPECT_EQ(call("get_classification_preview", args)->value(), json_text(folder_list));
+
+  // An empty preview is an empty array.
+  for (const std::string& name : folders) {
+    std::filesystem::remove_all(home.at(name));
+  }
+  EXPECT_EQ(call("get_classification_preview", args)->value(), "[]");
 }
 
 TEST_F(Bridge, CommandFailuresPassThroughUnchanged) {

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// Writing JSON text that goes out of the program (the replies): straight into
+// a string, without a value tree, so a reply of many items costs one pass
+// over their texts.
+namespace tidex_lib {
+
+// Appends `text` to `out` as a JSON string: in double quotes; `"` and `\`
+// escaped with a backslash; the control characters U+0008, U+0009, U+000A,
+// U+000C and U+000D as \b, \t, \n, \f, \r and the other ones below U+0020 as
+// \u00xx (lower-case hex); every other character as its own UTF-8 bytes
+// (U+007F and non-ASCII included); each ill-formed UTF-8 sequence (each
+// maximal subpart) as one U+FFFD. This is the text nlohmann::json's `dump`
+// gives with `ensure_ascii` off and the `replace` error handler.
+void append_json_string(std::string& out, std::string_view text);
+
+}  // namespace tidex_lib
