@@ -63,6 +63,7 @@ class CompiledRules {
 // One folder that classification takes.
 struct Candidate {
   FolderEntry& entry;
+  std::filesystem::path path;  // listed for the category, moved by the run
   std::string name_text;
   std::string category;
 };
@@ -83,11 +84,12 @@ Result<void> select_candidates(platform::Platform& os, const std::filesystem::pa
     if (text.starts_with(prefix)) {
       return {};
     }
-    auto category = rules.category_of(os, entry.path);
+    std::filesystem::path path = entry.path();
+    auto category = rules.category_of(os, path);
     if (!category) {
       return std::unexpected(std::move(category.error()));
     }
-    Candidate candidate{entry, std::move(text), std::move(*category)};
+    Candidate candidate{entry, std::move(path), std::move(text), std::move(*category)};
     return take(candidate);
   });
 }
@@ -154,7 +156,7 @@ Result<std::uint64_t> classify_folders(platform::Platform& os, state::AppState& 
         }
         // A folder keeps its whole name before the time suffix.
         const NativeNameView name = candidate.entry.name;
-        return moves.move(std::move(candidate.entry.path), name, candidate.category, name,
+        return moves.move(std::move(candidate.path), name, candidate.category, name,
                           NativeNameView());
       });
   if (!moved) {

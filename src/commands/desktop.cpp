@@ -46,7 +46,8 @@ bool is_excluded(std::string_view entry_text, const std::vector<std::string>& ex
 bool is_candidate(const FolderEntry& entry, platform::EntryKind kind,
                   const std::vector<std::string>& excluded) {
   // The path's text is made only when there is a list to compare it with.
-  return entry.kind == kind && (excluded.empty() || !is_excluded(path_text(entry.path), excluded));
+  return entry.kind == kind &&
+         (excluded.empty() || !is_excluded(path_text(entry.path()), excluded));
 }
 
 NameParts split_name(NativeNameView name) {

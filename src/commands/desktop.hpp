@@ -62,9 +62,13 @@ bool is_shortcut_extension(std::string_view lowered);
 
 // One entry of a listed folder.
 struct FolderEntry {
-  std::filesystem::path path;  // the folder joined with the name; the visitor may move it away
-  NativeNameView name;         // the name as stored (commands/names.hpp gives its text)
-  platform::EntryKind kind;    // links followed; kOther when unreadable
+  const std::filesystem::path& folder;  // the listed folder
+  NativeNameView name;                  // the name as stored (commands/names.hpp gives its text)
+  platform::EntryKind kind;             // links followed; kOther when unreadable
+
+  // `folder` joined with `name`, made at each call. Only what a command acts
+  // on needs it, so a walk that reads names makes no paths.
+  std::filesystem::path path() const { return folder / name; }
 };
 
 // The first two tests every Desktop command applies: the entry is of `kind`
@@ -136,8 +140,9 @@ Result<void> for_each_entry(platform::Platform& os, const std::filesystem::path&
       return {};
     }
     const platform::DirEntry& entry = **next;
-    FolderEntry folder_entry{folder / entry.name, entry.name, platform::EntryKind::kOther};
-    folder_entry.kind = entry_kind(os, folder_entry.path, entry.kind);
+    FolderEntry folder_entry{folder, entry.name, platform::EntryKind::kOther};
+    folder_entry.kind =
+        entry.kind ? *entry.kind : entry_kind(os, folder_entry.path(), std::nullopt);
     if (auto visited = visit(folder_entry); !visited) {
       return visited;
     }

@@ -35,14 +35,15 @@ Result<std::uint64_t> delete_new_folders(platform::Platform& os,
         name_text(entry.name).find(kNewFolderName) == std::string::npos) {
       return {};
     }
-    auto empty = is_empty_folder(os, entry.path);
+    const std::filesystem::path path = entry.path();
+    auto empty = is_empty_folder(os, path);
     if (!empty) {
       return std::unexpected(std::move(empty.error()));
     }
     if (!*empty) {
       return {};
     }
-    if (auto removed = os.remove_folder(entry.path); !removed) {
+    if (auto removed = os.remove_folder(path); !removed) {
       return std::unexpected(error_text(removed.error()));
     }
     ++count;

@@ -76,7 +76,7 @@ Result<std::uint64_t> organize_files(platform::Platform& os, state::AppState& st
   auto moved =
       select_loose_files(os, *desktop, prefix, excluded, [&](LooseFile& file) -> Result<void> {
         const NameParts parts = split_name(file.entry.name);
-        return moves.move(std::move(file.entry.path), file.entry.name, file.target_dir, parts.stem,
+        return moves.move(file.entry.path(), file.entry.name, file.target_dir, parts.stem,
                           native_name(file.lowered_extension));
       });
   if (!moved) {

@@ -45,12 +45,13 @@ Result<std::uint64_t> organize_today_files(platform::Platform& os, state::AppSta
     if (is_shortcut_extension(lowered_extension(entry.name))) {
       return {};
     }
-    auto attributes = os.attributes(entry.path);
+    std::filesystem::path path = entry.path();
+    auto attributes = os.attributes(path);
     if (!attributes) {
       return std::unexpected(error_text(attributes.error()));
     }
     if (attributes->modified >= start_of_today) {
-      candidates.push_back({std::move(entry.path), NativeName(entry.name)});
+      candidates.push_back({std::move(path), NativeName(entry.name)});
     }
     return {};
   });

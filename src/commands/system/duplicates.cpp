@@ -90,10 +90,11 @@ Result<std::uint64_t> delete_duplicate_files(platform::Platform& os,
     }
     // A copy that reaches the same file as its base (through a link or a
     // hard link) is no copy: deleting it could delete the only data.
-    if (auto same = os.same_file(entry.path, base_path); !same || *same) {
+    const std::filesystem::path path = entry.path();
+    if (auto same = os.same_file(path, base_path); !same || *same) {
       return {};
     }
-    if (os.remove_file(entry.path)) {
+    if (os.remove_file(path)) {
       ++count;
     }
     return {};
