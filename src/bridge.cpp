@@ -231,45 +231,47 @@ CallResult encode(const commands::Result<std::uint64_t>& result) {
   return std::to_string(*result);
 }
 
-// `items` as a JSON array, each item written as text by `write(out, item)`.
-template <class Item, class Write>
-CallResult encode_list(const commands::Result<std::vector<Item>>& items, Write write) {
-  if (!items) {
-    return std::unexpected(items.error());
+// A preview's reply: a JSON array of objects with two string fields, written
+// item by item as the command shows them, without keeping the items.
+class PreviewText {
+ public:
+  PreviewText(std::string_view first_key, std::string_view second_key) {
+    append_json_string(first_key_, first_key);
+    first_key_ += ':';
+    second_key_ = ',';
+    append_json_string(second_key_, second_key);
+    second_key_ += ':';
   }
-  std::string out;
-  out.reserve(2 + items->size() * 64);  // about one preview row each
-  out += '[';
-  for (const Item& item : *items) {
-    if (out.size() > 1) {
-      out += ',';
+
+  // Writes one item; the sink to give the command.
+  commands::PreviewSink sink() {
+    return [this](std::string_view first, std::string_view second) {
+      if (text_.size() > 1) {
+        text_ += ',';
+      }
+      text_ += '{';
+      text_ += first_key_;
+      append_json_string(text_, first);
+      text_ += second_key_;
+      append_json_string(text_, second);
+      text_ += '}';
+    };
+  }
+
+  // The reply once the command has ended: the array, or the command's error.
+  CallResult reply(commands::Result<void> shown) {
+    if (!shown) {
+      return std::unexpected(std::move(shown.error()));
     }
-    write(out, item);
+    text_ += ']';
+    return std::move(text_);
   }
-  out += ']';
-  return out;
-}
 
-CallResult encode(const commands::Result<std::vector<commands::OrganizationPreviewItem>>& result) {
-  return encode_list(result, [](std::string& out, const commands::OrganizationPreviewItem& item) {
-    out += R"({"filename":)";
-    append_json_string(out, item.filename);
-    out += R"(,"target_dir":)";
-    append_json_string(out, item.target_dir);
-    out += '}';
-  });
-}
-
-CallResult encode(
-    const commands::Result<std::vector<commands::ClassificationPreviewItem>>& result) {
-  return encode_list(result, [](std::string& out, const commands::ClassificationPreviewItem& item) {
-    out += R"({"folder_name":)";
-    append_json_string(out, item.folder_name);
-    out += R"(,"category":)";
-    append_json_string(out, item.category);
-    out += '}';
-  });
-}
+ private:
+  std::string first_key_;
+  std::string second_key_;
+  std::string text_ = "[";
+};
 
 // Unwraps each decoded argument in turn; the first failure is the reply.
 #define TIDEX_DECODE(var, expr)                     \
@@ -284,7 +286,9 @@ std::optional<CallResult> run(platform::Platform& os, state::AppState& state, st
   if (name == "get_organization_preview") {
     TIDEX_DECODE(prefix, args.text("prefix"));
     TIDEX_DECODE(excluded, args.text_list("excluded"));
-    return encode(commands::get_organization_preview(os, *prefix, *excluded));
+    PreviewText preview("filename", "target_dir");
+    return preview.reply(
+        commands::show_organization_preview(os, *prefix, *excluded, preview.sink()));
   }
   if (name == "organize_files") {
     TIDEX_DECODE(prefix, args.text("prefix"));
@@ -305,7 +309,9 @@ std::optional<CallResult> run(platform::Platform& os, state::AppState& state, st
     TIDEX_DECODE(prefix, args.text("prefix"));
     TIDEX_DECODE(excluded, args.text_list("excluded"));
     TIDEX_DECODE(rules, args.rule_list("rules"));
-    return encode(commands::get_classification_preview(os, *prefix, *excluded, *rules));
+    PreviewText preview("folder_name", "category");
+    return preview.reply(
+        commands::show_classification_preview(os, *prefix, *excluded, *rules, preview.sink()));
   }
   if (name == "classify_folders") {
     TIDEX_DECODE(prefix, args.text("prefix"));

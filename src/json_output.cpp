@@ -1,5 +1,6 @@
 #include "json_output.hpp"
 
+#include <array>
 #include <cstddef>
 
 #include "commands/unicode.hpp"
@@ -11,10 +12,19 @@ constexpr std::string_view kReplacement = "\xEF\xBF\xBD";  // U+FFFD
 
 constexpr char kHexDigits[] = "0123456789abcdef";
 
-// True for the ASCII bytes that go into a JSON string as they are.
-constexpr bool is_plain_ascii(unsigned char byte) {
-  return byte >= 0x20 && byte < 0x80 && byte != '"' && byte != '\\';
-}
+// What a byte needs in a JSON string: nothing (ASCII that goes out as it
+// is), an escape, or a check of the UTF-8 sequence it begins.
+enum class ByteClass : unsigned char { kPlain, kEscape, kSequence };
+
+constexpr std::array<ByteClass, 256> kByteClasses = [] {
+  std::array<ByteClass, 256> classes{};
+  for (std::size_t byte = 0; byte < classes.size(); ++byte) {
+    classes[byte] = byte < 0x20 || byte == '"' || byte == '\\' ? ByteClass::kEscape
+                    : byte >= 0x80                             ? ByteClass::kSequence
+                                                               : ByteClass::kPlain;
+  }
+  return classes;
+}();
 
 void append_escape(std::string& out, unsigned char byte) {
   out += '\\';
@@ -57,11 +67,12 @@ void append_json_string(std::string& out, std::string_view text) {
   std::size_t pos = 0;
   while (pos < text.size()) {
     const auto byte = static_cast<unsigned char>(text[pos]);
-    if (is_plain_ascii(byte)) {
+    const ByteClass kind = kByteClasses[byte];
+    if (kind == ByteClass::kPlain) {
       ++pos;
       continue;
     }
-    if (byte >= 0x80) {
+    if (kind == ByteClass::kSequence) {
       const int length = commands::utf8_sequence_length(text, pos);
       if (length > 0) {
         pos += static_cast<std::size_t>(length);

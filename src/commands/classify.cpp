@@ -113,22 +113,32 @@ Result<std::string> determine_category(platform::Platform& os, const std::filesy
   return CompiledRules(prefix, rules).category_of(os, folder);
 }
 
-Result<std::vector<ClassificationPreviewItem>> get_classification_preview(
-    platform::Platform& os, const std::string& prefix, const std::vector<std::string>& excluded,
-    const std::vector<CategoryRule>& rules) {
+Result<void> show_classification_preview(platform::Platform& os, const std::string& prefix,
+                                         const std::vector<std::string>& excluded,
+                                         const std::vector<CategoryRule>& rules,
+                                         const PreviewSink& show) {
   auto desktop = locate_desktop(os);
   if (!desktop) {
     return std::unexpected(std::move(desktop.error()));
   }
   const CompiledRules compiled(prefix, rules);
+  return select_candidates(os, *desktop, prefix, excluded, compiled,
+                           [&](Candidate& candidate) -> Result<void> {
+                             show(candidate.name_text, candidate.category);
+                             return {};
+                           });
+}
+
+Result<std::vector<ClassificationPreviewItem>> get_classification_preview(
+    platform::Platform& os, const std::string& prefix, const std::vector<std::string>& excluded,
+    const std::vector<CategoryRule>& rules) {
   std::vector<ClassificationPreviewItem> items;
-  auto selected = select_candidates(os, *desktop, prefix, excluded, compiled,
-                                    [&](Candidate& candidate) -> Result<void> {
-                                      items.push_back({candidate.name_text, candidate.category});
-                                      return {};
-                                    });
-  if (!selected) {
-    return std::unexpected(std::move(selected.error()));
+  auto shown = show_classification_preview(
+      os, prefix, excluded, rules, [&](std::string_view folder_name, std::string_view category) {
+        items.push_back({std::string(folder_name), std::string(category)});
+      });
+  if (!shown) {
+    return std::unexpected(std::move(shown.error()));
   }
   return items;
 }

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "commands/desktop.hpp"
@@ -38,6 +39,13 @@ Result<std::string> determine_category(platform::Platform& os, const std::filesy
 Result<std::vector<ClassificationPreviewItem>> get_classification_preview(
     platform::Platform& os, const std::string& prefix, const std::vector<std::string>& excluded,
     const std::vector<CategoryRule>& rules);
+
+// The same preview item by item as the listing goes on, for a caller that
+// writes it out: `show(folder_name, category)` for each. Nothing is kept.
+Result<void> show_classification_preview(platform::Platform& os, const std::string& prefix,
+                                         const std::vector<std::string>& excluded,
+                                         const std::vector<CategoryRule>& rules,
+                                         const PreviewSink& show);
 
 // Moves each selected folder into its category folder (created when
 // missing), a taken name getting a time suffix, and records the moves as one

@@ -2,6 +2,7 @@
 
 #include <expected>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -24,6 +25,10 @@ inline constexpr std::string_view kNoDesktopText = "デスクトップディレ�
 inline constexpr std::string_view kInvalidFileNameText = "無効なファイル名";
 inline constexpr std::string_view kClockBeforeEpochText =
     "second time provided was later than self";
+
+// Receives the two fields of one preview item, in the order the reply
+// writes them; the views are valid during the call only.
+using PreviewSink = std::function<void(std::string_view, std::string_view)>;
 
 // The system's message for a failed call, in the user's language, followed
 // by " (os error N)" with the system's code, such as "File exists (os error

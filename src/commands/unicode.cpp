@@ -94,6 +94,10 @@ std::string_view utf8_prefix(std::string_view bytes, std::size_t max_bytes) {
 bool is_valid_utf8(std::string_view bytes) {
   std::size_t pos = 0;
   while (pos < bytes.size()) {
+    if (static_cast<unsigned char>(bytes[pos]) < 0x80) {
+      ++pos;
+      continue;
+    }
     const int length = sequence_length(bytes, pos);
     if (length < 0) {
       return false;

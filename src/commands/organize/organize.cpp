@@ -1,5 +1,8 @@
 #include "commands/organize/organize.hpp"
 
+#include <functional>
+#include <optional>
+#include <unordered_map>
 #include <utility>
 
 #include "commands/recorded_moves.hpp"
@@ -8,11 +11,56 @@
 namespace tidex_lib::commands {
 namespace {
 
+// What a file's extension decides: its lower-cased form and the folder the
+// file goes to.
+struct ExtensionFolder {
+  std::string lowered_extension;
+  std::string target_dir;
+};
+
+// The extension folder of each distinct extension met in one run, worked
+// out once: a Desktop holds many files and few extensions.
+class ExtensionFolders {
+ public:
+  explicit ExtensionFolders(const std::string& prefix) : prefix_(prefix) {}
+
+  // The extension folder for a file named `name`.
+  const ExtensionFolder& of(NativeNameView name) {
+    const std::optional<NativeNameView> extension = split_name(name).extension;
+    if (!extension) {
+      if (!without_extension_) {
+        without_extension_ = make(name);
+      }
+      return *without_extension_;
+    }
+    if (auto found = by_extension_.find(*extension); found != by_extension_.end()) {
+      return found->second;
+    }
+    return by_extension_.emplace(NativeName(*extension), make(name)).first->second;
+  }
+
+ private:
+  struct Hash : std::hash<NativeNameView> {
+    using is_transparent = void;
+  };
+
+  ExtensionFolder make(NativeNameView name) const {
+    std::string lowered = lowered_extension(name);
+    std::string target_dir = extension_folder_name(prefix_, lowered);
+    return {std::move(lowered), std::move(target_dir)};
+  }
+
+  const std::string& prefix_;
+  std::optional<ExtensionFolder> without_extension_;
+  // Keyed by the extension as stored.
+  std::unordered_map<NativeName, ExtensionFolder, Hash, std::equal_to<>> by_extension_;
+};
+
 // One loose file that organising takes.
 struct LooseFile {
   FolderEntry& entry;
-  std::string lowered_extension;
-  std::string target_dir;
+  const std::string& lowered_extension;
+  const std::string& target_dir;
 };
 
 // The selection shared by the preview and the run: files, not excluded, not
@@ -22,16 +70,16 @@ template <class Take>
 Result<void> select_loose_files(platform::Platform& os, const std::filesystem::path& desktop,
                                 const std::string& prefix, const std::vector<std::string>& excluded,
                                 Take&& take) {
+  ExtensionFolders folders(prefix);
   return for_each_entry(os, desktop, [&](FolderEntry& entry) -> Result<void> {
     if (!is_candidate(entry, platform::EntryKind::kFile, excluded)) {
       return {};
     }
-    std::string lowered = lowered_extension(entry.name);
-    if (is_shortcut_extension(lowered)) {
+    const ExtensionFolder& folder = folders.of(entry.name);
+    if (is_shortcut_extension(folder.lowered_extension)) {
       return {};
     }
-    std::string target_dir = extension_folder_name(prefix, lowered);
-    LooseFile file{entry, std::move(lowered), std::move(target_dir)};
+    LooseFile file{entry, folder.lowered_extension, folder.target_dir};
     return take(file);
   });
 }
@@ -45,22 +93,32 @@ std::string extension_folder_name(const std::string& prefix, const std::string& 
   return prefix + to_upper(lowered_extension);
 }
 
-Result<std::vector<OrganizationPreviewItem>> get_organization_preview(
-    platform::Platform& os, const std::string& prefix, const std::vector<std::string>& excluded) {
+Result<void> show_organization_preview(platform::Platform& os, const std::string& prefix,
+                                       const std::vector<std::string>& excluded,
+                                       const PreviewSink& show) {
   auto desktop = locate_desktop(os);
   if (!desktop) {
     return std::unexpected(std::move(desktop.error()));
   }
+  return select_loose_files(os, *desktop, prefix, excluded, [&](LooseFile& file) -> Result<void> {
+    if (!is_unicode_name(file.entry.name)) {
+      show("unknown", file.target_dir);
+    } else {
+      show(name_text(file.entry.name), file.target_dir);
+    }
+    return {};
+  });
+}
+
+Result<std::vector<OrganizationPreviewItem>> get_organization_preview(
+    platform::Platform& os, const std::string& prefix, const std::vector<std::string>& excluded) {
   std::vector<OrganizationPreviewItem> items;
-  auto selected =
-      select_loose_files(os, *desktop, prefix, excluded, [&](LooseFile& file) -> Result<void> {
-        std::string filename =
-            is_unicode_name(file.entry.name) ? name_text(file.entry.name) : std::string("unknown");
-        items.push_back({std::move(filename), file.target_dir});
-        return {};
+  auto shown = show_organization_preview(
+      os, prefix, excluded, [&](std::string_view filename, std::string_view target_dir) {
+        items.push_back({std::string(filename), std::string(target_dir)});
       });
-  if (!selected) {
-    return std::unexpected(std::move(selected.error()));
+  if (!shown) {
+    return std::unexpected(std::move(shown.error()));
   }
   return items;
 }

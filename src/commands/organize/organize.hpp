@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "commands/desktop.hpp"
@@ -26,6 +27,12 @@ std::string extension_folder_name(const std::string& prefix, const std::string& 
 // folders. Changes nothing. Fails with the Desktop's or the listing's text.
 Result<std::vector<OrganizationPreviewItem>> get_organization_preview(
     platform::Platform& os, const std::string& prefix, const std::vector<std::string>& excluded);
+
+// The same preview item by item as the listing goes on, for a caller that
+// writes it out: `show(filename, target_dir)` for each. Nothing is kept.
+Result<void> show_organization_preview(platform::Platform& os, const std::string& prefix,
+                                       const std::vector<std::string>& excluded,
+                                       const PreviewSink& show);
 
 // Moves each selected file into its extension folder (created when missing),
 // a taken name getting a time suffix, and records the moves as one batch in
