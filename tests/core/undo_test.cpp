@@ -89,5 +89,31 @@ TEST_F(Undo, RecreatesAMissingParentFolder) {
   EXPECT_EQ(undo_last_operation(os, state).error(), tidex_test::kAccessDenied.text);
 }
 
+TEST_F(Undo, AFailedMoveBackIsNotTriedAgain) {
+  // The second rename of the undo fails once; the undo ends there with its
+  // text, and that entry and the last stay where the batch put them.
+  for (const char* name : {"a.txt", "b.txt", "c.txt"}) {
+    home.file(name, name);
+  }
+  ASSERT_EQ(*organize_files(os, state, "◇", {}), 3u);
+  os.fail_rename(os.renames() + 2, tidex_test::kCrossDevice.code);
+  EXPECT_EQ(undo_last_operation(os, state).error(), tidex_test::kCrossDevice.text);
+  EXPECT_EQ(names_in(home.desktop()).size(), 2u);  // the first one back, and ◇TXT
+  EXPECT_EQ(names_in(home.at("◇TXT")).size(), 2u);
+}
+
+TEST_F(Undo, AMissingParentInTheMiddleOfABatch) {
+  const fs::path gone = home.home() / "gone";
+  state::MoveBatch batch{{home.desktop() / "a.txt", home.file("◇TXT/a.txt", "A")},
+                         {gone / "b.txt", home.file("◇TXT/b.txt", "B")},
+                         {home.desktop() / "c.txt", home.file("◇TXT/c.txt", "C")}};
+  state.history.append(std::move(batch));
+  EXPECT_EQ(*undo_last_operation(os, state), 3u);
+  EXPECT_EQ(read_file(home.desktop() / "a.txt"), "A");
+  EXPECT_EQ(read_file(gone / "b.txt"), "B");
+  EXPECT_EQ(read_file(home.desktop() / "c.txt"), "C");
+  EXPECT_TRUE(names_in(home.at("◇TXT")).empty());
+}
+
 }  // namespace
 }  // namespace tidex_lib::commands

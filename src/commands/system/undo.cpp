@@ -12,6 +12,14 @@ Result<std::uint64_t> undo_last_operation(platform::Platform& os, state::AppStat
   }
   std::uint64_t count = 0;
   for (const state::MoveRecord& record : *batch) {
+    // Nearly every entry still stands where it was moved and its former
+    // folder still exists: one rename takes it back. A failed rename had no
+    // effect, and only then are the entry and the folder looked at.
+    auto moved = os.rename_no_replace(record.new_path, record.former_path);
+    if (moved) {
+      ++count;
+      continue;
+    }
     // A moved link whose target is gone still stands at its new place and
     // goes back, so its presence is read without following it.
     if (!os.entry_exists(record.new_path)) {
@@ -22,8 +30,9 @@ Result<std::uint64_t> undo_last_operation(platform::Platform& os, state::AppStat
       if (auto created = os.create_folders(parent); !created) {
         return std::unexpected(error_text(created.error()));
       }
+      moved = os.rename_no_replace(record.new_path, record.former_path);
     }
-    if (auto moved = os.rename_no_replace(record.new_path, record.former_path); !moved) {
+    if (!moved) {
       return std::unexpected(error_text(moved.error()));
     }
     ++count;
