@@ -211,9 +211,18 @@ Figures run(const fs::path& root, std::size_t n) {
     make_files(desktop, n);
     tidex_lib::state::AppState state;
     ::sync();
-    f.preview = std::min(f.preview, time_reply(os, "get_organization_preview",
-                                               R"({"prefix":"◇","excluded":[]})", n));
-    f.listing = std::min(f.listing, bare_listing(desktop));
+    // Preview and listing take turns twice, so that neither is always the
+    // first to read the new folder.
+    for (int turn = 0; turn < 2; ++turn) {
+      if (turn == 1) {
+        f.listing = std::min(f.listing, bare_listing(desktop));
+      }
+      f.preview = std::min(f.preview, time_reply(os, "get_organization_preview",
+                                                 R"({"prefix":"◇","excluded":[]})", n));
+      if (turn == 0) {
+        f.listing = std::min(f.listing, bare_listing(desktop));
+      }
+    }
     auto start = std::chrono::steady_clock::now();
     auto moved = tidex_lib::commands::organize_files(os, state, "◇", {});
     f.organize = std::min(f.organize, seconds_since(start));
