@@ -43,11 +43,22 @@ bool is_excluded(std::string_view entry_text, const std::vector<std::string>& ex
   return false;
 }
 
+std::string FolderEntry::path_text() const {
+  // Joining puts a separator after a folder that ends in a name. The text of
+  // the parts is the text of the whole: no character, and no ill-formed
+  // sequence, reaches across the separator.
+  std::string text = commands::path_text(folder);
+  if (folder.has_filename()) {
+    text += platform::kSeparator;
+  }
+  text += name_text(name);
+  return text;
+}
+
 bool is_candidate(const FolderEntry& entry, platform::EntryKind kind,
                   const std::vector<std::string>& excluded) {
   // The path's text is made only when there is a list to compare it with.
-  return entry.kind == kind &&
-         (excluded.empty() || !is_excluded(path_text(entry.path()), excluded));
+  return entry.kind == kind && (excluded.empty() || !is_excluded(entry.path_text(), excluded));
 }
 
 NameParts split_name(NativeNameView name) {

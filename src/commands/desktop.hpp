@@ -74,6 +74,9 @@ struct FolderEntry {
   // `folder` joined with `name`, made at each call. Only what a command acts
   // on needs it, so a walk that reads names makes no paths.
   std::filesystem::path path() const { return folder / name; }
+
+  // The text of that path, `path_text(path())`, made without the path.
+  std::string path_text() const;
 };
 
 // The first two tests every Desktop command applies: the entry is of `kind`

@@ -108,22 +108,27 @@ bool is_valid_utf8(std::string_view bytes) {
 }
 
 std::string lossy_utf8(std::string_view bytes) {
-  if (is_ascii(bytes)) {
-    return std::string(bytes);
-  }
+  // Well-formed runs are copied whole; `written` is where the run not yet
+  // copied begins.
   std::string out;
-  out.reserve(bytes.size() + 8);
+  std::size_t written = 0;
   std::size_t pos = 0;
   while (pos < bytes.size()) {
+    if (static_cast<unsigned char>(bytes[pos]) < 0x80) {
+      ++pos;
+      continue;
+    }
     const int length = sequence_length(bytes, pos);
     if (length > 0) {
-      out.append(bytes.substr(pos, static_cast<std::size_t>(length)));
       pos += static_cast<std::size_t>(length);
-    } else {
-      out.append("\xEF\xBF\xBD");
-      pos += static_cast<std::size_t>(-length);
+      continue;
     }
+    out.append(bytes.substr(written, pos - written));
+    out.append("\xEF\xBF\xBD");
+    pos += static_cast<std::size_t>(-length);
+    written = pos;
   }
+  out.append(bytes.substr(written));
   return out;
 }
 

@@ -194,6 +194,40 @@ TEST(IsExcluded, ComparesWholeTextsOrFolderPrefixes) {
   EXPECT_TRUE(is_excluded(desktop + sep + "a" + sep + "b.pdf", {desktop + sep + "a"}));
 }
 
+TEST(FolderEntry, PathTextIsTheJoinedPathsText) {
+  // The text is made without joining the path, and must be the joined
+  // path's text for any folder form and any name, Unicode or not (ill-formed
+  // bytes here, unpaired surrogates on Windows).
+  const std::string sep(1, platform::kSeparator);
+  std::vector<std::string> folders = {sep + "home" + sep + "me" + sep + "Desktop",
+                                      sep + "home" + sep + "me" + sep + "Desktop" + sep,
+                                      sep,
+                                      "",
+                                      "relative",
+                                      sep + "home" + sep + "\xFF\xED\xA0\x80",
+                                      sep + "a" + sep + "b" + sep + ".",
+                                      sep + "a" + sep + "\xE3\x81" + sep,
+                                      sep + sep + "double"};
+  if (sizeof(NativeName::value_type) == 2) {
+    folders.insert(folders.end(), {"C:", "C:\\", "C:\\Users\\me", "\\\\server\\share"});
+  }
+  const std::vector<std::string> names = {"report.pdf",
+                                          "\xFF.txt",
+                                          "\xE3\x81",
+                                          "\x80x",
+                                          "報告書",
+                                          "a\xED\xA0\x80"
+                                          "b"};
+  for (const std::string& folder_text : folders) {
+    const std::filesystem::path folder(native_name(folder_text));
+    for (const std::string& name_bytes : names) {
+      const NativeName name = native_name(name_bytes);
+      const FolderEntry entry{folder, name, platform::EntryKind::kFile};
+      EXPECT_EQ(entry.path_text(), path_text(entry.path())) << folder_text << " + " << name_bytes;
+    }
+  }
+}
+
 TEST(ErrorText, SystemMessageAndCode) {
   for (const tidex_test::Fault* fault : {&tidex_test::kFileExists, &tidex_test::kNotFound}) {
     EXPECT_EQ(error_text(platform::OsError(fault->code)), fault->text);
