@@ -170,8 +170,8 @@ double best_of(int repeats, Body body) {
 }
 
 struct Figures {
-  double organize, renames, undo, renames_back, preview, listing, classify, classify_reply,
-      two_level, duplicates, listing_stat;
+  double organize, renames, undo, renames_back, preview, preview_excluding, listing, classify,
+      classify_reply, two_level, duplicates, listing_stat;
 };
 
 // The reply the page gets for `name`: the command run through the bridge,
@@ -205,7 +205,14 @@ Figures run(const fs::path& root, std::size_t n) {
 
   // Command and bare loop alternate so that drift in the machine's speed
   // reaches both; each keeps its best time.
-  f.organize = f.renames = f.undo = f.renames_back = f.preview = f.listing = 1e9;
+  f.organize = f.renames = f.undo = f.renames_back = f.preview = f.preview_excluding = f.listing =
+      1e9;
+  // Three exclusions, as a user's list may hold: one file on the Desktop,
+  // one name that is not there, one folder elsewhere. Every entry's path is
+  // compared with them.
+  const std::string excluding = R"({"prefix":"◇","excluded":[")" +
+                                (desktop / file_name(1)).string() + R"(",")" +
+                                (desktop / "gone").string() + R"(","/elsewhere/folder"]})";
   for (int i = 0; i < repeats; ++i) {
     fresh(root, "Desktop");
     make_files(desktop, n);
@@ -219,6 +226,8 @@ Figures run(const fs::path& root, std::size_t n) {
       }
       f.preview = std::min(f.preview, time_reply(os, "get_organization_preview",
                                                  R"({"prefix":"◇","excluded":[]})", n));
+      f.preview_excluding = std::min(f.preview_excluding,
+                                     time_reply(os, "get_organization_preview", excluding, n - 1));
       if (turn == 0) {
         f.listing = std::min(f.listing, bare_listing(desktop));
       }
@@ -308,6 +317,8 @@ int main(int argc, char** argv) {
                 f.renames_back, f.undo / f.renames_back);
     std::printf("%-8zu %-28s %10.4f %10.4f %7.2f\n", n, "organize preview / listing", f.preview,
                 f.listing, f.preview / f.listing);
+    std::printf("%-8zu %-28s %10.4f %10.4f %7.2f\n", n, "  3 exclusions / listing",
+                f.preview_excluding, f.listing, f.preview_excluding / f.listing);
     std::printf("%-8zu %-28s %10.4f %10.4f %7.2f\n", n, "classification / 2 listings", f.classify,
                 f.two_level, f.classify / f.two_level);
     std::printf("%-8zu %-28s %10.4f %10.4f %7.2f\n", n, "class. preview / 2 listings",
