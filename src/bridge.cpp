@@ -2,7 +2,9 @@
 
 #include <charconv>
 #include <cstdio>
+#include <functional>
 #include <nlohmann/json.hpp>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -174,18 +176,29 @@ Decoded<std::vector<CategoryRule>> decode_rule_list(const Json& value) {
   return rules;
 }
 
+// One argument of a command: its key and the decoder of its value.
+template <class T>
+struct Argument {
+  std::string_view key;
+  Decoded<T> (*decode)(const Json&);
+};
+
 // Decodes the arguments of one call, key by key, naming the first bad one.
 class Arguments {
  public:
   Arguments(std::string_view command, std::string_view args_json)
       : command_(command), parsed_(parse_json_input<Json>(args_json)) {}
 
-  Decoded<std::string> text(std::string_view key) { return take(key, decode_text); }
-  Decoded<std::vector<std::string>> text_list(std::string_view key) {
-    return take(key, decode_text_list);
-  }
-  Decoded<std::vector<CategoryRule>> rule_list(std::string_view key) {
-    return take(key, decode_rule_list);
+  // Decodes `argument` into `value`; false, with `error` set, when it is bad.
+  template <class T>
+  bool take(const Argument<T>& argument, std::optional<T>& value, std::string& error) {
+    auto decoded = take(argument.key, argument.decode);
+    if (!decoded) {
+      error = std::move(decoded.error());
+      return false;
+    }
+    value = std::move(*decoded);
+    return true;
   }
 
  private:
@@ -273,67 +286,123 @@ class PreviewText {
   std::string text_ = "[";
 };
 
-// Unwraps each decoded argument in turn; the first failure is the reply.
-#define TIDEX_DECODE(var, expr)                     \
-  auto var = (expr);                                \
-  if (!var) {                                       \
-    return std::unexpected(std::move(var.error())); \
-  }
+constexpr Argument<std::string> kPrefix{"prefix", decode_text};
+constexpr Argument<std::string> kTodayPrefix{"todayPrefix", decode_text};
+constexpr Argument<std::string> kFolderName{"folderName", decode_text};
+constexpr Argument<std::vector<std::string>> kExcluded{"excluded", decode_text_list};
+constexpr Argument<std::vector<CategoryRule>> kRules{"rules", decode_rule_list};
+
+// Runs one command on the call's platform, state and arguments.
+using Runner = std::function<CallResult(platform::Platform&, state::AppState&, Arguments&)>;
+
+// One row of the table: the command's name, its argument keys in decoding
+// order, and how it runs.
+struct Command {
+  std::string_view name;
+  std::vector<std::string_view> keys;
+  Runner run;
+};
+
+// The row for `name`: decodes `arguments` in the order given, stopping at the
+// first bad one, then returns `call(os, state, value...)`, which runs the
+// command and encodes its result.
+template <class Call, class... T>
+Command command(std::string_view name, Call call, Argument<T>... arguments) {
+  return Command{
+      name,
+      {arguments.key...},
+      [call, decoders = std::tuple<Argument<T>...>(arguments...)](
+          platform::Platform& os, state::AppState& state, Arguments& args) -> CallResult {
+        std::tuple<std::optional<T>...> values;
+        std::string error;
+        const auto decode_all = [&]<std::size_t... I>(std::index_sequence<I...>) {
+          return (args.take(std::get<I>(decoders), std::get<I>(values), error) && ...);
+        };
+        if (!decode_all(std::index_sequence_for<T...>{})) {
+          return std::unexpected(std::move(error));
+        }
+        return std::apply([&](auto&... value) { return call(os, state, *value...); }, values);
+      }};
+}
+
+using Os = platform::Platform;
+using State = state::AppState;
+using Text = std::string;
+using TextList = std::vector<std::string>;
+using RuleList = std::vector<CategoryRule>;
+
+// Every command the page and tidex-cli can call, in the order tidex-cli
+// lists them; each argument's key is decoded in the order written here.
+const std::vector<Command>& command_rows() {
+  static const std::vector<Command> rows{
+      command(
+          "get_organization_preview",
+          [](Os& os, State&, const Text& prefix, const TextList& excluded) {
+            PreviewText preview("filename", "target_dir");
+            return preview.reply(
+                commands::show_organization_preview(os, prefix, excluded, preview.sink()));
+          },
+          kPrefix, kExcluded),
+      command(
+          "organize_files",
+          [](Os& os, State& state, const Text& prefix, const TextList& excluded) {
+            return encode(commands::organize_files(os, state, prefix, excluded));
+          },
+          kPrefix, kExcluded),
+      command(
+          "organize_today_files",
+          [](Os& os, State& state, const Text& today_prefix, const Text& folder_name,
+             const TextList& excluded) {
+            return encode(
+                commands::organize_today_files(os, state, today_prefix, folder_name, excluded));
+          },
+          kTodayPrefix, kFolderName, kExcluded),
+      command(
+          "undo_last_operation",
+          [](Os& os, State& state) { return encode(commands::undo_last_operation(os, state)); }),
+      command(
+          "get_classification_preview",
+          [](Os& os, State&, const Text& prefix, const TextList& excluded, const RuleList& rules) {
+            PreviewText preview("folder_name", "category");
+            return preview.reply(
+                commands::show_classification_preview(os, prefix, excluded, rules, preview.sink()));
+          },
+          kPrefix, kExcluded, kRules),
+      command(
+          "classify_folders",
+          [](Os& os, State& state, const Text& prefix, const TextList& excluded,
+             const RuleList& rules) {
+            return encode(commands::classify_folders(os, state, prefix, excluded, rules));
+          },
+          kPrefix, kExcluded, kRules),
+      command(
+          "delete_duplicate_files",
+          [](Os& os, State&, const TextList& excluded) {
+            return encode(commands::delete_duplicate_files(os, excluded));
+          },
+          kExcluded),
+      command(
+          "delete_new_folders",
+          [](Os& os, State&, const TextList& excluded) {
+            return encode(commands::delete_new_folders(os, excluded));
+          },
+          kExcluded),
+      command("empty_recycle_bin",
+              [](Os& os, State&) { return encode(commands::empty_recycle_bin(os)); }),
+  };
+  return rows;
+}
 
 std::optional<CallResult> run(platform::Platform& os, state::AppState& state, std::string_view name,
                               std::string_view args_json) {
-  Arguments args(name, args_json);
-  if (name == "get_organization_preview") {
-    TIDEX_DECODE(prefix, args.text("prefix"));
-    TIDEX_DECODE(excluded, args.text_list("excluded"));
-    PreviewText preview("filename", "target_dir");
-    return preview.reply(
-        commands::show_organization_preview(os, *prefix, *excluded, preview.sink()));
-  }
-  if (name == "organize_files") {
-    TIDEX_DECODE(prefix, args.text("prefix"));
-    TIDEX_DECODE(excluded, args.text_list("excluded"));
-    return encode(commands::organize_files(os, state, *prefix, *excluded));
-  }
-  if (name == "organize_today_files") {
-    TIDEX_DECODE(today_prefix, args.text("todayPrefix"));
-    TIDEX_DECODE(folder_name, args.text("folderName"));
-    TIDEX_DECODE(excluded, args.text_list("excluded"));
-    return encode(
-        commands::organize_today_files(os, state, *today_prefix, *folder_name, *excluded));
-  }
-  if (name == "undo_last_operation") {
-    return encode(commands::undo_last_operation(os, state));
-  }
-  if (name == "get_classification_preview") {
-    TIDEX_DECODE(prefix, args.text("prefix"));
-    TIDEX_DECODE(excluded, args.text_list("excluded"));
-    TIDEX_DECODE(rules, args.rule_list("rules"));
-    PreviewText preview("folder_name", "category");
-    return preview.reply(
-        commands::show_classification_preview(os, *prefix, *excluded, *rules, preview.sink()));
-  }
-  if (name == "classify_folders") {
-    TIDEX_DECODE(prefix, args.text("prefix"));
-    TIDEX_DECODE(excluded, args.text_list("excluded"));
-    TIDEX_DECODE(rules, args.rule_list("rules"));
-    return encode(commands::classify_folders(os, state, *prefix, *excluded, *rules));
-  }
-  if (name == "delete_duplicate_files") {
-    TIDEX_DECODE(excluded, args.text_list("excluded"));
-    return encode(commands::delete_duplicate_files(os, *excluded));
-  }
-  if (name == "delete_new_folders") {
-    TIDEX_DECODE(excluded, args.text_list("excluded"));
-    return encode(commands::delete_new_folders(os, *excluded));
-  }
-  if (name == "empty_recycle_bin") {
-    return encode(commands::empty_recycle_bin(os));
+  for (const Command& row : command_rows()) {
+    if (row.name == name) {
+      Arguments args(name, args_json);
+      return row.run(os, state, args);
+    }
   }
   return std::nullopt;
 }
-
-#undef TIDEX_DECODE
 
 }  // namespace
 
@@ -351,6 +420,14 @@ std::optional<CallResult> dispatch(platform::Platform& os, state::AppState& stat
     // fault still becomes a failed call rather than crossing the boundary.
     return CallResult(std::unexpected(std::string(error.what())));
   }
+}
+
+std::vector<CommandInfo> command_table() {
+  std::vector<CommandInfo> table;
+  for (const Command& row : command_rows()) {
+    table.push_back(CommandInfo{row.name, row.keys});
+  }
+  return table;
 }
 
 std::string json_string(std::string_view text) {

@@ -2,8 +2,10 @@
 
 #include <expected>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "state/app_state.hpp"
 
@@ -17,8 +19,19 @@ class Platform;
 // error text (plain text, not JSON) that the caller shows after "エラー: ".
 using CallResult = std::expected<std::string, std::string>;
 
+// One command that dispatch runs: its name and the keys of its arguments, in
+// the order they are decoded.
+struct CommandInfo {
+  std::string_view name;
+  std::span<const std::string_view> argument_keys;
+};
+
+// The commands, in the order tidex-cli lists them. The names and keys live as
+// long as the program.
+std::vector<CommandInfo> command_table();
+
 // Runs the command `name` with the JSON object `args_json` as its arguments.
-// Returns nothing when `name` is not one of the nine commands (compared
+// Returns nothing when `name` is not one of command_table() (compared
 // exactly); the caller then answers "Command {name} not found". Otherwise the
 // call has run: arguments are decoded in the command's order and the first bad
 // one fails with "invalid args `{key}` for command `{name}`: {reason}" before

@@ -6,6 +6,7 @@
 //                                   stdin, one {"ok"} or {"error"} line each
 
 #include <clocale>
+#include <cstddef>
 #include <iostream>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -20,23 +21,48 @@ namespace {
 
 using Json = nlohmann::json;
 
+// The commands of the table as the usage lists them: after "Commands: ",
+// separated by ", ", lines broken before a name that would pass column 79.
+std::string command_list() {
+  constexpr std::string_view kHead = "Commands: ";
+  constexpr std::size_t kWidth = 79;
+  std::string text(kHead);
+  std::size_t line_start = 0;
+  bool first = true;
+  for (const tidex_lib::CommandInfo& command : tidex_lib::command_table()) {
+    if (!first) {
+      text += ',';
+      // The name and the comma that may follow it.
+      if (text.size() - line_start + 1 + command.name.size() + 1 > kWidth) {
+        text += '\n';
+        line_start = text.size();
+        text.append(kHead.size(), ' ');
+      } else {
+        text += ' ';
+      }
+    }
+    text += command.name;
+    first = false;
+  }
+  return text + '\n';
+}
+
 // The short form of the manual tidex-cli(1): its synopsis and command names.
-constexpr std::string_view kUsage =
-    "Usage: tidex-cli COMMAND [ARGS_JSON]\n"
-    "       tidex-cli\n"
-    "       tidex-cli --help | --version\n"
-    "\n"
-    "With a COMMAND, runs it once with ARGS_JSON (default {}) and prints the\n"
-    "result's JSON (exit 0) or the error text on standard error (exit 1).\n"
-    "Without one, runs a session: one JSON line {\"cmd\": NAME, \"args\": {...}}\n"
-    "per call on standard input, one line {\"ok\": VALUE} or {\"error\": \"TEXT\"}\n"
-    "per answer, and one history of moves, so that undo works within it.\n"
-    "\n"
-    "Commands: get_organization_preview, organize_files, organize_today_files,\n"
-    "          undo_last_operation, get_classification_preview, classify_folders,\n"
-    "          delete_duplicate_files, delete_new_folders, empty_recycle_bin\n"
-    "\n"
-    "See tidex-cli(1).\n";
+std::string usage() {
+  return "Usage: tidex-cli COMMAND [ARGS_JSON]\n"
+         "       tidex-cli\n"
+         "       tidex-cli --help | --version\n"
+         "\n"
+         "With a COMMAND, runs it once with ARGS_JSON (default {}) and prints the\n"
+         "result's JSON (exit 0) or the error text on standard error (exit 1).\n"
+         "Without one, runs a session: one JSON line {\"cmd\": NAME, \"args\": {...}}\n"
+         "per call on standard input, one line {\"ok\": VALUE} or {\"error\": \"TEXT\"}\n"
+         "per answer, and one history of moves, so that undo works within it.\n"
+         "\n" +
+         command_list() +
+         "\n"
+         "See tidex-cli(1).\n";
+}
 
 tidex_lib::CallResult call(tidex_lib::state::AppState& state, std::string_view name,
                            std::string_view args_json) {
@@ -96,7 +122,7 @@ int main(int argc, char** argv) {
   }
   const std::string_view first = argv[1];
   if (first == "--help" || first == "-h") {
-    std::cout << kUsage;
+    std::cout << usage();
     return 0;
   }
   if (first == "--version") {
@@ -104,7 +130,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (argc > 3) {
-    std::cerr << kUsage;
+    std::cerr << usage();
     return 2;
   }
   tidex_lib::state::AppState state;

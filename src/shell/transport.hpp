@@ -38,7 +38,8 @@ class Transport : public QObject {
  public:
   // The URL the page shows right now (the access rule looks at it).
   using UrlSource = std::function<QUrl()>;
-  // The nine commands: nothing for a name that is not one of them.
+  // The program's commands (dispatch in bridge.hpp): nothing for a name that
+  // is not one of them.
   using Commands = std::function<std::optional<CallResult>(std::string_view, std::string_view)>;
 
   Transport(UrlSource current_url, Facilities& facilities, Commands commands,
@@ -51,7 +52,7 @@ class Transport : public QObject {
   QObject* channel_object() const { return channel_object_; }
 
   // One call from the page. Checked in this order: the access rule, the
-  // shell's facilities, the nine commands, else "Command {name} not found".
+  // shell's facilities, the commands, else "Command {name} not found".
   void invoke(double id, const QString& name, const QString& argsJson);
 
   // Sends an event to the page; a name with characters outside the allowed

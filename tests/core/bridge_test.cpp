@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <nlohmann/json.hpp>
+#include <utility>
+#include <vector>
 
 #include "commands/classify.hpp"
 #include "commands/organize/organize.hpp"
@@ -38,6 +41,54 @@ TEST_F(Bridge, UnknownNamesAreNotHandled) {
     EXPECT_FALSE(call(name, "{}").has_value()) << name;
   }
   EXPECT_EQ(command_not_found("nope"), "Command nope not found");
+}
+
+// The table that tidex-cli's usage and the page's check read is the one
+// dispatch decodes by: each listed key, in its order, is the one a call
+// missing it fails on.
+TEST_F(Bridge, TheTableListsEachCommandWithTheKeysItDecodesInOrder) {
+  const std::vector<std::pair<std::string, std::vector<std::string>>> expected = {
+      {"get_organization_preview", {"prefix", "excluded"}},
+      {"organize_files", {"prefix", "excluded"}},
+      {"organize_today_files", {"todayPrefix", "folderName", "excluded"}},
+      {"undo_last_operation", {}},
+      {"get_classification_preview", {"prefix", "excluded", "rules"}},
+      {"classify_folders", {"prefix", "excluded", "rules"}},
+      {"delete_duplicate_files", {"excluded"}},
+      {"delete_new_folders", {"excluded"}},
+      {"empty_recycle_bin", {}},
+  };
+  std::vector<std::pair<std::string, std::vector<std::string>>> table;
+  for (const CommandInfo& command : command_table()) {
+    table.emplace_back(
+        std::string(command.name),
+        std::vector<std::string>(command.argument_keys.begin(), command.argument_keys.end()));
+  }
+  EXPECT_EQ(table, expected);
+
+  const std::map<std::string, std::string> valid = {{"prefix", "\"◇\""},
+                                                    {"todayPrefix", "\"▶\""},
+                                                    {"folderName", "\"f\""},
+                                                    {"excluded", "[]"},
+                                                    {"rules", "[]"}};
+  for (const CommandInfo& command : command_table()) {
+    const std::string name(command.name);
+    std::string given;
+    for (const std::string_view key : command.argument_keys) {
+      EXPECT_EQ(failure(name, "{" + given + "}"),
+                "invalid args `" + std::string(key) + "` for command `" + name + "`: command " +
+                    name + " missing required key " + std::string(key));
+      given +=
+          (given.empty() ? "\"" : ",\"") + std::string(key) + "\":" + valid.at(std::string(key));
+    }
+    // With every key given, the command runs (on an empty Desktop). The
+    // trash command is never run here: it would empty the machine's volumes.
+    if (!command.argument_keys.empty()) {
+      auto result = call(name, "{" + given + "}");
+      ASSERT_TRUE(result.has_value()) << name;
+      EXPECT_TRUE(result->has_value()) << name << ": " << result->error();
+    }
+  }
 }
 
 TEST_F(Bridge, DecodingFailuresNameTheFirstBadKey) {
