@@ -1,7 +1,11 @@
 #include "shell/facilities.hpp"
 
 #include <QString>
+#include <algorithm>
+#include <functional>
+#include <iterator>
 #include <nlohmann/json.hpp>
+#include <string_view>
 #include <utility>
 
 #include "config.hpp"
@@ -32,15 +36,48 @@ QString title_arg(const json& args) {
   return title;
 }
 
+// One facility: its name and what it does with its arguments and reply.
+struct Facility {
+  std::string_view name;
+  void (*run)(std::function<QWidget*()>& dialog_parent, ColorScheme& scheme, const json& args,
+              const Facilities::Reply& reply);
+};
+
+// Every facility the page may call besides the commands.
+constexpr Facility kFacilities[] = {
+    {"dialog:ask",
+     [](std::function<QWidget*()>& dialog_parent, ColorScheme&, const json& args,
+        const Facilities::Reply& reply) {
+       ask(dialog_parent(), title_arg(args), text_arg(args, "message"),
+           box_kind_from(text_arg(args, "kind"), BoxKind::kWarning),
+           [reply](bool yes) { reply(yes ? std::string("true") : std::string("false")); });
+     }},
+    {"dialog:message",
+     [](std::function<QWidget*()>& dialog_parent, ColorScheme&, const json& args,
+        const Facilities::Reply& reply) {
+       show_message(dialog_parent(), title_arg(args), text_arg(args, "message"),
+                    box_kind_from(text_arg(args, "kind"), BoxKind::kInfo),
+                    [reply] { reply(std::string("null")); });
+     }},
+    {"notification:notify",
+     [](std::function<QWidget*()>&, ColorScheme&, const json& args,
+        const Facilities::Reply& reply) {
+       notify(title_arg(args), text_arg(args, "body"));
+       reply(std::string("null"));
+     }},
+    {"appearance:color_scheme",
+     [](std::function<QWidget*()>&, ColorScheme& scheme, const json&,
+        const Facilities::Reply& reply) { reply(json_string(scheme.current().toStdString())); }},
+};
+
 }  // namespace
 
 ShellFacilities::ShellFacilities(std::function<QWidget*()> dialog_parent, ColorScheme& scheme)
     : dialog_parent_(std::move(dialog_parent)), scheme_(scheme) {}
 
 bool ShellFacilities::handle(std::string_view name, std::string_view args_json, Reply reply) {
-  const bool known = name == "dialog:ask" || name == "dialog:message" ||
-                     name == "notification:notify" || name == "appearance:color_scheme";
-  if (!known) {
+  const auto* facility = std::ranges::find(kFacilities, name, &Facility::name);
+  if (facility == std::end(kFacilities)) {
     return false;
   }
   auto parsed = parse_json_input<json>(args_json.empty() ? std::string_view("{}") : args_json);
@@ -55,20 +92,7 @@ bool ShellFacilities::handle(std::string_view name, std::string_view args_json, 
                           "`: expected a JSON object"));
     return true;
   }
-  if (name == "dialog:ask") {
-    ask(dialog_parent_(), title_arg(args), text_arg(args, "message"),
-        box_kind_from(text_arg(args, "kind"), BoxKind::kWarning),
-        [reply](bool yes) { reply(yes ? std::string("true") : std::string("false")); });
-  } else if (name == "dialog:message") {
-    show_message(dialog_parent_(), title_arg(args), text_arg(args, "message"),
-                 box_kind_from(text_arg(args, "kind"), BoxKind::kInfo),
-                 [reply] { reply(std::string("null")); });
-  } else if (name == "notification:notify") {
-    notify(title_arg(args), text_arg(args, "body"));
-    reply(std::string("null"));
-  } else {
-    reply(json_string(scheme_.current().toStdString()));
-  }
+  facility->run(dialog_parent_, scheme_, args, reply);
   return true;
 }
 
