@@ -96,6 +96,12 @@ gtest_discover_tests(tidex_core_tests
   PROPERTIES ENVIRONMENT "LANG=C.UTF-8;LC_ALL=C.UTF-8"
   DISCOVERY_TIMEOUT 60)
 
+# Prints the command table; the page's check compares it with the page's.
+add_executable(tidex-command-table tests/core/print_command_table.cpp)
+set_target_properties(tidex-command-table PROPERTIES RUNTIME_OUTPUT_DIRECTORY
+                      ${CMAKE_BINARY_DIR}/tests)
+target_link_libraries(tidex-command-table PRIVATE tidex_core tidex_warnings)
+
 # The command-line program, driven as a script would.
 add_test(NAME cli COMMAND ${CMAKE_SOURCE_DIR}/tests/core/cli_test.sh $<TARGET_FILE:tidex-cli>)
 set_tests_properties(cli PROPERTIES ENVIRONMENT "LANG=C.UTF-8;LC_ALL=C.UTF-8")
