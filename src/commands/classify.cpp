@@ -107,12 +107,6 @@ Result<void> check_category_names(platform::Platform& os, const std::string& pre
 
 }  // namespace
 
-Result<std::string> determine_category(platform::Platform& os, const std::filesystem::path& folder,
-                                       const std::string& prefix,
-                                       const std::vector<CategoryRule>& rules) {
-  return CompiledRules(prefix, rules).category_of(os, folder);
-}
-
 Result<void> show_classification_preview(platform::Platform& os, const std::string& prefix,
                                          const std::vector<std::string>& excluded,
                                          const std::vector<CategoryRule>& rules,

@@ -26,14 +26,6 @@ struct ClassificationPreviewItem {
   std::string category;
 };
 
-// The category folder name for the folder at `folder`: `prefix` + the name
-// of the first rule one of whose extensions occurs among the files directly
-// inside it, else `prefix` + "NoCategories". Fails with the folder listing's
-// text.
-Result<std::string> determine_category(platform::Platform& os, const std::filesystem::path& folder,
-                                       const std::string& prefix,
-                                       const std::vector<CategoryRule>& rules);
-
 // The folders that classifying would move (folders not excluded whose names
 // do not begin with `prefix`), in listing order, with their categories.
 Result<std::vector<ClassificationPreviewItem>> get_classification_preview(
