@@ -37,7 +37,7 @@ set(tidex_core_test_sources
 # and the in-memory platform, which gives the errno values of Linux calls.
 if(NOT WIN32)
   list(APPEND tidex_core_test_sources tests/core/memory_platform_test.cpp
-       tests/core/platform_test.cpp tests/core/trash_test.cpp)
+       tests/core/organize_order_test.cpp tests/core/platform_test.cpp tests/core/trash_test.cpp)
 endif()
 
 add_executable(tidex_core_tests ${tidex_core_test_sources})

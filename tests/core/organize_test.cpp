@@ -207,19 +207,19 @@ TEST_F(Organize, ATimeSuffixKeepsANonUtf8BaseName) {
   EXPECT_EQ(read_file(home.at("◇TXT/bad\xFF_5000.txt")), "new");
 }
 
+// A file stands where a.pdf's folder should be, and is excluded, so that it
+// stays whatever the listing gives first: the move into it fails, and
+// nothing is replaced or recorded. (Both listing orders without the
+// exclusion: organize_order_test.cpp.)
 TEST_F(Organize, AFileStandingWhereAFolderShouldBeFailsTheMove) {
-  home.file("◇PDF", "I am a file");
-  home.file("a.pdf");
-  // Whichever the listing reaches first, nothing is replaced: either the
-  // file ◇PDF is organised itself, or the move into it fails.
-  auto moved = organize_files(os, state, "◇", {});
-  if (moved) {
-    EXPECT_EQ(read_file(home.at("◇NO_EXTENSION/◇PDF")), "I am a file");
-  } else {
-    EXPECT_EQ(moved.error(), tidex_test::kNotAFolder.text);
-    EXPECT_EQ(read_file(home.at("◇PDF")), "I am a file");
-    EXPECT_EQ(state.history.size(), 0u);
-  }
+  const fs::path file = home.file("◇PDF", "I am a file");
+  home.file("a.pdf", "pdf");
+  auto moved = organize_files(os, state, "◇", {tidex_test::text_of(file)});
+  ASSERT_FALSE(moved);
+  EXPECT_EQ(moved.error(), tidex_test::kNotAFolder.text);
+  EXPECT_EQ(read_file(home.at("◇PDF")), "I am a file");
+  EXPECT_EQ(read_file(home.at("a.pdf")), "pdf");
+  EXPECT_EQ(state.history.size(), 0u);
 }
 
 // A 251-unit stem with "_" and the milliseconds would pass the 255-unit
