@@ -39,7 +39,10 @@ add_library(tidex_core STATIC
   src/state/app_state.cpp
   ${tidex_platform_sources}
 )
-target_include_directories(tidex_core PUBLIC ${CMAKE_SOURCE_DIR}/src)
+# The version, from project(VERSION), as the code reads it.
+configure_file(${CMAKE_SOURCE_DIR}/src/version.hpp.in ${CMAKE_BINARY_DIR}/generated/version.hpp
+               @ONLY)
+target_include_directories(tidex_core PUBLIC ${CMAKE_SOURCE_DIR}/src ${CMAKE_BINARY_DIR}/generated)
 target_link_libraries(tidex_core PUBLIC ICU::uc ICU::i18n ${tidex_platform_library}
                       PRIVATE nlohmann_json::nlohmann_json tidex_warnings)
 
@@ -47,4 +50,6 @@ add_executable(tidex-cli src/cli/main.cpp)
 target_link_libraries(tidex-cli PRIVATE tidex_core nlohmann_json::nlohmann_json tidex_warnings)
 
 # The core's tests, on Linux and under wine.
-include(cmake/CoreTests.cmake OPTIONAL)
+if(TIDEX_BUILD_TESTS)
+  include(cmake/CoreTests.cmake)
+endif()

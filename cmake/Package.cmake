@@ -132,6 +132,9 @@ set(CPACK_DEBIAN_PACKAGE_DEPENDS
 include(CPack)
 
 # --- Tests of the package ------------------------------------------------------------
+if(NOT TIDEX_BUILD_TESTS)
+  return()
+endif()
 # The entry, the metainfo and the manuals as the validators and man see them.
 add_test(NAME package-metadata
          COMMAND ${CMAKE_SOURCE_DIR}/tests/package/metadata_test.sh ${CMAKE_SOURCE_DIR}

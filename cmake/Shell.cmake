@@ -75,6 +75,9 @@ target_link_libraries(tidex-startup-floor PRIVATE Qt6::Widgets Qt6::Quick Qt6::W
                       tidex_warnings)
 
 # --- Tests -------------------------------------------------------------------
+if(NOT TIDEX_BUILD_TESTS)
+  return()
+endif()
 # Shell tests run offscreen, each process on a temporary HOME of its own.
 find_package(GTest REQUIRED)
 set(TIDEX_FIXTURE_ASSETS ${CMAKE_BINARY_DIR}/generated/fixture_assets.cpp)

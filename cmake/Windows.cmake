@@ -26,11 +26,16 @@ target_link_libraries(tidex_platform_windows PUBLIC tidex_windows_api shell32 ol
 
 # The manifest that makes tidex-cli.exe run with UTF-8 as its code page, so
 # that its arguments arrive as UTF-8 bytes.
-set(TIDEX_CLI_RESOURCES ${CMAKE_SOURCE_DIR}/src/cli/tidex-cli.rc)
+set(TIDEX_CLI_MANIFEST ${CMAKE_BINARY_DIR}/generated/tidex-cli.manifest)
+set(TIDEX_CLI_RESOURCES ${CMAKE_BINARY_DIR}/generated/tidex-cli.rc)
+configure_file(${CMAKE_SOURCE_DIR}/src/cli/tidex-cli.manifest.in ${TIDEX_CLI_MANIFEST} @ONLY)
+configure_file(${CMAKE_SOURCE_DIR}/src/cli/tidex-cli.rc.in ${TIDEX_CLI_RESOURCES} @ONLY)
 
 # The layer's suite and the wine harness come first: the core's tests run
 # under the same harness.
-include(cmake/WindowsTests.cmake)
+if(TIDEX_BUILD_TESTS)
+  include(cmake/WindowsTests.cmake)
+endif()
 
 if(TIDEX_WINDOWS_CORE)
   include(cmake/Core.cmake)

@@ -21,4 +21,6 @@ tidex_icu_library(ICU::i18n libsicuin.a ICU::uc)
 
 list(PREPEND CMAKE_PREFIX_PATH "${TIDEX_WINDOWS_PREFIX}")
 find_package(nlohmann_json 3.10 REQUIRED CONFIG)
-find_package(GTest REQUIRED CONFIG)
+if(TIDEX_BUILD_TESTS)
+  find_package(GTest REQUIRED CONFIG)
+endif()

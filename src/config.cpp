@@ -1,11 +1,14 @@
 #include "config.hpp"
 
+#include <string>
+
 namespace tidex_lib::config {
 
 std::string_view version_text() {
-  static constexpr std::string_view kText =
-      "Tidex 1.0.0 (com.velmora.tidex)\nDesktop file and folder organization utility\n";
-  return kText;
+  static const std::string text = std::string(kProductName) + " " + std::string(kVersion) + " (" +
+                                  std::string(kIdentifier) +
+                                  ")\nDesktop file and folder organization utility\n";
+  return text;
 }
 
 }  // namespace tidex_lib::config

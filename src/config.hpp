@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <string_view>
 
+#include "version.hpp"
+
 // The program's fixed configuration: identity, the one window, the origin the
 // page is served from and may call the backend from, and the icons. Nothing
 // here is read at run time; the user cannot change any of it.
@@ -10,7 +12,7 @@ namespace tidex_lib::config {
 
 // Identity.
 inline constexpr std::string_view kProductName = "Tidex";
-inline constexpr std::string_view kVersion = "1.0.0";
+inline constexpr std::string_view kVersion = tidex_lib::kVersion;
 inline constexpr std::string_view kIdentifier = "com.velmora.tidex";
 
 // The main window: its label (its object name), title and size.

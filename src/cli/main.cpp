@@ -16,6 +16,7 @@
 #include "bridge.hpp"
 #include "json_input.hpp"
 #include "state/app_state.hpp"
+#include "version.hpp"
 
 namespace {
 
@@ -126,7 +127,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (first == "--version") {
-    std::cout << "tidex-cli 1.0.0\n";
+    std::cout << "tidex-cli " << tidex_lib::kVersion << '\n';
     return 0;
   }
   if (argc > 3) {
