@@ -1,5 +1,6 @@
 # Tidex: the two commands of a fresh machine are `make run` and `make test`.
-# Both install what is missing, build the page and the programs into build/,
+# Both install what is missing, build the page and the programs into build/
+# (CMake builds the page: cmake --build build alone is enough after a change),
 # then start the program or run every test suite. `make windows` builds the
 # Windows layer and its tests with mingw-w64 into build-windows/; `make test`
 # runs that suite under wine after the Linux suites.
@@ -24,31 +25,27 @@ FUZZ_SECONDS ?= 60
 FUZZ_JOBS    ?= 1
 FUZZ_ARGS    := -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++-16 -DTIDEX_FUZZER=ON \
                 -DTIDEX_BUILD_SHELL=OFF -DTIDEX_PAGE_TESTS=OFF
-# Folders holding an npm project with a committed lock file.
-NPM_DIRS  := $(patsubst %/package-lock.json,%,$(wildcard ui/package-lock.json tests/e2e/package-lock.json))
 
-.PHONY: all deps npm page configure build run test bench package clean windows-deps windows \
+.PHONY: all deps configure build run test bench package clean windows-deps windows \
         asan-build test-asan fuzz
 
 all: build
 
-deps:
+# Each step runs only when its inputs changed: the packages when
+# install-deps.sh did (a stamp per build folder), the configure when the build
+# folder has none (afterwards the build re-runs CMake itself when a CMake file
+# changes; `make clean` or `cmake -S . -B build ...` for other CMAKE_ARGS),
+# and the page's npm ci and vite build inside the build (cmake/Shell.cmake).
+$(BUILD)/.deps-installed: scripts/install-deps.sh
 	bash scripts/install-deps.sh
+	@mkdir -p $(@D) && touch $@
 
-# npm ci only when the installed tree is older than the lock file.
-npm: deps
-	@for d in $(NPM_DIRS); do \
-	  if [ ! -f $$d/node_modules/.package-lock.json ] || \
-	     [ $$d/package-lock.json -nt $$d/node_modules/.package-lock.json ]; then \
-	    (cd $$d && npm ci --no-audit --no-fund) || exit 1; \
-	  fi; \
-	done
+deps: $(BUILD)/.deps-installed
 
-page: npm
-	@if [ -f ui/package.json ]; then cd ui && npm run build; fi
-
-configure: page
+$(BUILD)/build.ninja: | $(BUILD)/.deps-installed
 	cmake -S . -B $(BUILD) -G Ninja $(CMAKE_ARGS)
+
+configure: $(BUILD)/build.ninja
 
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
@@ -57,15 +54,20 @@ run: build
 	./$(BUILD)/tidex
 
 # The cross toolchain and wine, then the cross-built libraries (cached in
-# $(WINDOWS_BUILD)/deps: built once).
-windows-deps:
+# $(WINDOWS_BUILD)/deps: built once); again when either script changes.
+$(WINDOWS_BUILD)/.deps-installed: scripts/install-deps.sh scripts/build-windows-deps.sh
 	bash scripts/install-deps.sh --windows
 	JOBS=$(JOBS) bash scripts/build-windows-deps.sh $(WINDOWS_BUILD)/deps
+	@mkdir -p $(@D) && touch $@
 
-windows: windows-deps
+windows-deps: $(WINDOWS_BUILD)/.deps-installed
+
+$(WINDOWS_BUILD)/build.ninja: | $(WINDOWS_BUILD)/.deps-installed
 	cmake -S . -B $(WINDOWS_BUILD) -G Ninja $(CMAKE_ARGS) \
 	  -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
 	  -DTIDEX_WINDOWS_PREFIX=$(abspath $(WINDOWS_BUILD))/deps/prefix
+
+windows: $(WINDOWS_BUILD)/build.ninja
 	cmake --build $(WINDOWS_BUILD) -j $(JOBS)
 
 # Every build, then the suites of each; fails when any suite failed.
@@ -76,8 +78,10 @@ test: build windows asan-build
 	(cd $(ASAN_BUILD) && $(SANITIZER_ENV) ctest --output-on-failure -j $(JOBS)) || status=1; \
 	exit $$status
 
-asan-build: deps
+$(ASAN_BUILD)/build.ninja: | $(BUILD)/.deps-installed
 	cmake -S . -B $(ASAN_BUILD) -G Ninja $(ASAN_ARGS)
+
+asan-build: $(ASAN_BUILD)/build.ninja
 	cmake --build $(ASAN_BUILD) -j $(JOBS) --target $(ASAN_TARGETS)
 
 test-asan: asan-build

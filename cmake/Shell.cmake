@@ -6,31 +6,60 @@ find_package(nlohmann_json 3.10 REQUIRED)
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(BROTLI REQUIRED IMPORTED_TARGET libbrotlienc libbrotlidec)
 
+# --- The page ------------------------------------------------------------------
+# npm ci when package.json or the lock file is newer than the installed tree
+# (npm writes node_modules/.package-lock.json at each install), then vite
+# build into ui/dist when a source of the page, a build file of it or its
+# installed packages changed. Nothing runs when nothing changed.
+find_program(TIDEX_NPM npm REQUIRED)
+set(TIDEX_UI_DIR ${CMAKE_SOURCE_DIR}/ui)
+set(TIDEX_PAGE_PACKAGES ${TIDEX_UI_DIR}/node_modules/.package-lock.json)
+add_custom_command(
+  OUTPUT ${TIDEX_PAGE_PACKAGES}
+  COMMAND ${TIDEX_NPM} ci --no-audit --no-fund
+  DEPENDS ${TIDEX_UI_DIR}/package.json ${TIDEX_UI_DIR}/package-lock.json
+  WORKING_DIRECTORY ${TIDEX_UI_DIR}
+  COMMENT "Installing the page's npm packages (npm ci)"
+  VERBATIM)
+file(GLOB_RECURSE tidex_page_sources CONFIGURE_DEPENDS ${TIDEX_UI_DIR}/src/*
+     ${TIDEX_UI_DIR}/public/*)
+file(GLOB tidex_page_build_files CONFIGURE_DEPENDS ${TIDEX_UI_DIR}/*.html ${TIDEX_UI_DIR}/*.js
+     ${TIDEX_UI_DIR}/*.ts ${TIDEX_UI_DIR}/*.json)
+set(TIDEX_PAGE_BUILT ${CMAKE_BINARY_DIR}/generated/page.stamp)
+add_custom_command(
+  OUTPUT ${TIDEX_PAGE_BUILT}
+  COMMAND ${TIDEX_NPM} run build
+  COMMAND ${CMAKE_COMMAND} -E touch ${TIDEX_PAGE_BUILT}
+  DEPENDS ${tidex_page_sources} ${tidex_page_build_files} ${TIDEX_PAGE_PACKAGES}
+  WORKING_DIRECTORY ${TIDEX_UI_DIR}
+  COMMENT "Building the page (vite build)"
+  VERBATIM)
+
 # --- Embedded page -----------------------------------------------------------
-# A host tool compresses every file of the page's build output with Brotli
-# into a generated source. The glob is checked again at every build, so new,
-# removed and changed files of ui/dist regenerate it.
+# A host tool compresses every file of a folder with Brotli into a generated
+# source.
 add_executable(tidex-embed-assets src/shell/embed_assets_tool.cpp)
 target_link_libraries(tidex-embed-assets PRIVATE PkgConfig::BROTLI tidex_warnings)
 set_target_properties(tidex-embed-assets PROPERTIES RUNTIME_OUTPUT_DIRECTORY
                                                     ${CMAKE_BINARY_DIR}/tools)
 
-# tidex_embed_assets(OUTPUT FUNCTION FOLDER): generates OUTPUT defining the
-# asset table FUNCTION (qualified name) from the files below FOLDER.
+# tidex_embed_assets(OUTPUT FUNCTION FOLDER [DEPENDS...]): generates OUTPUT
+# defining the asset table FUNCTION (qualified name) from the files below
+# FOLDER, again whenever one of DEPENDS changes.
 function(tidex_embed_assets output function folder)
-  file(GLOB_RECURSE files CONFIGURE_DEPENDS "${folder}/*")
   add_custom_command(
     OUTPUT ${output}
     COMMAND tidex-embed-assets ${output} ${function} ${folder}
-    DEPENDS tidex-embed-assets ${files}
+    DEPENDS tidex-embed-assets ${ARGN}
     COMMENT "Embedding ${folder}"
     VERBATIM)
 endfunction()
 
+# The page's build output, embedded once vite has written it.
 set(TIDEX_PAGE_ASSETS ${CMAKE_BINARY_DIR}/generated/page_assets.cpp)
 file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/generated)
 tidex_embed_assets(${TIDEX_PAGE_ASSETS} tidex_lib::shell::embedded_assets
-                   ${CMAKE_SOURCE_DIR}/ui/dist)
+                   ${TIDEX_UI_DIR}/dist ${TIDEX_PAGE_BUILT})
 
 # --- Shell library and program -----------------------------------------------
 add_library(tidex_lib STATIC
@@ -81,8 +110,9 @@ endif()
 # Shell tests run offscreen, each process on a temporary HOME of its own.
 find_package(GTest REQUIRED)
 set(TIDEX_FIXTURE_ASSETS ${CMAKE_BINARY_DIR}/generated/fixture_assets.cpp)
+file(GLOB_RECURSE tidex_fixture_files CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/shell/fixture_dist/*)
 tidex_embed_assets(${TIDEX_FIXTURE_ASSETS} tidex_test::fixture_assets
-                   ${CMAKE_SOURCE_DIR}/tests/shell/fixture_dist)
+                   ${CMAKE_SOURCE_DIR}/tests/shell/fixture_dist ${tidex_fixture_files})
 add_executable(tidex-shell-tests
   tests/shell/main.cpp
   tests/shell/assets_test.cpp
@@ -111,8 +141,18 @@ gtest_discover_tests(tidex-shell-tests
   PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LANG=C.UTF-8"
   DISCOVERY_TIMEOUT 60)
 
-# The real program, driven over the DevTools protocol (tests/e2e). It skips
-# (exit 77) when the page has not been built.
+# The real program, driven over the DevTools protocol (tests/e2e), with the
+# npm packages of tests/e2e installed as the page's are. It skips (exit 77)
+# when the page has not been built.
 find_program(TIDEX_NODE node REQUIRED)
+set(TIDEX_E2E_DIR ${CMAKE_SOURCE_DIR}/tests/e2e)
+add_custom_command(
+  OUTPUT ${TIDEX_E2E_DIR}/node_modules/.package-lock.json
+  COMMAND ${TIDEX_NPM} ci --no-audit --no-fund
+  DEPENDS ${TIDEX_E2E_DIR}/package.json ${TIDEX_E2E_DIR}/package-lock.json
+  WORKING_DIRECTORY ${TIDEX_E2E_DIR}
+  COMMENT "Installing the end-to-end test's npm packages (npm ci)"
+  VERBATIM)
+add_custom_target(tidex-e2e-packages ALL DEPENDS ${TIDEX_E2E_DIR}/node_modules/.package-lock.json)
 add_test(NAME e2e COMMAND ${TIDEX_NODE} ${CMAKE_SOURCE_DIR}/tests/e2e/smoke.mjs $<TARGET_FILE:tidex>)
 set_tests_properties(e2e PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120)

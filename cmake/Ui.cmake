@@ -1,12 +1,6 @@
-# The page's own suites, run by CTest beside the C++ ones. The Makefile has
-# already installed the page's npm packages (npm ci) and built ui/dist.
-find_program(TIDEX_NPM npm)
-if(NOT TIDEX_NPM)
-  message(WARNING "npm not found: the page's tests are not registered")
-  return()
-endif()
+# The page's own suites, run by CTest beside the C++ ones. The build has
+# installed the page's npm packages (cmake/Shell.cmake) before they run.
 
-set(TIDEX_UI_DIR ${CMAKE_SOURCE_DIR}/ui)
 # Plain output, and no npm log files in the user's home.
 set(TIDEX_UI_TEST_ENV "NO_COLOR=1;FORCE_COLOR=0;CI=1;npm_config_logs_max=0;npm_config_update_notifier=false")
 
