@@ -12,7 +12,7 @@ import { spawn } from 'node:child_process';
 import { existsSync, mkdirSync, rmSync } from 'node:fs';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { connectToPage, freePort, makeHome, programEnvironment, sleep } from '../tests/e2e/harness.mjs';
+import { connectToPage, freePort, makeHome, programEnvironment, sleep, startXvfb } from '../tests/e2e/harness.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
 const argv = process.argv.slice(2);
@@ -38,17 +38,6 @@ async function clickButton(page, text) {
     text,
   );
   await button.asElement().click();
-}
-
-async function startXvfb() {
-  for (let n = 90; n < 140; n++) {
-    if (existsSync(`/tmp/.X11-unix/X${n}`) || existsSync(`/tmp/.X${n}-lock`)) continue;
-    const xvfb = spawn('Xvfb', [`:${n}`, '-screen', '0', '1280x800x24', '-nolisten', 'tcp'], { stdio: 'ignore' });
-    for (let i = 0; i < 50 && !existsSync(`/tmp/.X11-unix/X${n}`); i++) await sleep(100);
-    if (existsSync(`/tmp/.X11-unix/X${n}`)) return { n, xvfb };
-    xvfb.kill();
-  }
-  throw new Error('no Xvfb display');
 }
 
 if (!existsSync(program)) {

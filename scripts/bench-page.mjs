@@ -29,10 +29,10 @@
 // --js-flags), and prints the two side by side. Any other
 // QTWEBENGINE_CHROMIUM_FLAGS in the environment is passed on as well.
 import { spawn } from 'node:child_process';
-import { existsSync, mkdirSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { connectToPage, freePort, makeHome, programEnvironment, sleep } from '../tests/e2e/harness.mjs';
+import { connectToPage, descendants, freePort, makeHome, median, parentPid, programEnvironment, sleep, stopProgram } from '../tests/e2e/harness.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
 
@@ -81,48 +81,22 @@ function growDesktop(desktop, have, want) {
 
 // --- Processes -------------------------------------------------------------------
 
-function descendants(pid) {
-  const children = new Map();
-  for (const entry of readdirSync('/proc')) {
-    if (!/^\d+$/.test(entry)) continue;
-    try {
-      const stat = readFileSync(`/proc/${entry}/stat`, 'utf8');
-      const ppid = Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]);
-      if (!children.has(ppid)) children.set(ppid, []);
-      children.get(ppid).push(Number(entry));
-    } catch {}
-  }
-  const all = [pid];
-  for (let i = 0; i < all.length; i++) all.push(...(children.get(all[i]) ?? []));
-  return all;
-}
-
 // PSS in MB of the process tree below `pid`, in all and of its renderer. The
 // renderer is forked from the web engine's zygote and keeps the zygote's
 // command line: it is the zygote's child.
 function treeMemory(pid) {
   const tree = descendants(pid);
   const isZygote = (p) => readFileSync(`/proc/${p}/cmdline`, 'utf8').includes('--type=zygote');
-  const parentOf = (p) => {
-    const stat = readFileSync(`/proc/${p}/stat`, 'utf8');
-    return Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]);
-  };
   let total = 0;
   let renderer = 0;
   for (const p of tree) {
     try {
       const pss = Number(/^Pss:\s+(\d+) kB/m.exec(readFileSync(`/proc/${p}/smaps_rollup`, 'utf8'))?.[1] ?? 0) / 1024;
       total += pss;
-      if (p !== pid && isZygote(p) && isZygote(parentOf(p))) renderer += pss;
+      if (p !== pid && isZygote(p) && isZygote(parentPid(p))) renderer += pss;
     } catch {}
   }
   return { total, renderer };
-}
-
-async function stop(child) {
-  const exited = new Promise((done) => child.on('exit', done));
-  child.kill('SIGTERM');
-  if ((await Promise.race([exited.then(() => true), sleep(15000).then(() => false)])) === false) child.kill('SIGKILL');
 }
 
 // --- The page --------------------------------------------------------------------
@@ -231,7 +205,6 @@ async function openAndCancel(page, cdp, label) {
   return { shown, backend, own, longest, script: m1.script - m0.script, layout: m1.layout - m0.layout, rows, before, after };
 }
 
-const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 
 // --- One run of the program ---------------------------------------------------------
 
@@ -291,7 +264,7 @@ async function run(label, engineFlags) {
     await cdp.detach();
     browser.disconnect();
   } finally {
-    await stop(child);
+    await stopProgram(child, 15000);
     rmSync(home, { recursive: true, force: true });
   }
   return result;

@@ -19,10 +19,10 @@
 // To compare engine switches, set QTWEBENGINE_CHROMIUM_FLAGS: both pass it on
 // after their own switches.
 import { spawn } from 'node:child_process';
-import { existsSync, readFileSync, readdirSync, rmSync } from 'node:fs';
+import { existsSync, readFileSync, rmSync } from 'node:fs';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { connectToPage, freePort, makeHome, programEnvironment, sleep } from '../tests/e2e/harness.mjs';
+import { connectToPage, descendants, freePort, makeHome, median, programEnvironment, sleep, startXvfb, stopProgram } from '../tests/e2e/harness.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
 
@@ -45,27 +45,8 @@ const subjects = [
 const makeBenchHome = () => makeHome('tidex-bench-', { 'a.pdf': 'a.pdf', 'b.txt': 'b.txt', 'c.jpg': 'c.jpg' });
 
 let display = null;
-async function startXvfb() {
-  for (let n = 90; n < 140; n++) {
-    if (existsSync(`/tmp/.X11-unix/X${n}`) || existsSync(`/tmp/.X${n}-lock`)) continue;
-    const xvfb = spawn('Xvfb', [`:${n}`, '-screen', '0', '1280x800x24', '-nolisten', 'tcp'], { stdio: 'ignore' });
-    for (let i = 0; i < 50 && !existsSync(`/tmp/.X11-unix/X${n}`); i++) await sleep(100);
-    if (existsSync(`/tmp/.X11-unix/X${n}`)) {
-      display = { n, xvfb };
-      return;
-    }
-    xvfb.kill();
-  }
-  throw new Error('no Xvfb display');
-}
 
 const environment = (home, port) => programEnvironment(home, { port, display: offscreen ? null : display.n });
-
-async function stop(child) {
-  const exited = new Promise((done) => child.on('exit', done));
-  child.kill('SIGTERM');
-  if ((await Promise.race([exited.then(() => true), sleep(10000).then(() => false)])) === false) child.kill('SIGKILL');
-}
 
 async function startupRun(subject) {
   const home = makeBenchHome();
@@ -76,25 +57,9 @@ async function startupRun(subject) {
   await page.waitForFunction(() => document.body && document.body.innerText.includes('待機中'), { polling: 10, timeout: 20000 });
   const ready = performance.now() - t0;
   browser.disconnect();
-  await stop(child);
+  await stopProgram(child);
   rmSync(home, { recursive: true, force: true });
   return ready;
-}
-
-function descendants(pid) {
-  const children = new Map();
-  for (const entry of readdirSync('/proc')) {
-    if (!/^\d+$/.test(entry)) continue;
-    try {
-      const stat = readFileSync(`/proc/${entry}/stat`, 'utf8');
-      const ppid = Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]);
-      if (!children.has(ppid)) children.set(ppid, []);
-      children.get(ppid).push(Number(entry));
-    } catch {}
-  }
-  const all = [pid];
-  for (let i = 0; i < all.length; i++) all.push(...(children.get(all[i]) ?? []));
-  return all;
 }
 
 function memoryOf(pid) {
@@ -110,7 +75,7 @@ async function memoryRun(path) {
   const child = spawn(path, [], { env: environment(home, null), stdio: 'ignore' });
   await sleep(6000); // start-up (< 1 s) and then 5 s idle
   const procs = descendants(child.pid).map(memoryOf);
-  await stop(child);
+  await stopProgram(child);
   rmSync(home, { recursive: true, force: true });
   return procs;
 }
@@ -121,9 +86,8 @@ for (const { path } of subjects) {
     process.exit(2);
   }
 }
-const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 try {
-  if (!offscreen) await startXvfb();
+  if (!offscreen) display = await startXvfb();
   const times = { tidex: [], floor: [] };
   for (let i = 0; i < runs; i++) {
     // Alternate who goes first, so that neither always starts on a warmer machine.

@@ -1,7 +1,8 @@
-// What the end-to-end test and the start-up benchmark share: a temporary
-// HOME, the program's environment on it, and the DevTools connection to its
-// page.
-import { chmodSync, mkdirSync, mkdtempSync, writeFileSync } from 'node:fs';
+// What the end-to-end test, the benchmarks and the screenshot script share:
+// a temporary HOME, the program's environment on it, an Xvfb display, the
+// program's process tree, and the DevTools connection to its page.
+import { spawn } from 'node:child_process';
+import { chmodSync, existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, writeFileSync } from 'node:fs';
 import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -86,4 +87,50 @@ export async function connectToPage(port, { poll = 100, timeout = 20000, match =
       await sleep(poll);
     }
   }
+}
+
+// The median of `values` (the upper one of an even count).
+export const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
+
+// Starts Xvfb on the first free display from :90 and resolves to
+// { n, xvfb } once its socket exists.
+export async function startXvfb() {
+  for (let n = 90; n < 140; n++) {
+    if (existsSync(`/tmp/.X11-unix/X${n}`) || existsSync(`/tmp/.X${n}-lock`)) continue;
+    const xvfb = spawn('Xvfb', [`:${n}`, '-screen', '0', '1280x800x24', '-nolisten', 'tcp'], { stdio: 'ignore' });
+    for (let i = 0; i < 50 && !existsSync(`/tmp/.X11-unix/X${n}`); i++) await sleep(100);
+    if (existsSync(`/tmp/.X11-unix/X${n}`)) return { n, xvfb };
+    xvfb.kill();
+  }
+  throw new Error('no Xvfb display');
+}
+
+// Ends `child` with SIGTERM, the program's own quit path, and with SIGKILL
+// when it has not exited after `grace` ms.
+export async function stopProgram(child, grace = 10000) {
+  const exited = new Promise((done) => child.on('exit', done));
+  child.kill('SIGTERM');
+  if ((await Promise.race([exited.then(() => true), sleep(grace).then(() => false)])) === false) child.kill('SIGKILL');
+}
+
+// The parent of process `pid`, from /proc.
+export function parentPid(pid) {
+  const stat = readFileSync(`/proc/${pid}/stat`, 'utf8');
+  return Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]);
+}
+
+// `pid` and every process below it, from /proc.
+export function descendants(pid) {
+  const children = new Map();
+  for (const entry of readdirSync('/proc')) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      const ppid = parentPid(entry);
+      if (!children.has(ppid)) children.set(ppid, []);
+      children.get(ppid).push(Number(entry));
+    } catch {}
+  }
+  const all = [pid];
+  for (let i = 0; i < all.length; i++) all.push(...(children.get(all[i]) ?? []));
+  return all;
 }
