@@ -2,23 +2,23 @@
 // offer them: one entry per action, and the places that show which ones, in
 // which order and groups.
 
-import type { Component } from 'svelte';
-import Box from '@lucide/svelte/icons/box';
-import Calendar from '@lucide/svelte/icons/calendar';
-import Folder from '@lucide/svelte/icons/folder';
-import Menu from '@lucide/svelte/icons/menu';
-import RotateCcw from '@lucide/svelte/icons/rotate-ccw';
-import SettingsIcon from '@lucide/svelte/icons/settings';
-import Trash from '@lucide/svelte/icons/trash';
+import Box from 'virtual:icon/box';
+import Calendar from 'virtual:icon/calendar';
+import Folder from 'virtual:icon/folder';
+import Menu from 'virtual:icon/menu';
+import RotateCcw from 'virtual:icon/rotate-ccw';
+import SettingsIcon from 'virtual:icon/settings';
+import Trash from 'virtual:icon/trash';
 import type { ProgramEventName } from './commands';
 import type { Flows } from './flows';
+import type { IconOutline } from './icon-outline';
 
 /** A neutral, destructive or primary button; a menu item's text takes the same tone. */
 export type ActionTone = 'neutral' | 'destructive' | 'primary';
 
 export interface Action {
   label: string;
-  icon: Component;
+  icon: IconOutline;
   tone: ActionTone;
   /** The smaller text at the right end of the action column's button. */
   detail?: string;
