@@ -1,6 +1,6 @@
 // Every call the page makes to the program, with the arguments it sends and
-// the result it reads: the program's nine commands and the shell's four
-// facilities. `invoke` takes its names and types from here, so a call with a
+// the result it reads: the program's commands and the shell's facilities.
+// `invoke` takes its names and types from here, so a call with a
 // name or an argument key that is not listed does not compile.
 //
 // Each table is one interface, one call per line, in this form:
