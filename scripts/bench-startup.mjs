@@ -2,6 +2,7 @@
 // benchmark, not a test).
 //
 //   node scripts/bench-startup.mjs [path/to/tidex] [--runs N] [--offscreen] [--floor PATH]
+//                                  [--compare PATH]
 //
 // Runs under its own Xvfb (a real X11 window) unless --offscreen is given,
 // each run on a fresh temporary HOME with a small Desktop.
@@ -11,7 +12,11 @@
 //   says where): a bare web view with the program's engine environment
 //   showing a static page with the same status line, timed the same way.
 //   Program and floor take turns within one run of the script, so that both
-//   see the same machine; the ratio of the medians is printed.
+//   see the same machine; the ratio of the medians is printed. --compare
+//   PATH takes turns with another build of the program as well (say, one of
+//   an earlier commit) and prints its median and its ratio to this build's:
+//   a change of a few per cent shows in one run, where separate runs of the
+//   script differ by more than that.
 // - memory: a separate run of each without the DevTools server; after the
 //   page has been idle for 5 s, RSS and PSS summed over the process and every
 //   process below it (the web engine's zygote, renderer and utility
@@ -31,16 +36,19 @@ const offscreen = argv.includes('--offscreen');
 const runsIndex = argv.indexOf('--runs');
 const runs = runsIndex >= 0 ? Number(argv[runsIndex + 1]) : 5;
 const floorIndex = argv.indexOf('--floor');
-const valueOf = (i) => i > 0 && (argv[i - 1] === '--runs' || argv[i - 1] === '--floor');
+const compareIndex = argv.indexOf('--compare');
+const valueOf = (i) => i > 0 && ['--runs', '--floor', '--compare'].includes(argv[i - 1]);
 const program = resolve(argv.find((a, i) => !a.startsWith('--') && !valueOf(i)) ?? join(here, '../build/tidex'));
 const floor = resolve(floorIndex >= 0 ? argv[floorIndex + 1] : join(dirname(program), 'tidex-startup-floor'));
 
 // What is timed: the program, whose page is tidex://localhost/, and the floor,
 // whose static page is a data: URL.
+const isProgramPage = (url) => url.startsWith('tidex://localhost/');
 const subjects = [
-  { name: 'tidex', path: program, match: (url) => url.startsWith('tidex://localhost/') },
+  { name: 'tidex', path: program, match: isProgramPage },
   { name: 'floor', path: floor, match: (url) => url.startsWith('data:') },
 ];
+if (compareIndex >= 0) subjects.push({ name: 'compare', path: resolve(argv[compareIndex + 1]), match: isProgramPage });
 
 const makeBenchHome = () => makeHome('tidex-bench-', { 'a.pdf': 'a.pdf', 'b.txt': 'b.txt', 'c.jpg': 'c.jpg' });
 
@@ -88,10 +96,10 @@ for (const { path } of subjects) {
 }
 try {
   if (!offscreen) display = await startXvfb();
-  const times = { tidex: [], floor: [] };
+  const times = Object.fromEntries(subjects.map(({ name }) => [name, []]));
   for (let i = 0; i < runs; i++) {
-    // Alternate who goes first, so that neither always starts on a warmer machine.
-    const order = i % 2 === 0 ? subjects : [...subjects].reverse();
+    // Change who goes first, so that none always starts on a warmer machine.
+    const order = subjects.map((_, k) => subjects[(i + k) % subjects.length]);
     for (const subject of order) times[subject.name].push(await startupRun(subject));
   }
   console.log(`platform: ${offscreen ? 'offscreen' : `Xvfb :${display.n}`}`);
@@ -100,6 +108,10 @@ try {
   }
   const [programMs, floorMs] = [median(times.tidex), median(times.floor)];
   console.log(`start-up median: tidex ${programMs.toFixed(0)} ms, floor ${floorMs.toFixed(0)} ms, ratio ${(programMs / floorMs).toFixed(2)}`);
+  if (times.compare) {
+    const compareMs = median(times.compare);
+    console.log(`start-up median of the compared build: ${compareMs.toFixed(0)} ms; tidex / compared ${(programMs / compareMs).toFixed(2)}`);
+  }
   for (const { name, path } of subjects) {
     const procs = await memoryRun(path);
     console.log(`memory of ${name} with the page idle:`);
