@@ -257,6 +257,18 @@ auto MemoryPlatform::locate(const fs::path& path, bool follow_last) const -> OsR
   return walk(root_.get(), at, text, follow_last, links_left, name_limit_);
 }
 
+auto MemoryPlatform::locate_entry(Call call, const fs::path& path, bool follow_last)
+    -> OsResult<Location> {
+  if (auto failure = injected(call, path)) {
+    return std::unexpected(error(failure->code));
+  }
+  auto spot = locate(path, follow_last);
+  if (spot && spot->node == nullptr) {
+    return std::unexpected(error(ENOENT));
+  }
+  return spot;
+}
+
 bool MemoryPlatform::add(const fs::path& path, std::unique_ptr<Node> node) {
   const std::vector<std::string> parts = components(kernel_text(path));
   if (parts.empty()) {
@@ -357,15 +369,9 @@ std::optional<fs::path> MemoryPlatform::desktop_path() {
 }
 
 auto MemoryPlatform::list(const fs::path& folder) -> OsResult<std::unique_ptr<Listing>> {
-  if (auto failure = injected(Call::kList, folder)) {
-    return std::unexpected(error(failure->code));
-  }
-  auto spot = locate(folder, true);
+  auto spot = locate_entry(Call::kList, folder, true);
   if (!spot) {
     return std::unexpected(spot.error());
-  }
-  if (spot->node == nullptr) {
-    return std::unexpected(error(ENOENT));
   }
   if (spot->node->type != NodeType::kFolder) {
     return std::unexpected(error(ENOTDIR));
@@ -399,15 +405,9 @@ auto MemoryPlatform::list(const fs::path& folder) -> OsResult<std::unique_ptr<Li
 }
 
 auto MemoryPlatform::attributes(const fs::path& path) -> OsResult<Attributes> {
-  if (auto failure = injected(Call::kAttributes, path)) {
-    return std::unexpected(error(failure->code));
-  }
-  auto spot = locate(path, true);
+  auto spot = locate_entry(Call::kAttributes, path, true);
   if (!spot) {
     return std::unexpected(spot.error());
-  }
-  if (spot->node == nullptr) {
-    return std::unexpected(error(ENOENT));
   }
   const EntryKind kind =
       spot->node->type == NodeType::kFolder ? EntryKind::kFolder : EntryKind::kFile;
@@ -451,15 +451,9 @@ std::optional<std::size_t> MemoryPlatform::name_limit(const fs::path& folder) {
 }
 
 auto MemoryPlatform::rename_no_replace(const fs::path& from, const fs::path& to) -> OsResult<void> {
-  if (auto failure = injected(Call::kRename, from)) {
-    return std::unexpected(error(failure->code));
-  }
-  auto source = locate(from, false);
+  auto source = locate_entry(Call::kRename, from, false);
   if (!source) {
     return std::unexpected(source.error());
-  }
-  if (source->node == nullptr) {
-    return std::unexpected(error(ENOENT));
   }
   auto target = locate(to, false);
   if (!target) {
@@ -518,15 +512,9 @@ auto MemoryPlatform::create_folders(const fs::path& path) -> OsResult<void> {
 }
 
 auto MemoryPlatform::remove_file(const fs::path& path) -> OsResult<void> {
-  if (auto failure = injected(Call::kRemoveFile, path)) {
-    return std::unexpected(error(failure->code));
-  }
-  auto spot = locate(path, false);
+  auto spot = locate_entry(Call::kRemoveFile, path, false);
   if (!spot) {
     return std::unexpected(spot.error());
-  }
-  if (spot->node == nullptr) {
-    return std::unexpected(error(ENOENT));
   }
   if (spot->parent == nullptr || spot->node->type == NodeType::kFolder) {
     return std::unexpected(error(EISDIR));
@@ -536,15 +524,9 @@ auto MemoryPlatform::remove_file(const fs::path& path) -> OsResult<void> {
 }
 
 auto MemoryPlatform::remove_folder(const fs::path& path) -> OsResult<void> {
-  if (auto failure = injected(Call::kRemoveFolder, path)) {
-    return std::unexpected(error(failure->code));
-  }
-  auto spot = locate(path, false);
+  auto spot = locate_entry(Call::kRemoveFolder, path, false);
   if (!spot) {
     return std::unexpected(spot.error());
-  }
-  if (spot->node == nullptr) {
-    return std::unexpected(error(ENOENT));
   }
   if (spot->parent == nullptr) {
     return std::unexpected(error(spot->name == "/" ? EBUSY : EINVAL));

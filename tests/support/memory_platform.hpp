@@ -126,6 +126,10 @@ class MemoryPlatform : public tidex_lib::platform::Platform {
   };
 
   OsResult<Location> locate(const std::filesystem::path& path, bool follow_last) const;
+  // The entry a call on `path` works on: the injected failure of `call` for
+  // `path` if there is one, else locate()'s error, else ENOENT when nothing
+  // stands there.
+  OsResult<Location> locate_entry(Call call, const std::filesystem::path& path, bool follow_last);
   bool add(const std::filesystem::path& path, std::unique_ptr<Node> node);
   std::optional<Failure> injected(Call call, const std::filesystem::path& path);
 
