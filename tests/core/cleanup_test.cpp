@@ -50,6 +50,29 @@ TEST(CopyNamePattern, FindsTheBaseName) {
 
 class Cleanup : public ::testing::Test {
  protected:
+  // Two empty default-named folders among names that only look alike, a
+  // non-empty one and one with a subfolder; returns the path of another
+  // empty one, which the tests exclude.
+  fs::path plant_new_folders() {
+    home.folder("新しいフォルダー");
+    home.folder("新しいフォルダー (2)");
+    home.folder("旧新しいフォルダー資料");
+    home.file("新しいフォルダー (3)/file.txt");
+    home.folder("新しいフォルダー (4)/sub");
+    home.folder("新しいフォルダ");
+    home.folder("New folder");
+    home.file("新しいフォルダー.txt");
+    return home.folder("新しいフォルダー (5)");
+  }
+
+  // What the removal leaves of plant_new_folders() and a folder holding only a
+  // hidden entry.
+  static std::vector<std::string> kept_by_new_folder_removal() {
+    return {"New folder",           "新しいフォルダ",       "新しいフォルダー (3)",
+            "新しいフォルダー (4)", "新しいフォルダー (5)", "新しいフォルダー (hidden)",
+            "新しいフォルダー.txt"};
+  }
+
   TempHome home;
   FaultyPlatform os;
 };
@@ -238,39 +261,20 @@ TEST_F(Cleanup, DuplicateFailures) {
 }
 
 TEST_F(Cleanup, RemovesEmptyNewFolders) {
-  home.folder("新しいフォルダー");
-  home.folder("新しいフォルダー (2)");
-  home.folder("旧新しいフォルダー資料");
-  home.file("新しいフォルダー (3)/file.txt");
-  home.folder("新しいフォルダー (4)/sub");
-  home.folder("新しいフォルダ");
-  home.folder("New folder");
-  home.file("新しいフォルダー.txt");
-  const fs::path excluded = home.folder("新しいフォルダー (5)");
+  const fs::path excluded = plant_new_folders();
   home.folder("新しいフォルダー (hidden)/.hidden");
 
   auto removed = delete_new_folders(os, {tidex_test::text_of(excluded)});
   ASSERT_TRUE(removed) << removed.error();
   EXPECT_EQ(*removed, 3u);
-  EXPECT_EQ(names_in(home.desktop()),
-            (std::vector<std::string>{"New folder", "新しいフォルダ", "新しいフォルダー (3)",
-                                      "新しいフォルダー (4)", "新しいフォルダー (5)",
-                                      "新しいフォルダー (hidden)", "新しいフォルダー.txt"}));
+  EXPECT_EQ(names_in(home.desktop()), kept_by_new_folder_removal());
 }
 
 TEST_F(Cleanup, RemovesEmptyNewFoldersAndLinks) {
   if (auto why = tidex_test::links_unavailable()) {
     GTEST_SKIP() << *why;
   }
-  home.folder("新しいフォルダー");
-  home.folder("新しいフォルダー (2)");
-  home.folder("旧新しいフォルダー資料");
-  home.file("新しいフォルダー (3)/file.txt");
-  home.folder("新しいフォルダー (4)/sub");
-  home.folder("新しいフォルダ");
-  home.folder("New folder");
-  home.file("新しいフォルダー.txt");
-  const fs::path excluded = home.folder("新しいフォルダー (5)");
+  const fs::path excluded = plant_new_folders();
   const fs::path target = home.home() / "target";
   fs::create_directories(target);
   fs::create_directory_symlink(target, home.at("新しいフォルダー (link)"));
@@ -279,10 +283,7 @@ TEST_F(Cleanup, RemovesEmptyNewFoldersAndLinks) {
   auto removed = delete_new_folders(os, {excluded.string()});
   ASSERT_TRUE(removed) << removed.error();
   EXPECT_EQ(*removed, 4u);
-  EXPECT_EQ(names_in(home.desktop()),
-            (std::vector<std::string>{"New folder", "新しいフォルダ", "新しいフォルダー (3)",
-                                      "新しいフォルダー (4)", "新しいフォルダー (5)",
-                                      "新しいフォルダー (hidden)", "新しいフォルダー.txt"}));
+  EXPECT_EQ(names_in(home.desktop()), kept_by_new_folder_removal());
   EXPECT_TRUE(fs::is_directory(target));  // the link went, its target stayed
 }
 
