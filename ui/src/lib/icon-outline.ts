@@ -2,7 +2,7 @@
 // serves each `virtual:icon/NAME` import as the outline of lucide's icon NAME,
 // read from that icon's module in @lucide/svelte; Icon.svelte draws it
 // without the per-icon reactive work of lucide's own component, which cost
-// the page's first display about 45 ms.
+// the page's start-up about 20 ms.
 
 /** One icon: the classes lucide gives its <svg> and the SVG elements inside, as markup. */
 export interface IconOutline {
