@@ -20,13 +20,13 @@
 #include <string>
 #include <vector>
 
-#include "bridge.hpp"
-#include "commands/classify.hpp"
-#include "commands/organize/organize.hpp"
-#include "commands/system/duplicates.hpp"
-#include "commands/system/undo.hpp"
-#include "platform/linux_platform.hpp"
-#include "state/app_state.hpp"
+#include "core/bridge.hpp"
+#include "core/commands/classify.hpp"
+#include "core/commands/duplicates.hpp"
+#include "core/commands/organize/organize.hpp"
+#include "core/commands/undo.hpp"
+#include "core/state/app_state.hpp"
+#include "platform/linux/linux_platform.hpp"
 
 namespace {
 

@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/linux_trash.hpp"
+#include "platform/linux/linux_trash.hpp"
 
 namespace {
 

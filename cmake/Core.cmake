@@ -5,45 +5,51 @@ if(NOT TARGET ICU::uc)
 endif()
 find_package(nlohmann_json 3.10 REQUIRED)
 
-# The operating-system layer: on Windows its own library (cmake/Windows.cmake).
-# Each platform also has its own form of names (commands/names.hpp).
+# Layers, each a library that links only the layers below it (see
+# docs/architecture.md): base (text utilities), the platform seam with one
+# operating system's layer, the core (commands, history, bridge). Headers are
+# included by their path below src/ ("core/bridge.hpp").
+configure_file(${CMAKE_SOURCE_DIR}/src/base/version.hpp.in ${CMAKE_BINARY_DIR}/generated/version.hpp
+               @ONLY)
+add_library(tidex_base STATIC src/base/unicode.cpp)
+target_include_directories(tidex_base PUBLIC ${CMAKE_SOURCE_DIR}/src ${CMAKE_BINARY_DIR}/generated)
+target_link_libraries(tidex_base PUBLIC ICU::uc ICU::i18n PRIVATE tidex_warnings)
+
+# The operating-system layer: on Windows its own library (cmake/Windows.cmake),
+# to which the Windows form of names is added here.
 if(WIN32)
-  set(tidex_platform_sources src/commands/names_windows.cpp)
-  set(tidex_platform_library tidex_platform_windows)
+  target_sources(tidex_platform_windows PRIVATE src/platform/windows/names_windows.cpp)
+  target_link_libraries(tidex_platform_windows PUBLIC tidex_base)
+  add_library(tidex_platform ALIAS tidex_platform_windows)
 else()
-  set(tidex_platform_sources
-    src/commands/names_linux.cpp
-    src/platform/linux_errors.cpp
-    src/platform/linux_platform.cpp
-    src/platform/linux_trash.cpp
-    src/platform/linux_tree.cpp
-    src/platform/xdg.cpp
+  add_library(tidex_platform_linux STATIC
+    src/platform/linux/linux_errors.cpp
+    src/platform/linux/linux_platform.cpp
+    src/platform/linux/linux_trash.cpp
+    src/platform/linux/linux_tree.cpp
+    src/platform/linux/names_linux.cpp
+    src/platform/linux/xdg.cpp
   )
-  set(tidex_platform_library)
+  target_link_libraries(tidex_platform_linux PUBLIC tidex_base PRIVATE tidex_warnings)
+  add_library(tidex_platform ALIAS tidex_platform_linux)
 endif()
 
 add_library(tidex_core STATIC
-  src/bridge.cpp
-  src/commands/classify.cpp
-  src/commands/desktop.cpp
-  src/commands/new_folders.cpp
-  src/commands/organize/organize.cpp
-  src/commands/organize/today.cpp
-  src/commands/recorded_moves.cpp
-  src/commands/recycle_bin.cpp
-  src/commands/system/duplicates.cpp
-  src/commands/system/undo.cpp
-  src/commands/unicode.cpp
-  src/json_input.cpp
-  src/json_output.cpp
-  src/state/app_state.cpp
-  ${tidex_platform_sources}
+  src/core/bridge.cpp
+  src/core/commands/classify.cpp
+  src/core/commands/desktop.cpp
+  src/core/commands/duplicates.cpp
+  src/core/commands/new_folders.cpp
+  src/core/commands/organize/organize.cpp
+  src/core/commands/organize/today.cpp
+  src/core/commands/recorded_moves.cpp
+  src/core/commands/recycle_bin.cpp
+  src/core/commands/undo.cpp
+  src/core/json_input.cpp
+  src/core/json_output.cpp
+  src/core/state/app_state.cpp
 )
-# The version, from project(VERSION), as the code reads it.
-configure_file(${CMAKE_SOURCE_DIR}/src/version.hpp.in ${CMAKE_BINARY_DIR}/generated/version.hpp
-               @ONLY)
-target_include_directories(tidex_core PUBLIC ${CMAKE_SOURCE_DIR}/src ${CMAKE_BINARY_DIR}/generated)
-target_link_libraries(tidex_core PUBLIC ICU::uc ICU::i18n ${tidex_platform_library}
+target_link_libraries(tidex_core PUBLIC tidex_platform
                       PRIVATE nlohmann_json::nlohmann_json tidex_warnings)
 
 add_executable(tidex-cli src/cli/main.cpp)

@@ -78,9 +78,8 @@ if(WIN32)
 endif()
 
 # A file system, clock and trash in memory behind the platform interface.
-add_library(tidex_memory_platform STATIC tests/support/memory_platform.cpp)
-target_include_directories(tidex_memory_platform PUBLIC ${CMAKE_SOURCE_DIR}/tests/support)
-target_link_libraries(tidex_memory_platform PUBLIC tidex_core PRIVATE tidex_warnings)
+add_library(tidex_memory_platform STATIC src/platform/memory_platform.cpp)
+target_link_libraries(tidex_memory_platform PUBLIC tidex_platform PRIVATE tidex_warnings)
 target_link_libraries(tidex_core_tests PRIVATE tidex_memory_platform)
 
 # Empties one trash folder; the trash tests run it as an unprivileged user.
@@ -113,7 +112,7 @@ target_link_libraries(tidex-trash-bench PRIVATE tidex_core tidex_warnings)
 
 # The bridge's fuzz target: its corpus replays through a plain driver.
 add_library(tidex_bridge_fuzz_target STATIC tests/fuzz/bridge_fuzz.cpp)
-target_link_libraries(tidex_bridge_fuzz_target PUBLIC tidex_memory_platform
+target_link_libraries(tidex_bridge_fuzz_target PUBLIC tidex_core tidex_memory_platform
                       PRIVATE nlohmann_json::nlohmann_json tidex_warnings)
 add_executable(tidex-fuzz-replay tests/fuzz/replay_main.cpp)
 target_link_libraries(tidex-fuzz-replay PRIVATE tidex_bridge_fuzz_target tidex_warnings)
@@ -123,7 +122,7 @@ set_tests_properties(fuzz-corpus PROPERTIES ENVIRONMENT "LANG=C.UTF-8;LC_ALL=C.U
 
 if(TIDEX_FUZZER)
   add_executable(tidex-fuzz-bridge tests/fuzz/bridge_fuzz.cpp)
-  target_link_libraries(tidex-fuzz-bridge PRIVATE tidex_memory_platform
+  target_link_libraries(tidex-fuzz-bridge PRIVATE tidex_core tidex_memory_platform
                         nlohmann_json::nlohmann_json tidex_warnings)
   target_link_options(tidex-fuzz-bridge PRIVATE -fsanitize=fuzzer)
 endif()

@@ -56,7 +56,7 @@ add_custom_target(tidex-docs ALL DEPENDS ${tidex_manuals} ${TIDEX_CHANGELOG_GZ})
 option(TIDEX_HARDENING "Build the programs with stack protector, fortified libc calls, full RELRO"
        ON)
 if(TIDEX_HARDENING)
-  foreach(target tidex_core tidex_lib tidex tidex-cli)
+  foreach(target tidex_base tidex_platform_linux tidex_core tidex_shell tidex tidex-cli)
     target_compile_options(${target} PRIVATE -fstack-protector-strong)
     target_compile_definitions(${target} PRIVATE $<$<NOT:$<CONFIG:Debug>>:_FORTIFY_SOURCE=2>)
   endforeach()

@@ -38,7 +38,7 @@ add_custom_command(
 # --- Embedded page -----------------------------------------------------------
 # A host tool compresses every file of a folder with Brotli into a generated
 # source.
-add_executable(tidex-embed-assets src/shell/embed_assets_tool.cpp)
+add_executable(tidex-embed-assets tools/embed_assets.cpp)
 target_link_libraries(tidex-embed-assets PRIVATE PkgConfig::BROTLI tidex_warnings)
 set_target_properties(tidex-embed-assets PROPERTIES RUNTIME_OUTPUT_DIRECTORY
                                                     ${CMAKE_BINARY_DIR}/tools)
@@ -62,9 +62,9 @@ tidex_embed_assets(${TIDEX_PAGE_ASSETS} tidex_lib::shell::embedded_assets
                    ${TIDEX_UI_DIR}/dist ${TIDEX_PAGE_BUILT})
 
 # --- Shell library and program -----------------------------------------------
-add_library(tidex_lib STATIC
-  src/app.cpp
-  src/config.cpp
+add_library(tidex_shell STATIC
+  src/shell/app.cpp
+  src/shell/config.cpp
   src/shell/access.cpp
   src/shell/asset_scheme.cpp
   src/shell/assets.cpp
@@ -82,18 +82,17 @@ add_library(tidex_lib STATIC
   src/shell/single_instance.cpp
   src/shell/transport.cpp
   src/shell/web_page.cpp
-  src/tray/tray.cpp
+  src/shell/tray/tray.cpp
   ${TIDEX_PAGE_ASSETS}
 )
-qt_add_resources(tidex_lib tidex_icons PREFIX /tidex FILES icons/32x32.png)
-set_target_properties(tidex_lib PROPERTIES AUTOMOC ON)
-target_include_directories(tidex_lib PUBLIC ${CMAKE_SOURCE_DIR}/src)
-target_link_libraries(tidex_lib
+qt_add_resources(tidex_shell tidex_icons PREFIX /tidex FILES icons/32x32.png)
+set_target_properties(tidex_shell PROPERTIES AUTOMOC ON)
+target_link_libraries(tidex_shell
   PUBLIC tidex_core Qt6::Widgets Qt6::Quick Qt6::WebEngineWidgets Qt6::WebChannel Qt6::DBus Qt6::Network
   PRIVATE spdlog::spdlog nlohmann_json::nlohmann_json PkgConfig::BROTLI tidex_warnings)
 
 add_executable(tidex src/main.cpp)
-target_link_libraries(tidex PRIVATE tidex_lib tidex_warnings)
+target_link_libraries(tidex PRIVATE tidex_shell tidex_warnings)
 
 # The floor of the program's start-up (scripts/bench-startup.sh): a bare web
 # view with the program's engine environment, linked to nothing else of it.
@@ -130,7 +129,7 @@ add_executable(tidex-shell-tests
 set_target_properties(tidex-shell-tests PROPERTIES AUTOMOC ON)
 target_compile_definitions(tidex-shell-tests PRIVATE
   TIDEX_FIXTURE_DIR="${CMAKE_SOURCE_DIR}/tests/shell/fixture_dist")
-target_link_libraries(tidex-shell-tests PRIVATE tidex_lib tidex_memory_platform GTest::gtest
+target_link_libraries(tidex-shell-tests PRIVATE tidex_shell tidex_memory_platform GTest::gtest
                       PkgConfig::BROTLI Qt6::DBus
                       Qt6::Test tidex_warnings)
 # One CTest entry per case, each in a process (and HOME) of its own, named

@@ -11,15 +11,14 @@ target_compile_definitions(tidex_windows_api INTERFACE _WIN32_WINNT=0x0A00 WINVE
                            WIN32_LEAN_AND_MEAN NOMINMAX)
 
 add_library(tidex_platform_windows STATIC
-  src/platform/windows_errors.cpp
-  src/platform/windows_paths.cpp
-  src/platform/windows_platform.cpp
-  src/platform/windows_process.cpp
-  src/platform/windows_recycle_bin.cpp
-  src/platform/windows_text.cpp
-  src/platform/windows_time.cpp
+  src/platform/windows/windows_errors.cpp
+  src/platform/windows/windows_paths.cpp
+  src/platform/windows/windows_platform.cpp
+  src/platform/windows/windows_process.cpp
+  src/platform/windows/windows_recycle_bin.cpp
+  src/platform/windows/windows_text.cpp
+  src/platform/windows/windows_time.cpp
 )
-target_include_directories(tidex_platform_windows PUBLIC ${CMAKE_SOURCE_DIR}/src)
 # shell32: SHGetKnownFolderPath; ole32: CoTaskMemFree; uuid: FOLDERID_Desktop.
 target_link_libraries(tidex_platform_windows PUBLIC tidex_windows_api shell32 ole32 uuid
                       PRIVATE tidex_warnings)

@@ -1,4 +1,4 @@
-#include "app.hpp"
+#include "shell/app.hpp"
 
 int main(int argc, char** argv) {
   return tidex_lib::run_application(argc, argv);

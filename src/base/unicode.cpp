@@ -1,4 +1,4 @@
-#include "commands/unicode.hpp"
+#include "base/unicode.hpp"
 
 #include <unicode/locid.h>
 #include <unicode/unistr.h>

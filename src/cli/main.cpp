@@ -13,9 +13,9 @@
 #include <string_view>
 #include <utility>
 
-#include "bridge.hpp"
-#include "json_input.hpp"
-#include "state/app_state.hpp"
+#include "core/bridge.hpp"
+#include "core/json_input.hpp"
+#include "core/state/app_state.hpp"
 #include "version.hpp"
 
 namespace {

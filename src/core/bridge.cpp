@@ -1,4 +1,4 @@
-#include "bridge.hpp"
+#include "core/bridge.hpp"
 
 #include <charconv>
 #include <cstdio>
@@ -8,15 +8,15 @@
 #include <utility>
 #include <vector>
 
-#include "commands/classify.hpp"
-#include "commands/new_folders.hpp"
-#include "commands/organize/organize.hpp"
-#include "commands/organize/today.hpp"
-#include "commands/recycle_bin.hpp"
-#include "commands/system/duplicates.hpp"
-#include "commands/system/undo.hpp"
-#include "json_input.hpp"
-#include "json_output.hpp"
+#include "core/commands/classify.hpp"
+#include "core/commands/duplicates.hpp"
+#include "core/commands/new_folders.hpp"
+#include "core/commands/organize/organize.hpp"
+#include "core/commands/organize/today.hpp"
+#include "core/commands/recycle_bin.hpp"
+#include "core/commands/undo.hpp"
+#include "core/json_input.hpp"
+#include "core/json_output.hpp"
 #include "platform/platform.hpp"
 
 namespace tidex_lib {

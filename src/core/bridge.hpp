@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "state/app_state.hpp"
+#include "core/state/app_state.hpp"
 
 namespace tidex_lib {
 

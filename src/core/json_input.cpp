@@ -1,4 +1,4 @@
-#include "json_input.hpp"
+#include "core/json_input.hpp"
 
 #include <string>
 #include <utility>

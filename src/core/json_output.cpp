@@ -1,9 +1,9 @@
-#include "json_output.hpp"
+#include "core/json_output.hpp"
 
 #include <array>
 #include <cstddef>
 
-#include "commands/unicode.hpp"
+#include "base/unicode.hpp"
 
 namespace tidex_lib {
 namespace {

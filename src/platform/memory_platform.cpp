@@ -1,4 +1,4 @@
-#include "memory_platform.hpp"
+#include "platform/memory_platform.hpp"
 
 #include <algorithm>
 #include <cerrno>

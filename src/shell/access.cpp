@@ -1,6 +1,6 @@
 #include "shell/access.hpp"
 
-#include "config.hpp"
+#include "shell/config.hpp"
 
 namespace tidex_lib::shell {
 

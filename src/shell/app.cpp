@@ -1,4 +1,4 @@
-#include "app.hpp"
+#include "shell/app.hpp"
 
 #include <QDir>
 #include <QLibraryInfo>
@@ -7,10 +7,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "bridge.hpp"
-#include "config.hpp"
+#include "core/bridge.hpp"
 #include "platform/platform.hpp"
 #include "shell/assets.hpp"
+#include "shell/config.hpp"
 #include "shell/engine_environment.hpp"
 #include "shell/quit_signals.hpp"
 

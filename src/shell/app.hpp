@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/state/app_state.hpp"
 #include "shell/asset_scheme.hpp"
 #include "shell/color_scheme.hpp"
 #include "shell/facilities.hpp"
@@ -19,8 +20,7 @@
 #include "shell/main_window.hpp"
 #include "shell/single_instance.hpp"
 #include "shell/transport.hpp"
-#include "state/app_state.hpp"
-#include "tray/tray.hpp"
+#include "shell/tray/tray.hpp"
 
 // The program: its start, the parts it owns and the order they go in.
 namespace tidex_lib {

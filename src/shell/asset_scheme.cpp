@@ -5,7 +5,7 @@
 #include <QWebEngineUrlRequestJob>
 #include <QWebEngineUrlScheme>
 
-#include "config.hpp"
+#include "shell/config.hpp"
 
 namespace tidex_lib::shell {
 

@@ -7,7 +7,7 @@
 #include <cctype>
 #include <utility>
 
-#include "config.hpp"
+#include "shell/config.hpp"
 
 namespace tidex_lib::shell {
 

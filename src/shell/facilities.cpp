@@ -8,9 +8,9 @@
 #include <string_view>
 #include <utility>
 
-#include "config.hpp"
-#include "json_input.hpp"
+#include "core/json_input.hpp"
 #include "shell/color_scheme.hpp"
+#include "shell/config.hpp"
 #include "shell/dialogs.hpp"
 #include "shell/notifications.hpp"
 

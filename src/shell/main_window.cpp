@@ -8,7 +8,7 @@
 #include <QWebEngineScriptCollection>
 #include <QWebEngineView>
 
-#include "config.hpp"
+#include "shell/config.hpp"
 #include "shell/web_page.hpp"
 
 namespace tidex_lib::shell {

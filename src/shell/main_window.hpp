@@ -5,7 +5,7 @@
 #include <QWidget>
 #include <functional>
 
-#include "tray/tray.hpp"
+#include "shell/tray/tray.hpp"
 
 class QWebEngineProfile;
 class QWebEngineView;

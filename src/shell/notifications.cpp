@@ -6,7 +6,7 @@
 #include <QStringList>
 #include <QVariantMap>
 
-#include "config.hpp"
+#include "shell/config.hpp"
 #include "shell/notifications_dbus.hpp"
 
 namespace tidex_lib::shell {

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "bridge.hpp"
+#include "core/bridge.hpp"
 
 // The way between the page and the program. The page sees one object on the
 // web channel, published as "tidex" (channel_object()): it calls

@@ -1,5 +1,5 @@
 // The command table: names, argument decoding and reply encoding.
-#include "bridge.hpp"
+#include "core/bridge.hpp"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include "commands/classify.hpp"
-#include "commands/organize/organize.hpp"
+#include "core/commands/classify.hpp"
+#include "core/commands/organize/organize.hpp"
 #include "test_support.hpp"
 
 namespace tidex_lib {

@@ -1,11 +1,11 @@
 // Classifying project folders by extension rules.
-#include "commands/classify.hpp"
+#include "core/commands/classify.hpp"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
 
-#include "commands/system/undo.hpp"
+#include "core/commands/undo.hpp"
 #include "test_support.hpp"
 
 namespace tidex_lib::commands {

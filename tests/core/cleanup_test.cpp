@@ -6,8 +6,8 @@
 #include <functional>
 #include <map>
 
-#include "commands/new_folders.hpp"
-#include "commands/system/duplicates.hpp"
+#include "core/commands/duplicates.hpp"
+#include "core/commands/new_folders.hpp"
 #include "test_support.hpp"
 
 namespace tidex_lib::commands {

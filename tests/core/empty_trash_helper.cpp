@@ -2,7 +2,7 @@
 // trash code as another (unprivileged) user.
 #include <cstdio>
 
-#include "platform/linux_trash.hpp"
+#include "platform/linux/linux_trash.hpp"
 
 int main(int argc, char** argv) {
   if (argc != 2) {

@@ -1,5 +1,5 @@
 // Parsing outside JSON with bounded nesting.
-#include "json_input.hpp"
+#include "core/json_input.hpp"
 
 #include <gtest/gtest.h>
 

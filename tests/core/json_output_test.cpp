@@ -1,7 +1,7 @@
 // JSON strings written straight into reply text, against nlohmann::json's
 // own escaping (which replies used before and which the page's parser has
 // been reading).
-#include "json_output.hpp"
+#include "core/json_output.hpp"
 
 #include <gtest/gtest.h>
 

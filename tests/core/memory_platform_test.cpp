@@ -1,6 +1,6 @@
 // The in-memory platform answers as the Linux layer does: the same calls on
 // the same tree give the same results and leave the same tree.
-#include "memory_platform.hpp"
+#include "platform/memory_platform.hpp"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // millisecond, and names shortened to the folder's name limit.
 #include <gtest/gtest.h>
 
-#include "commands/desktop.hpp"
+#include "core/commands/desktop.hpp"
 #include "test_support.hpp"
 
 namespace tidex_lib {

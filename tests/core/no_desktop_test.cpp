@@ -7,12 +7,12 @@
 #include <fstream>
 #include <functional>
 
-#include "commands/classify.hpp"
-#include "commands/new_folders.hpp"
-#include "commands/organize/organize.hpp"
-#include "commands/organize/today.hpp"
-#include "commands/system/duplicates.hpp"
-#include "commands/system/undo.hpp"
+#include "core/commands/classify.hpp"
+#include "core/commands/duplicates.hpp"
+#include "core/commands/new_folders.hpp"
+#include "core/commands/organize/organize.hpp"
+#include "core/commands/organize/today.hpp"
+#include "core/commands/undo.hpp"
 #include "test_support.hpp"
 
 namespace tidex_lib::commands {

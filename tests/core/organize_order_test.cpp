@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "commands/desktop.hpp"
-#include "commands/organize/organize.hpp"
-#include "memory_platform.hpp"
+#include "core/commands/desktop.hpp"
+#include "core/commands/organize/organize.hpp"
+#include "platform/memory_platform.hpp"
 
 namespace tidex_lib::commands {
 namespace {

@@ -1,11 +1,11 @@
 // Organising by extension and undoing it, on a temporary Desktop.
-#include "commands/organize/organize.hpp"
+#include "core/commands/organize/organize.hpp"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
 
-#include "commands/system/undo.hpp"
+#include "core/commands/undo.hpp"
 #include "test_support.hpp"
 
 namespace tidex_lib::commands {

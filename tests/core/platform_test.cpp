@@ -9,8 +9,8 @@
 #include <ctime>
 #include <fstream>
 
-#include "platform/linux_platform.hpp"
-#include "platform/xdg.hpp"
+#include "platform/linux/linux_platform.hpp"
+#include "platform/linux/xdg.hpp"
 #include "test_support.hpp"
 
 namespace tidex_lib {

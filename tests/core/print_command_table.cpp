@@ -3,7 +3,7 @@
 // (tests/core/page_commands_test.sh) compares it with the page's table.
 #include <iostream>
 
-#include "bridge.hpp"
+#include "core/bridge.hpp"
 
 int main() {
   for (const tidex_lib::CommandInfo& command : tidex_lib::command_table()) {

@@ -1,7 +1,7 @@
 // Emptying the recycle bin: reading the byte count that a helper program
 // printed, the command's answers to what the platform reports, and on
 // Windows the recycle-bin script through a fake powershell.exe.
-#include "commands/recycle_bin.hpp"
+#include "core/commands/recycle_bin.hpp"
 
 #include <gtest/gtest.h>
 

@@ -6,10 +6,10 @@
 #include <fstream>
 #include <random>
 
-#include "commands/classify.hpp"
-#include "commands/organize/organize.hpp"
-#include "commands/organize/today.hpp"
-#include "commands/system/undo.hpp"
+#include "core/commands/classify.hpp"
+#include "core/commands/organize/organize.hpp"
+#include "core/commands/organize/today.hpp"
+#include "core/commands/undo.hpp"
 #include "test_support.hpp"
 
 namespace tidex_lib::commands {

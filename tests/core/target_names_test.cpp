@@ -6,9 +6,9 @@
 #include <fstream>
 #include <functional>
 
-#include "commands/classify.hpp"
-#include "commands/organize/organize.hpp"
-#include "commands/organize/today.hpp"
+#include "core/commands/classify.hpp"
+#include "core/commands/organize/organize.hpp"
+#include "core/commands/organize/today.hpp"
 #include "test_support.hpp"
 
 namespace tidex_lib::commands {

@@ -1,6 +1,6 @@
 #include "test_support.hpp"
 
-#include "commands/names.hpp"
+#include "platform/names.hpp"
 
 namespace tidex_test {
 namespace {

@@ -11,9 +11,9 @@
 
 #include "platform/platform.hpp"
 #ifdef _WIN32
-#include "platform/windows_platform.hpp"
+#include "platform/windows/windows_platform.hpp"
 #else
-#include "platform/linux_platform.hpp"
+#include "platform/linux/linux_platform.hpp"
 #endif
 
 // What the core's tests share on both builds. Where a platform differs by

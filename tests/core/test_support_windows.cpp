@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <atomic>
 
-#include "platform/windows_text.hpp"
+#include "platform/windows/windows_text.hpp"
 #include "test_support.hpp"
 #include "windows_test_support.hpp"
 

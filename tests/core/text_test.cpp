@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "commands/desktop.hpp"
-#include "commands/names.hpp"
-#include "commands/unicode.hpp"
+#include "base/unicode.hpp"
+#include "core/commands/desktop.hpp"
+#include "platform/names.hpp"
 #include "test_support.hpp"
 
 namespace tidex_lib::commands {

@@ -1,11 +1,11 @@
 // Gathering today's files into the dated folder.
-#include "commands/organize/today.hpp"
+#include "core/commands/organize/today.hpp"
 
 #include <gtest/gtest.h>
 
 #include <ctime>
 
-#include "commands/system/undo.hpp"
+#include "core/commands/undo.hpp"
 #include "test_support.hpp"
 
 namespace tidex_lib::commands {

@@ -9,8 +9,8 @@
 #include <cstdlib>
 #include <fstream>
 
-#include "commands/recycle_bin.hpp"
-#include "platform/linux_trash.hpp"
+#include "core/commands/recycle_bin.hpp"
+#include "platform/linux/linux_trash.hpp"
 #include "test_support.hpp"
 #include "unprivileged.hpp"
 

@@ -1,11 +1,11 @@
 // Undoing batches of moves.
-#include "commands/system/undo.hpp"
+#include "core/commands/undo.hpp"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
 
-#include "commands/organize/organize.hpp"
+#include "core/commands/organize/organize.hpp"
 #include "test_support.hpp"
 
 namespace tidex_lib::commands {

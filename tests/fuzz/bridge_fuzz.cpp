@@ -32,9 +32,9 @@
 #include <string_view>
 #include <vector>
 
-#include "bridge.hpp"
-#include "memory_platform.hpp"
-#include "state/app_state.hpp"
+#include "core/bridge.hpp"
+#include "core/state/app_state.hpp"
+#include "platform/memory_platform.hpp"
 
 namespace {
 

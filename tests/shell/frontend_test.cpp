@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "app.hpp"
-#include "memory_platform.hpp"
+#include "platform/memory_platform.hpp"
+#include "shell/app.hpp"
 #include "wait.hpp"
 
 namespace {

@@ -16,11 +16,11 @@
 #include <string>
 #include <vector>
 
-#include "bridge.hpp"
+#include "core/bridge.hpp"
+#include "core/state/app_state.hpp"
 #include "shell/color_scheme.hpp"
 #include "shell/facilities.hpp"
 #include "shell/portal_scheme.hpp"
-#include "state/app_state.hpp"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "tray/tray.hpp"
+#include "shell/tray/tray.hpp"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 #include <csignal>
 #include <memory>
 
-#include "config.hpp"
+#include "shell/config.hpp"
 #include "shell/main_window.hpp"
 #include "shell/quit_signals.hpp"
 

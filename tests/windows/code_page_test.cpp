@@ -4,7 +4,7 @@
 
 #include <array>
 
-#include "platform/windows_process.hpp"
+#include "platform/windows/windows_process.hpp"
 #include "windows_test_support.hpp"
 
 namespace tidex_lib::platform {

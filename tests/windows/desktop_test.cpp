@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
-#include "platform/windows_paths.hpp"
-#include "platform/windows_platform.hpp"
+#include "platform/windows/windows_paths.hpp"
+#include "platform/windows/windows_platform.hpp"
 #include "windows_test_support.hpp"
 
 namespace tidex_lib::platform {

@@ -2,7 +2,7 @@
 // messages are its own English texts).
 #include <gtest/gtest.h>
 
-#include "platform/windows_errors.hpp"
+#include "platform/windows/windows_errors.hpp"
 
 namespace tidex_lib::platform {
 namespace {

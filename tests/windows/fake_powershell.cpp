@@ -13,7 +13,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/windows_text.hpp"
+#include "platform/windows/windows_text.hpp"
 
 namespace {
 

@@ -6,10 +6,10 @@
 
 #include <chrono>
 
-#include "platform/windows_errors.hpp"
-#include "platform/windows_paths.hpp"
-#include "platform/windows_platform.hpp"
-#include "platform/windows_text.hpp"
+#include "platform/windows/windows_errors.hpp"
+#include "platform/windows/windows_paths.hpp"
+#include "platform/windows/windows_platform.hpp"
+#include "platform/windows/windows_text.hpp"
 #include "windows_test_support.hpp"
 
 namespace tidex_lib::platform {

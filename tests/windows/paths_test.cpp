@@ -1,7 +1,7 @@
 // The "\\?\" form of paths handed to the system's file calls.
 #include <gtest/gtest.h>
 
-#include "platform/windows_paths.hpp"
+#include "platform/windows/windows_paths.hpp"
 
 namespace tidex_lib::platform {
 namespace {

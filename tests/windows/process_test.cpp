@@ -6,10 +6,10 @@
 
 #include <array>
 
-#include "platform/windows_platform.hpp"
-#include "platform/windows_process.hpp"
-#include "platform/windows_recycle_bin.hpp"
-#include "platform/windows_text.hpp"
+#include "platform/windows/windows_platform.hpp"
+#include "platform/windows/windows_process.hpp"
+#include "platform/windows/windows_recycle_bin.hpp"
+#include "platform/windows/windows_text.hpp"
 #include "windows_test_support.hpp"
 
 namespace tidex_lib::platform {

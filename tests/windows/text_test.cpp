@@ -1,7 +1,7 @@
 // UTF-16 names and messages to UTF-8 text and back.
 #include <gtest/gtest.h>
 
-#include "platform/windows_text.hpp"
+#include "platform/windows/windows_text.hpp"
 
 namespace tidex_lib::platform {
 namespace {

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <map>
 
-#include "platform/windows_time.hpp"
+#include "platform/windows/windows_time.hpp"
 
 namespace tidex_lib::platform {
 namespace {

@@ -6,9 +6,9 @@
 #include <algorithm>
 #include <atomic>
 
-#include "platform/windows_paths.hpp"
-#include "platform/windows_text.hpp"
-#include "platform/windows_time.hpp"
+#include "platform/windows/windows_paths.hpp"
+#include "platform/windows/windows_text.hpp"
+#include "platform/windows/windows_time.hpp"
 
 namespace tidex_windows_test {
 

@@ -1,10 +1,10 @@
-#include "commands/classify.hpp"
+#include "core/commands/classify.hpp"
 
 #include <unordered_set>
 #include <utility>
 
-#include "commands/recorded_moves.hpp"
-#include "commands/unicode.hpp"
+#include "base/unicode.hpp"
+#include "core/commands/recorded_moves.hpp"
 
 namespace tidex_lib::commands {
 namespace {

@@ -1,8 +1,8 @@
-#include "commands/desktop.hpp"
+#include "core/commands/desktop.hpp"
 
 #include <chrono>
 
-#include "commands/unicode.hpp"
+#include "base/unicode.hpp"
 
 namespace tidex_lib::commands {
 namespace {

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "commands/names.hpp"
+#include "platform/names.hpp"
 #include "platform/platform.hpp"
 
 // The Desktop steps that every file command shares: locating the Desktop,

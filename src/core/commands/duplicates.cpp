@@ -1,11 +1,11 @@
-#include "commands/system/duplicates.hpp"
+#include "core/commands/duplicates.hpp"
 
 #include <unicode/regex.h>
 #include <unicode/unistr.h>
 
 #include <memory>
 
-#include "commands/unicode.hpp"
+#include "base/unicode.hpp"
 
 namespace tidex_lib::commands {
 namespace {

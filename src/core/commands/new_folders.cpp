@@ -1,6 +1,6 @@
-#include "commands/new_folders.hpp"
+#include "core/commands/new_folders.hpp"
 
-#include "commands/unicode.hpp"
+#include "base/unicode.hpp"
 
 namespace tidex_lib::commands {
 namespace {

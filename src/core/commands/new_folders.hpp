@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "commands/desktop.hpp"
+#include "core/commands/desktop.hpp"
 #include "platform/platform.hpp"
 
 namespace tidex_lib::commands {

@@ -1,4 +1,4 @@
-#include "commands/recorded_moves.hpp"
+#include "core/commands/recorded_moves.hpp"
 
 #include <utility>
 

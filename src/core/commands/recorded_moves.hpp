@@ -5,9 +5,9 @@
 #include <string>
 #include <string_view>
 
-#include "commands/desktop.hpp"
+#include "core/commands/desktop.hpp"
+#include "core/state/app_state.hpp"
 #include "platform/platform.hpp"
-#include "state/app_state.hpp"
 
 namespace tidex_lib::commands {
 

@@ -1,4 +1,4 @@
-#include "commands/recycle_bin.hpp"
+#include "core/commands/recycle_bin.hpp"
 
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
@@ -6,7 +6,7 @@
 #include <limits>
 #include <string>
 
-#include "commands/unicode.hpp"
+#include "base/unicode.hpp"
 
 namespace tidex_lib::commands {
 namespace {

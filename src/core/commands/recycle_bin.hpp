@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "commands/desktop.hpp"
+#include "core/commands/desktop.hpp"
 #include "platform/platform.hpp"
 
 namespace tidex_lib::commands {

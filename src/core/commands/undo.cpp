@@ -1,4 +1,4 @@
-#include "commands/system/undo.hpp"
+#include "core/commands/undo.hpp"
 
 #include <utility>
 

@@ -2,9 +2,9 @@
 
 #include <cstdint>
 
-#include "commands/desktop.hpp"
+#include "core/commands/desktop.hpp"
+#include "core/state/app_state.hpp"
 #include "platform/platform.hpp"
-#include "state/app_state.hpp"
 
 namespace tidex_lib::commands {
 

@@ -1,4 +1,4 @@
-#include "state/app_state.hpp"
+#include "core/state/app_state.hpp"
 
 #include <cassert>
 #include <utility>

@@ -1,4 +1,4 @@
-#include "platform/linux_platform.hpp"
+#include "platform/linux/linux_platform.hpp"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -13,8 +13,8 @@
 #include <system_error>
 #include <thread>
 
-#include "platform/linux_trash.hpp"
-#include "platform/xdg.hpp"
+#include "platform/linux/linux_trash.hpp"
+#include "platform/linux/xdg.hpp"
 
 namespace tidex_lib::platform {
 namespace {

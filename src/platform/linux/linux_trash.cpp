@@ -1,4 +1,4 @@
-#include "platform/linux_trash.hpp"
+#include "platform/linux/linux_trash.hpp"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/linux_tree.hpp"
+#include "platform/linux/linux_tree.hpp"
 
 namespace tidex_lib::platform {
 namespace {

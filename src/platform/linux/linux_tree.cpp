@@ -1,4 +1,4 @@
-#include "platform/linux_tree.hpp"
+#include "platform/linux/linux_tree.hpp"
 
 #include <dirent.h>
 #include <fcntl.h>

@@ -1,6 +1,6 @@
 // Names on Linux are bytes, taken as UTF-8.
-#include "commands/names.hpp"
-#include "commands/unicode.hpp"
+#include "base/unicode.hpp"
+#include "platform/names.hpp"
 
 namespace tidex_lib::commands {
 

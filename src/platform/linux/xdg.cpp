@@ -1,4 +1,4 @@
-#include "platform/xdg.hpp"
+#include "platform/linux/xdg.hpp"
 
 #include <cstdlib>
 #include <fstream>

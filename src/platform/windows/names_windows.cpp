@@ -1,6 +1,6 @@
 // Names on Windows are UTF-16 units, not necessarily valid UTF-16.
-#include "commands/names.hpp"
-#include "platform/windows_text.hpp"
+#include "platform/names.hpp"
+#include "platform/windows/windows_text.hpp"
 
 namespace tidex_lib::commands {
 namespace {

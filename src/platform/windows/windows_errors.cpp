@@ -1,10 +1,10 @@
-#include "platform/windows_errors.hpp"
+#include "platform/windows/windows_errors.hpp"
 
 #include <windows.h>
 
 #include <iterator>
 
-#include "platform/windows_text.hpp"
+#include "platform/windows/windows_text.hpp"
 
 namespace tidex_lib::platform {
 

@@ -1,4 +1,4 @@
-#include "platform/windows_paths.hpp"
+#include "platform/windows/windows_paths.hpp"
 
 #include <string_view>
 #include <vector>

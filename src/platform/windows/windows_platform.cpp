@@ -1,4 +1,4 @@
-#include "platform/windows_platform.hpp"
+#include "platform/windows/windows_platform.hpp"
 
 #include <windows.h>
 // After windows.h:
@@ -9,11 +9,11 @@
 #include <thread>
 #include <utility>
 
-#include "platform/windows_errors.hpp"
-#include "platform/windows_paths.hpp"
-#include "platform/windows_recycle_bin.hpp"
-#include "platform/windows_text.hpp"
-#include "platform/windows_time.hpp"
+#include "platform/windows/windows_errors.hpp"
+#include "platform/windows/windows_paths.hpp"
+#include "platform/windows/windows_recycle_bin.hpp"
+#include "platform/windows/windows_text.hpp"
+#include "platform/windows/windows_time.hpp"
 
 namespace tidex_lib::platform {
 namespace {

@@ -1,11 +1,11 @@
-#include "platform/windows_process.hpp"
+#include "platform/windows/windows_process.hpp"
 
 #include <windows.h>
 
 #include <utility>
 #include <vector>
 
-#include "platform/windows_errors.hpp"
+#include "platform/windows/windows_errors.hpp"
 
 namespace tidex_lib::platform {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/windows_recycle_bin.hpp"
+#include "platform/windows/windows_recycle_bin.hpp"
 
 #include <array>
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/windows_process.hpp"
+#include "platform/windows/windows_process.hpp"
 
 // Emptying the recycle bin of every drive through Windows PowerShell.
 namespace tidex_lib::platform {

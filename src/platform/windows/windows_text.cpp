@@ -1,4 +1,4 @@
-#include "platform/windows_text.hpp"
+#include "platform/windows/windows_text.hpp"
 
 #include <cstdint>
 

@@ -1,4 +1,4 @@
-#include "platform/windows_time.hpp"
+#include "platform/windows/windows_time.hpp"
 
 #include <windows.h>
 

@@ -1,12 +1,12 @@
-#include "commands/organize/organize.hpp"
+#include "core/commands/organize/organize.hpp"
 
 #include <functional>
 #include <optional>
 #include <unordered_map>
 #include <utility>
 
-#include "commands/recorded_moves.hpp"
-#include "commands/unicode.hpp"
+#include "base/unicode.hpp"
+#include "core/commands/recorded_moves.hpp"
 
 namespace tidex_lib::commands {
 namespace {

@@ -5,9 +5,9 @@
 #include <string_view>
 #include <vector>
 
-#include "commands/desktop.hpp"
+#include "core/commands/desktop.hpp"
+#include "core/state/app_state.hpp"
 #include "platform/platform.hpp"
-#include "state/app_state.hpp"
 
 // Organising the Desktop's loose files into one folder per extension.
 namespace tidex_lib::commands {

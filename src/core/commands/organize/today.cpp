@@ -1,10 +1,10 @@
-#include "commands/organize/today.hpp"
+#include "core/commands/organize/today.hpp"
 
 #include <cstdio>
 #include <utility>
 
-#include "commands/recorded_moves.hpp"
-#include "commands/unicode.hpp"
+#include "base/unicode.hpp"
+#include "core/commands/recorded_moves.hpp"
 
 namespace tidex_lib::commands {
 namespace {

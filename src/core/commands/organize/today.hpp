@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "commands/desktop.hpp"
+#include "core/commands/desktop.hpp"
+#include "core/state/app_state.hpp"
 #include "platform/platform.hpp"
-#include "state/app_state.hpp"
 
 // Gathering the files modified today into one dated folder.
 namespace tidex_lib::commands {
