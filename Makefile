@@ -1,7 +1,8 @@
 # Tidex: the two commands of a fresh machine are `make run` and `make test`.
 # Both install what is missing, build the page and the programs into build/
 # (CMake builds the page: cmake --build build alone is enough after a change),
-# then start the program or run every test suite. `make windows` builds the
+# then start the program or run every test suite. `make check` runs the fast
+# tier of the suites, for the edit-build-test loop. `make windows` builds the
 # Windows layer and its tests with mingw-w64 into build-windows/; `make test`
 # runs that suite under wine after the Linux suites.
 
@@ -12,7 +13,8 @@ CMAKE_ARGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTIDEX_WERROR=ON
 # The sanitizer build: core, tidex-cli and their suites with AddressSanitizer
 # and UndefinedBehaviorSanitizer (g++), without the Qt program or the page.
 ASAN_BUILD ?= build-asan
-# -O1 -g1: 40 % less compile time than -O2 -g, stack traces with file and line.
+# -O1 -g1: a shorter compile than -O2 -g (docs/performance.md), stack traces with
+# file and line.
 ASAN_ARGS  := -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -g1" -DTIDEX_WERROR=ON \
               -DTIDEX_SANITIZE=ON -DTIDEX_BUILD_SHELL=OFF -DTIDEX_PAGE_TESTS=OFF
 ASAN_TARGETS := tidex_core_tests tidex-cli tidex-fuzz-replay tidex-sanitizer-probe
@@ -26,7 +28,7 @@ FUZZ_JOBS    ?= 1
 FUZZ_ARGS    := -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++-16 -DTIDEX_FUZZER=ON \
                 -DTIDEX_BUILD_SHELL=OFF -DTIDEX_PAGE_TESTS=OFF
 
-.PHONY: all deps configure build run test bench package clean windows-deps windows \
+.PHONY: all deps configure build run check test bench package clean windows-deps windows \
         asan-build test-asan fuzz
 
 all: build
@@ -69,6 +71,13 @@ $(WINDOWS_BUILD)/build.ninja: | $(WINDOWS_BUILD)/.deps-installed
 
 windows: $(WINDOWS_BUILD)/build.ninja
 	cmake --build $(WINDOWS_BUILD) -j $(JOBS)
+
+# The fast tier for the edit-build-test loop: the Linux build, then the core's
+# cases (most on the in-memory platform), tidex-cli, the fuzz corpus, the
+# layering check and the page's unit tests, type check, lint and format
+# check. `make test` runs these and every other suite.
+check: build
+	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) -L check
 
 # Every build, then the suites of each; fails when any suite failed.
 test: build windows asan-build

@@ -92,7 +92,7 @@ target_compile_definitions(tidex_core_tests PRIVATE
                            TIDEX_EMPTY_TRASH_HELPER="$<TARGET_FILE:tidex-test-empty-trash>")
 
 gtest_discover_tests(tidex_core_tests
-  PROPERTIES ENVIRONMENT "LANG=C.UTF-8;LC_ALL=C.UTF-8"
+  PROPERTIES LABELS check ENVIRONMENT "LANG=C.UTF-8;LC_ALL=C.UTF-8"
   DISCOVERY_TIMEOUT 60)
 
 # Prints the command table; the page's check compares it with the page's.
@@ -103,7 +103,11 @@ target_link_libraries(tidex-command-table PRIVATE tidex_core tidex_warnings)
 
 # The command-line program, driven as a script would.
 add_test(NAME cli COMMAND ${CMAKE_SOURCE_DIR}/tests/core/cli_test.sh $<TARGET_FILE:tidex-cli>)
-set_tests_properties(cli PROPERTIES ENVIRONMENT "LANG=C.UTF-8;LC_ALL=C.UTF-8")
+set_tests_properties(cli PROPERTIES ENVIRONMENT "LANG=C.UTF-8;LC_ALL=C.UTF-8" LABELS check)
+
+# Each layer of src/ includes only the layers below it.
+add_test(NAME layering COMMAND ${CMAKE_SOURCE_DIR}/tests/layering_test.sh ${CMAKE_SOURCE_DIR}/src)
+set_tests_properties(layering PROPERTIES LABELS check)
 
 add_executable(tidex-bench bench/core_bench.cpp)
 target_link_libraries(tidex-bench PRIVATE tidex_core tidex_warnings)
@@ -118,7 +122,7 @@ add_executable(tidex-fuzz-replay tests/fuzz/replay_main.cpp)
 target_link_libraries(tidex-fuzz-replay PRIVATE tidex_bridge_fuzz_target tidex_warnings)
 set_target_properties(tidex-fuzz-replay PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
 add_test(NAME fuzz-corpus COMMAND tidex-fuzz-replay ${CMAKE_SOURCE_DIR}/tests/fuzz/corpus)
-set_tests_properties(fuzz-corpus PROPERTIES ENVIRONMENT "LANG=C.UTF-8;LC_ALL=C.UTF-8")
+set_tests_properties(fuzz-corpus PROPERTIES ENVIRONMENT "LANG=C.UTF-8;LC_ALL=C.UTF-8" LABELS check)
 
 if(TIDEX_FUZZER)
   add_executable(tidex-fuzz-bridge tests/fuzz/bridge_fuzz.cpp)

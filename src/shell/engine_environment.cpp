@@ -14,9 +14,9 @@ namespace {
 // No GPU process; one renderer process; and no second, unsandboxed zygote
 // (it only serves helper processes that run without a sandbox, which this
 // program does not start; renderers still come from the sandboxed zygote).
-// V8 keeps its optimising compilers: its lite mode saved about 3 MB of the
-// process tree's 180 MB but made the page's scripts 15 to 30 % slower on a
-// large Desktop's previews (scripts/bench-page.mjs --compare-lite). The web
+// V8 keeps its optimising compilers: its lite mode saves little memory and
+// slows the page's scripts on a large Desktop's previews (docs/performance.md,
+// scripts/bench-page.sh --compare-lite). The web
 // engine takes the switches from QTWEBENGINE_CHROMIUM_FLAGS only, not from
 // the command line.
 constexpr std::string_view kEngineSwitches =
