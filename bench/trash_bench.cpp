@@ -84,7 +84,7 @@ Figures time_both(const fs::path& root, Make make) {
   ::sync();
   const auto start = std::chrono::steady_clock::now();
   Figures f{};
-  f.bytes = tidex_lib::platform::empty_trash_folder(trash);
+  f.bytes = tidex_lib::platform::empty_trash_folder(trash).bytes;
   f.tidex = seconds_since(start);
   if (!fs::is_empty(trash / "files")) {
     std::fprintf(stderr, "the trash was not emptied\n");

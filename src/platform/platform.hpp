@@ -161,9 +161,12 @@ class Platform {
   virtual void wait(std::chrono::microseconds duration) = 0;
 
   // Empties the user's trash (every trash this user has) and tells what it
-  // held just before. Failures to remove single entries are passed over;
-  // only a failure to measure anything at all, or to start the system's
-  // helper program (kind kProgramNotFound when there is none), is an error.
+  // held just before. Fails when nothing could be measured at all, or when
+  // the system's helper program could not be started (kind kProgramNotFound
+  // when there is none). Where this layer removes the entries itself (Linux),
+  // it also fails when an entry stays because it could not be removed, with
+  // the system's error (a permission error when one stood in the way);
+  // every trash is still emptied as far as it goes.
   virtual OsResult<EmptiedTrash> empty_trash() = 0;
 };
 

@@ -75,10 +75,12 @@ TEST(Trash, EmptiesHomeAndVolumeTrashesWithoutFollowingLinks) {
 
 // As a normal user, a trashed folder without write permission keeps its
 // file and one without execute permission keeps everything: both stay in
-// files/ and so keep their .trashinfo, restorable. The rest goes.
-TEST(Trash, WhatCannotBeRemovedStaysRestorable) {
+// files/ and so keep their .trashinfo, restorable. The rest goes, and the
+// command fails with the permission error instead of reporting success.
+TEST(Trash, WhatCannotBeRemovedStaysRestorableAndTheCommandFails) {
   TempHome home;
-  const fs::path trash = home.home() / "Trash";
+  const fs::path data = home.home() / "data";
+  const fs::path trash = data / "Trash";
   write(trash / "files/gone.txt", 10);
   write(trash / "info/gone.txt.trashinfo", 1);
   write(trash / "files/locked/keep.txt", 20);
@@ -94,13 +96,12 @@ TEST(Trash, WhatCannotBeRemovedStaysRestorable) {
   ::chmod((trash / "files/locked").c_str(), 0500);
   ::chmod((trash / "files/closed").c_str(), 0600);
 
-  auto run = tidex_test::run_unprivileged(helper, {trash.string()});
+  auto run = tidex_test::run_unprivileged(helper, {data.string()});
   if (!run) {
     GTEST_SKIP() << run.error();
   }
-  ASSERT_EQ(run->exit_status, 0);
-  // closed/inner.txt cannot even be measured.
-  EXPECT_EQ(run->output, "30\n");
+  EXPECT_EQ(run->exit_status, 1);
+  EXPECT_EQ(run->output, "error: Permission denied (os error 13)\n");
   EXPECT_FALSE(fs::exists(trash / "files/gone.txt"));
   EXPECT_TRUE(fs::exists(trash / "files/locked/keep.txt"));
   EXPECT_EQ(tidex_test::names_in(trash / "files"), (std::vector<std::string>{"closed", "locked"}));
@@ -108,6 +109,58 @@ TEST(Trash, WhatCannotBeRemovedStaysRestorable) {
             (std::vector<std::string>{"closed.trashinfo", "locked.trashinfo"}));
   ::chmod((trash / "files/closed").c_str(), 0700);
   EXPECT_TRUE(fs::exists(trash / "files/closed/inner.txt"));
+  // Once what blocked it is gone, the same trash empties and reports its bytes.
+  ::chmod((trash / "files/locked").c_str(), 0700);
+  auto again = tidex_test::run_unprivileged(helper, {data.string()});
+  ASSERT_TRUE(again);
+  EXPECT_EQ(again->exit_status, 0);
+  EXPECT_EQ(again->output, "60\n");
+  EXPECT_TRUE(fs::is_empty(trash / "files"));
+}
+
+// A trash that is a link, or that belongs to another user, is never
+// emptied: what it leads to stays, whoever planted it.
+TEST(Trash, ForeignOrLinkedTrashesAreLeftAlone) {
+  const std::string uid = std::to_string(::geteuid());
+  struct Case {
+    const char* what;
+    bool home_trash;  // else the volume trash .Trash-$uid
+    bool as_link;     // else a folder of another user
+  };
+  const Case cases[] = {
+      {"home trash as a link", true, true},
+      {"home trash of another user", true, false},
+      {"volume trash as a link", false, true},
+      {"volume trash of another user", false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempHome home;
+    const fs::path volume = home.home() / "volume";
+    fs::create_directories(volume);
+    const fs::path trash =
+        c.home_trash ? home.home() / ".local/share/Trash" : volume / (".Trash-" + uid);
+    const fs::path precious = home.home() / "precious";
+    write(precious / "files/data.bin", 1000);
+    write(precious / "info/data.bin.trashinfo", 1);
+    fs::create_directories(trash.parent_path());
+    if (c.as_link) {
+      fs::create_directory_symlink(precious, trash);
+    } else {
+      if (::geteuid() != 0) {
+        continue;  // only root can give a folder away
+      }
+      fs::rename(precious, trash);
+      tidex_test::give_tree(trash, 65534, 65534);
+    }
+    FaultyPlatform os({volume});
+    auto freed = empty_recycle_bin(os);
+    ASSERT_TRUE(freed);
+    EXPECT_EQ(*freed, 0u);
+    const fs::path kept = c.as_link ? precious : trash;
+    EXPECT_EQ(fs::file_size(kept / "files/data.bin"), 1000u);
+    EXPECT_TRUE(fs::exists(kept / "info/data.bin.trashinfo"));
+  }
 }
 
 // Builds `levels` nested folders named "d" below `top`, one descriptor at a

@@ -291,8 +291,17 @@ void LinuxPlatform::wait(std::chrono::microseconds duration) {
 
 OsResult<EmptiedTrash> LinuxPlatform::empty_trash() {
   std::uint64_t total = 0;
+  std::optional<int> error;
+  // Every trash is emptied as far as it goes, even after one that failed.
   for (const std::filesystem::path& trash : trash_folders(xdg_home_trash(), mount_points_())) {
-    total += empty_trash_folder(trash);
+    const EmptiedTrashFolder emptied = empty_trash_folder(trash);
+    total += emptied.bytes;
+    if (emptied.error && !error) {
+      error = emptied.error;
+    }
+  }
+  if (error) {
+    return std::unexpected(OsError{*error});
   }
   return EmptiedTrash{total, {}};
 }

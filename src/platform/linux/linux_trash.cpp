@@ -49,16 +49,55 @@ class Measure : public TreeVisitor {
   std::uint64_t total = 0;
 };
 
+bool is_permission_error(int error) {
+  return error == EACCES || error == EPERM;
+}
+
 // Removes everything below a folder, links as links; what cannot be removed
-// stays (and so does every folder above it).
+// stays (and so does every folder above it). Remembers why the first entry
+// stayed: a permission error met on the way explains a folder that could not
+// be removed because it was not empty.
 class Remove : public TreeVisitor {
  public:
   void file(int folder, const std::string& name, const struct stat& /*st*/) override {
-    ::unlinkat(folder, name.c_str(), 0);
+    if (::unlinkat(folder, name.c_str(), 0) != 0) {
+      failed(errno);
+    }
   }
   void folder_left(int folder, const std::string& name) override {
-    ::unlinkat(folder, name.c_str(), AT_REMOVEDIR);
+    if (::unlinkat(folder, name.c_str(), AT_REMOVEDIR) != 0) {
+      failed(errno);
+    }
   }
+  void unreadable(int error) override {
+    if (is_permission_error(error) && !permission_error_) {
+      permission_error_ = error;
+    }
+  }
+
+  // Why something stayed; nothing when everything went.
+  std::optional<int> error() const {
+    if (error_ && !is_permission_error(*error_) && permission_error_) {
+      return permission_error_;
+    }
+    return error_;
+  }
+
+ private:
+  void failed(int error) {
+    if (error == ENOENT) {
+      return;  // gone meanwhile
+    }
+    if (is_permission_error(error)) {
+      permission_error_ = permission_error_.value_or(error);
+    }
+    if (!error_ || (!is_permission_error(*error_) && is_permission_error(error))) {
+      error_ = error;
+    }
+  }
+
+  std::optional<int> error_;
+  std::optional<int> permission_error_;
 };
 
 // Whether the trashed entry `name` is gone from the trash's files/ folder:
@@ -76,6 +115,11 @@ bool is_real_folder(const std::filesystem::path& path, struct stat& st) {
   return ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+// A real folder (no link) of this process's user.
+bool is_own_folder(const std::filesystem::path& path, struct stat& st) {
+  return is_real_folder(path, st) && st.st_uid == ::geteuid();
+}
+
 }  // namespace
 
 std::vector<std::filesystem::path> trash_folders(
@@ -89,7 +133,7 @@ std::vector<std::filesystem::path> trash_folders(
     }
   };
   struct stat st {};
-  if (home_trash && ::stat(home_trash->c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+  if (home_trash && is_own_folder(*home_trash, st)) {
     add(*home_trash, st);
   }
   const std::string uid = std::to_string(::getuid());
@@ -98,32 +142,38 @@ std::vector<std::filesystem::path> trash_folders(
     const std::filesystem::path shared_trash = top / ".Trash";
     if (is_real_folder(shared_trash, shared) && (shared.st_mode & S_ISVTX) != 0) {
       const std::filesystem::path user_trash = shared_trash / uid;
-      if (is_real_folder(user_trash, st)) {
+      if (is_own_folder(user_trash, st)) {
         add(user_trash, st);
       }
     }
     const std::filesystem::path own_trash = top / (".Trash-" + uid);
-    if (is_real_folder(own_trash, st)) {
+    if (is_own_folder(own_trash, st)) {
       add(own_trash, st);
     }
   }
   return folders;
 }
 
-std::uint64_t empty_trash_folder(const std::filesystem::path& trash) {
-  Fd root(::open(trash.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (!root.valid()) {
-    return 0;
+EmptiedTrashFolder empty_trash_folder(const std::filesystem::path& trash) {
+  EmptiedTrashFolder emptied;
+  // Opened as the listing saw it: a link put in its place meanwhile, or a
+  // folder of another user, is left alone.
+  Fd root(::open(trash.c_str(), kOpenFolder));
+  struct stat root_st {};
+  if (!root.valid() || ::fstat(root.get(), &root_st) != 0 || root_st.st_uid != ::geteuid()) {
+    return emptied;
   }
-  std::uint64_t size = 0;
   const Fd files(::openat(root.get(), "files", kOpenFolder));
   const bool files_missing = !files.valid() && errno == ENOENT;
   if (files.valid()) {
     Measure measure;
     walk_tree(files.get(), measure);
-    size = measure.total;
+    emptied.bytes = measure.total;
     Remove remove;
     walk_tree(files.get(), remove);
+    emptied.error = remove.error();
+  } else if (!files_missing) {
+    emptied.error = errno;
   }
   // An entry's description goes only with the entry: what could not be
   // removed stays visible to file managers and restorable.
@@ -137,7 +187,7 @@ std::uint64_t empty_trash_folder(const std::filesystem::path& trash) {
     }
   }
   ::unlinkat(root.get(), "directorysizes", 0);
-  return size;
+  return emptied;
 }
 
 }  // namespace tidex_lib::platform

@@ -10,18 +10,29 @@ namespace tidex_lib::platform {
 
 // The trash folders of this user: the home trash, when given, and for each
 // mount point `$top/.Trash/$uid` (only when `.Trash` is a real folder with
-// the sticky bit) and `$top/.Trash-$uid`. Only folders that exist and are not
-// links are returned, each once.
+// the sticky bit) and `$top/.Trash-$uid`. Only folders that exist, are not
+// links and belong to this process's (effective) user are returned, each
+// once: a trash someone else owns or links elsewhere is never emptied.
 std::vector<std::filesystem::path> trash_folders(
     const std::optional<std::filesystem::path>& home_trash,
     const std::vector<std::filesystem::path>& mount_points);
 
+// What emptying one trash folder found.
+struct EmptiedTrashFolder {
+  // The apparent size (lstat st_size) of every non-folder that was below
+  // `files/` before, as far as it could be read.
+  std::uint64_t bytes = 0;
+  // Set when an entry of `files/` stays because it could not be removed:
+  // the system's error (a permission error when one stood in the way).
+  std::optional<int> error;
+};
+
 // Empties one trash folder: everything in `files/`, then each `*.trashinfo`
 // in `info/` whose entry is gone from `files/` (what could not be removed
-// stays restorable), and `directorysizes`. Links are removed as links and
-// never followed. Failures are passed over. Returns the apparent size (lstat
-// st_size) of every non-folder that was below `files/` before, as far as it
-// could be read.
-std::uint64_t empty_trash_folder(const std::filesystem::path& trash);
+// stays restorable), and `directorysizes`. The folder itself is opened
+// without following a link and only when this user owns it; links inside are
+// removed as links and never followed. The removal goes on past an entry
+// that cannot be removed, and the result tells of it.
+EmptiedTrashFolder empty_trash_folder(const std::filesystem::path& trash);
 
 }  // namespace tidex_lib::platform

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstddef>
 #include <utility>
 
@@ -62,6 +63,7 @@ int open_child(int folder, const std::string& name, const struct stat& st) {
   struct stat opened {};
   if (::fstat(child, &opened) != 0 || !same_identity(opened, st.st_dev, st.st_ino)) {
     ::close(child);
+    errno = ENOENT;  // the folder that was read is gone
     return -1;
   }
   return child;
@@ -123,6 +125,9 @@ void walk_tree(int top, TreeVisitor& visitor) {
     level.names.pop_back();
     struct stat st {};
     if (::fstatat(level.fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+      if (errno != ENOENT) {
+        visitor.unreadable(errno);
+      }
       continue;
     }
     if (!S_ISDIR(st.st_mode)) {
@@ -131,6 +136,9 @@ void walk_tree(int top, TreeVisitor& visitor) {
     }
     const int child = open_child(level.fd, name, st);
     if (child < 0) {
+      if (errno != ENOENT) {
+        visitor.unreadable(errno);
+      }
       visitor.folder_left(level.fd, name);
       continue;
     }

@@ -19,6 +19,9 @@ class TreeVisitor {
   // A folder, after everything below it was visited, or when it could not
   // be entered.
   virtual void folder_left(int folder, const std::string& name) = 0;
+  // An entry that could not be read or entered, with the system's error
+  // (never ENOENT: an entry that went away meanwhile is no failure).
+  virtual void unreadable(int /*error*/) {}
 };
 
 // The names in the open folder `folder` ("." and ".." left out), in the
@@ -31,7 +34,7 @@ std::vector<std::string> folder_names(int folder);
 // at most a few dozen descriptors are open: deeper walks close the folders
 // they passed and climb back through "..", checked by device and inode; when
 // the way back no longer leads to the folder left, the walk ends there.
-// Entries that cannot be read are passed over.
+// Entries that cannot be read are passed over (and reported to `unreadable`).
 void walk_tree(int top, TreeVisitor& visitor);
 
 }  // namespace tidex_lib::platform
