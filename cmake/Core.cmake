@@ -23,6 +23,7 @@ if(WIN32)
   add_library(tidex_platform ALIAS tidex_platform_windows)
 else()
   add_library(tidex_platform_linux STATIC
+    src/platform/linux/foreign_folders.cpp
     src/platform/linux/linux_errors.cpp
     src/platform/linux/linux_platform.cpp
     src/platform/linux/linux_trash.cpp

@@ -37,7 +37,8 @@ set(tidex_core_test_sources
 # and the in-memory platform, which gives the errno values of Linux calls.
 if(NOT WIN32)
   list(APPEND tidex_core_test_sources tests/core/memory_platform_test.cpp
-       tests/core/organize_order_test.cpp tests/core/platform_test.cpp tests/core/trash_test.cpp)
+       tests/core/foreign_folders_test.cpp tests/core/organize_order_test.cpp
+       tests/core/platform_test.cpp tests/core/trash_test.cpp)
 endif()
 
 add_executable(tidex_core_tests ${tidex_core_test_sources})
@@ -104,6 +105,9 @@ target_link_libraries(tidex-command-table PRIVATE tidex_core tidex_warnings)
 # The command-line program, driven as a script would.
 add_test(NAME cli COMMAND ${CMAKE_SOURCE_DIR}/tests/core/cli_test.sh $<TARGET_FILE:tidex-cli>)
 set_tests_properties(cli PROPERTIES ENVIRONMENT "LANG=C.UTF-8;LC_ALL=C.UTF-8" LABELS check)
+add_test(NAME cli-foreign-home COMMAND ${CMAKE_SOURCE_DIR}/tests/core/foreign_home_test.sh
+         $<TARGET_FILE:tidex-cli> organize_files "{\"prefix\":\"x\",\"excluded\":[]}")
+set_tests_properties(cli-foreign-home PROPERTIES LABELS check)
 
 # Each layer of src/ includes only the layers below it.
 add_test(NAME layering COMMAND ${CMAKE_SOURCE_DIR}/tests/layering_test.sh ${CMAKE_SOURCE_DIR}/src)

@@ -153,5 +153,7 @@ add_custom_command(
   COMMENT "Installing the end-to-end test's npm packages (npm ci)"
   VERBATIM)
 add_custom_target(tidex-e2e-packages ALL DEPENDS ${TIDEX_E2E_DIR}/node_modules/.package-lock.json)
+add_test(NAME tidex-foreign-home COMMAND ${CMAKE_SOURCE_DIR}/tests/core/foreign_home_test.sh
+         $<TARGET_FILE:tidex>)
 add_test(NAME e2e COMMAND ${TIDEX_NODE} ${CMAKE_SOURCE_DIR}/tests/e2e/smoke.mjs $<TARGET_FILE:tidex>)
 set_tests_properties(e2e PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120)

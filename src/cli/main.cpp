@@ -16,6 +16,7 @@
 #include "core/bridge.hpp"
 #include "core/json_input.hpp"
 #include "core/state/app_state.hpp"
+#include "platform/foreign_folders.hpp"
 #include "version.hpp"
 
 namespace {
@@ -116,10 +117,19 @@ int run_session() {
 
 }  // namespace
 
+// False, after saying why, when root would work in another user's folders.
+bool folders_are_safe() {
+  if (auto refusal = tidex_lib::platform::superuser_in_foreign_folders()) {
+    std::cerr << "tidex-cli: " << *refusal << '\n';
+    return false;
+  }
+  return true;
+}
+
 int main(int argc, char** argv) {
   std::setlocale(LC_ALL, "");
   if (argc < 2) {
-    return run_session();
+    return folders_are_safe() ? run_session() : tidex_lib::platform::kForeignFoldersExitStatus;
   }
   const std::string_view first = argv[1];
   if (first == "--help" || first == "-h") {
@@ -129,6 +139,9 @@ int main(int argc, char** argv) {
   if (first == "--version") {
     std::cout << "tidex-cli " << tidex_lib::kVersion << '\n';
     return 0;
+  }
+  if (!folders_are_safe()) {
+    return tidex_lib::platform::kForeignFoldersExitStatus;
   }
   if (argc > 3) {
     std::cerr << usage();

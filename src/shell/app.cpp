@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "core/bridge.hpp"
+#include "platform/foreign_folders.hpp"
 #include "platform/platform.hpp"
 #include "shell/assets.hpp"
 #include "shell/config.hpp"
@@ -171,6 +172,11 @@ int run_application(int argc, char** argv) {
         "closing it hides it, and the tray menu's 終了 ends the program.\n",
         stdout);
     return 0;
+  }
+  // Before anything is opened or written.
+  if (auto refusal = platform::superuser_in_foreign_folders()) {
+    std::fprintf(stderr, "tidex: %s\n", refusal->c_str());
+    return platform::kForeignFoldersExitStatus;
   }
   Program program(argc, argv, platform::system_platform());
   return program.run();

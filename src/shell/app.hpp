@@ -30,9 +30,11 @@ class Platform;
 }
 
 // Runs the program on the operating system's own layer: parses
-// --version/--help, then runs a Program. Returns the process's exit status:
-// 0 after "終了" (or SIGTERM, SIGINT), 0 when another instance was asked to
-// show its window instead, and non-zero when start-up failed.
+// --version/--help, refuses to go on as root in another user's folders
+// (platform/foreign_folders.hpp), then runs a Program. Returns the process's
+// exit status: 0 after "終了" (or SIGTERM, SIGINT), 0 when another instance
+// was asked to show its window instead, kForeignFoldersExitStatus after such
+// a refusal, and 1 when start-up failed.
 int run_application(int argc, char** argv);
 
 // What a running instance shows, and the way from its page to the commands:

@@ -122,15 +122,41 @@ std::optional<std::filesystem::path> xdg_desktop_dir() {
   return desktop;
 }
 
+namespace {
+
+std::optional<std::filesystem::path> base_folder(const char* variable, const char* below_home) {
+  if (auto folder = absolute_env(variable)) {
+    return folder;
+  }
+  if (auto home = absolute_env("HOME")) {
+    return *home / below_home;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::filesystem::path> xdg_data_home() {
+  return base_folder("XDG_DATA_HOME", ".local/share");
+}
+
+std::optional<std::filesystem::path> xdg_config_home() {
+  return base_folder("XDG_CONFIG_HOME", ".config");
+}
+
+std::optional<std::filesystem::path> xdg_cache_home() {
+  return base_folder("XDG_CACHE_HOME", ".cache");
+}
+
+std::optional<std::filesystem::path> home_folder() {
+  return absolute_env("HOME");
+}
+
 std::optional<std::filesystem::path> xdg_home_trash() {
-  if (auto data = absolute_env("XDG_DATA_HOME")) {
+  if (auto data = xdg_data_home()) {
     return *data / "Trash";
   }
-  const auto home = absolute_env("HOME");
-  if (!home) {
-    return std::nullopt;
-  }
-  return *home / ".local/share/Trash";
+  return std::nullopt;
 }
 
 std::vector<std::filesystem::path> parse_mountinfo(std::string_view text) {

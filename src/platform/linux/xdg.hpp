@@ -20,6 +20,17 @@ std::optional<std::filesystem::path> xdg_desktop_dir();
 std::optional<std::filesystem::path> parse_user_dirs_desktop(std::string_view text,
                                                              const std::filesystem::path& home);
 
+// The user's base folders: $XDG_DATA_HOME (default ~/.local/share),
+// $XDG_CONFIG_HOME (~/.config), $XDG_CACHE_HOME (~/.cache); a variable that
+// is not an absolute path counts as unset. Nothing without an absolute HOME
+// when the variable is unset.
+std::optional<std::filesystem::path> xdg_data_home();
+std::optional<std::filesystem::path> xdg_config_home();
+std::optional<std::filesystem::path> xdg_cache_home();
+
+// The home folder: HOME when it is an absolute path.
+std::optional<std::filesystem::path> home_folder();
+
 // The home trash: $XDG_DATA_HOME/Trash (default ~/.local/share/Trash);
 // nothing without an absolute HOME.
 std::optional<std::filesystem::path> xdg_home_trash();
