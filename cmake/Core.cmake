@@ -37,6 +37,7 @@ endif()
 
 add_library(tidex_core STATIC
   src/core/bridge.cpp
+  src/core/command_error.cpp
   src/core/commands/classify.cpp
   src/core/commands/desktop.cpp
   src/core/commands/duplicates.cpp
@@ -46,6 +47,7 @@ add_library(tidex_core STATIC
   src/core/commands/recorded_moves.cpp
   src/core/commands/recycle_bin.cpp
   src/core/commands/undo.cpp
+  src/core/error_text.cpp
   src/core/json_input.cpp
   src/core/json_output.cpp
   src/core/state/app_state.cpp

@@ -21,6 +21,7 @@ set(tidex_core_test_sources
   tests/core/bridge_test.cpp
   tests/core/classify_test.cpp
   tests/core/cleanup_test.cpp
+  tests/core/error_text_test.cpp
   tests/core/json_input_test.cpp
   tests/core/json_output_test.cpp
   tests/core/move_into_test.cpp

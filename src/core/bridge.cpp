@@ -15,6 +15,7 @@
 #include "core/commands/organize/today.hpp"
 #include "core/commands/recycle_bin.hpp"
 #include "core/commands/undo.hpp"
+#include "core/error_text.hpp"
 #include "core/json_input.hpp"
 #include "core/json_output.hpp"
 #include "platform/platform.hpp"
@@ -229,17 +230,21 @@ class Arguments {
   }
 
   std::unexpected<std::string> failure(std::string_view key, const std::string& reason) const {
-    return std::unexpected("invalid args `" + std::string(key) + "` for command `" +
-                           std::string(command_) + "`: " + reason);
+    return std::unexpected(error_text(CommandError::bad_argument(command_, key, reason)));
   }
 
   std::string_view command_;
   std::expected<Json, JsonInputError> parsed_;
 };
 
+// A command's failure as the reply carries it: the text the user reads.
+std::unexpected<std::string> failure_text(const CommandError& error) {
+  return std::unexpected(error_text(error));
+}
+
 CallResult encode(const commands::Result<std::uint64_t>& result) {
   if (!result) {
-    return std::unexpected(result.error());
+    return failure_text(result.error());
   }
   return std::to_string(*result);
 }
@@ -274,7 +279,7 @@ class PreviewText {
   // The reply once the command has ended: the array, or the command's error.
   CallResult reply(commands::Result<void> shown) {
     if (!shown) {
-      return std::unexpected(std::move(shown.error()));
+      return failure_text(shown.error());
     }
     text_ += ']';
     return std::move(text_);

@@ -15,9 +15,11 @@ namespace tidex_lib::platform {
 // What a failed call means to its caller, beyond the system's code.
 enum class ErrorKind : std::uint8_t {
   kOther,
-  kAlreadyExists,    // the name is taken
-  kNotFound,         // the entry, or a folder on the way to it, is missing
-  kProgramNotFound,  // the executable search found no such program
+  kAlreadyExists,     // the name is taken
+  kNotFound,          // the entry, or a folder on the way to it, is missing
+  kPermissionDenied,  // the system refused access
+  kNoSpace,           // the volume, or the user's quota on it, is full
+  kProgramNotFound,   // the executable search found no such program
 };
 
 // The kind of the system's error `code` (errno here, the value of

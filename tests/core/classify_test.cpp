@@ -11,8 +11,10 @@
 namespace tidex_lib::commands {
 namespace {
 
+using tidex_test::failed;
 using tidex_test::FaultyPlatform;
 using tidex_test::names_in;
+using Kind = CommandError::Kind;
 using tidex_test::TempHome;
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -131,7 +133,8 @@ TEST_F(Classify, AFileNamedLikeTheCategoryIsNotReplaced) {
   home.file("◇NoCategories", "file");
   home.folder("plain");
   EXPECT_EQ(classify_folders(os, state, "◇", {}, kDefaultRules).error(),
-            tidex_test::kNotAFolder.text);
+            (tidex_test::Failure{Kind::kNotFound, tidex_test::kNotAFolder.code,
+                                 home.desktop() / "plain", home.at("◇NoCategories/plain")}));
   EXPECT_EQ(tidex_test::read_file(home.at("◇NoCategories")), "file");
   EXPECT_TRUE(tidex_test::entry_exists(home.desktop() / "plain"));
 }
@@ -140,10 +143,9 @@ TEST_F(Classify, AFolderThatCannotBeListedStopsTheRun) {
   home.folder("a");
   home.folder("b");
   os.fail_open(home.desktop() / "b", tidex_test::kAccessDenied.code);
-  EXPECT_EQ(get_classification_preview(os, "◇", {}, kDefaultRules).error(),
-            tidex_test::kAccessDenied.text);
-  EXPECT_EQ(classify_folders(os, state, "◇", {}, kDefaultRules).error(),
-            tidex_test::kAccessDenied.text);
+  const auto denied = failed(Kind::kPermissionDenied, tidex_test::kAccessDenied, home.at("b"));
+  EXPECT_EQ(get_classification_preview(os, "◇", {}, kDefaultRules).error(), denied);
+  EXPECT_EQ(classify_folders(os, state, "◇", {}, kDefaultRules).error(), denied);
   EXPECT_EQ(state.history.size(), 0u);
 }
 
@@ -152,7 +154,8 @@ TEST_F(Classify, FailingAtTheThirdFolderKeepsTheFirstTwoUnrecorded) {
     home.folder(name);
   }
   os.fail_rename(3, tidex_test::kBusy.code);
-  EXPECT_EQ(classify_folders(os, state, "◇", {}, kDefaultRules).error(), tidex_test::kBusy.text);
+  EXPECT_EQ(classify_folders(os, state, "◇", {}, kDefaultRules).error(),
+            failed(Kind::kSystem, tidex_test::kBusy));
   EXPECT_EQ(names_in(home.at("◇NoCategories")).size(), 2u);
   EXPECT_EQ(state.history.size(), 0u);
 }

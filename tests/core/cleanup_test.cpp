@@ -253,11 +253,12 @@ TEST_F(Cleanup, DuplicateFailures) {
   home.file("a.txt");
   home.file("a (1).txt");
   os.fail_listing(home.desktop(), 0, tidex_test::kIoError.code);
-  EXPECT_EQ(delete_duplicate_files(os, {}).error(), tidex_test::kIoError.text);
+  EXPECT_EQ(delete_duplicate_files(os, {}).error(),
+            tidex_test::failed(CommandError::Kind::kSystem, tidex_test::kIoError, home.desktop()));
   FaultyPlatform nowhere;
   nowhere.hide_desktop();
   EXPECT_EQ(delete_duplicate_files(nowhere, {}).error(),
-            "デスクトップディレクトリが見つかりません");
+            tidex_test::Failure{CommandError::Kind::kNoDesktop});
 }
 
 TEST_F(Cleanup, RemovesEmptyNewFolders) {
@@ -290,7 +291,8 @@ TEST_F(Cleanup, RemovesEmptyNewFoldersAndLinks) {
 TEST_F(Cleanup, AFailedRemovalEndsTheRun) {
   const fs::path stuck = home.folder("新しいフォルダー");
   os.fail_remove(stuck, tidex_test::kBusy.code);
-  EXPECT_EQ(delete_new_folders(os, {}).error(), tidex_test::kBusy.text);
+  EXPECT_EQ(delete_new_folders(os, {}).error(),
+            tidex_test::failed(CommandError::Kind::kSystem, tidex_test::kBusy, stuck));
   FaultyPlatform working;
   EXPECT_EQ(*delete_new_folders(working, {}), 1u);
   EXPECT_EQ(*delete_new_folders(working, {}), 0u);

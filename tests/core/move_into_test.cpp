@@ -75,12 +75,14 @@ TEST(MoveInto, FailsOnAClockBefore1970AndOnAStuckClock) {
 
   os.set_clock([] { return platform::Clock::time_point(-5s); });
   EXPECT_EQ(move_into(os, source, folder, "a.txt", "a", "txt").error(),
-            "second time provided was later than self");
+            (tidex_test::Failure{CommandError::Kind::kClockBeforeEpoch, {}, source}));
 
   os.set_clock([] { return platform::Clock::time_point(1000ms); });
   home.file("◇TXT/a_1000.txt");
+  // The stuck clock never frees a name: the last suffixed name tried fails.
   EXPECT_EQ(move_into(os, source, folder, "a.txt", "a", "txt").error(),
-            tidex_test::kFileExists.text);
+            (tidex_test::Failure{CommandError::Kind::kAlreadyExists, tidex_test::kFileExists.code,
+                                 source, folder / "a_1000.txt"}));
   EXPECT_TRUE(tidex_test::entry_exists(source));
 }
 

@@ -1,5 +1,5 @@
 // A Desktop folder that is missing, or is something else than a folder, is
-// no Desktop: every Desktop command fails with the fixed text before doing
+// no Desktop: every Desktop command fails as such before doing
 // anything, while undo still works on its recorded paths.
 #include <gtest/gtest.h>
 
@@ -22,10 +22,12 @@ using tidex_test::FaultyPlatform;
 using tidex_test::TempHome;
 namespace fs = std::filesystem;
 
-// Every command that works on the Desktop, as its error text or "ok".
+// Every command that works on the Desktop, as its error's kind or "ok".
 std::vector<std::string> run_desktop_commands(platform::Platform& os, state::AppState& state) {
   const std::vector<CategoryRule> rules = {{"Web", {"html"}}};
-  const auto text = [](const auto& result) { return result ? std::string("ok") : result.error(); };
+  const auto text = [](const auto& result) {
+    return result ? std::string("ok") : std::string(kind_name(result.error().kind));
+  };
   return {
       text(get_organization_preview(os, "◇", {})),
       text(organize_files(os, state, "◇", {})),
@@ -75,8 +77,7 @@ TEST(NoDesktop, AMissingFolderOrAFileInItsPlace) {
     state::AppState state;
     c.build(home);
     const auto before = tidex_test::snapshot(home.home());
-    EXPECT_EQ(run_desktop_commands(os, state),
-              std::vector<std::string>(7, "デスクトップディレクトリが見つかりません"));
+    EXPECT_EQ(run_desktop_commands(os, state), std::vector<std::string>(7, "no-desktop"));
     EXPECT_EQ(tidex_test::snapshot(home.home()), before);
   }
 }
@@ -102,8 +103,7 @@ TEST(NoDesktop, UndoWorksWithoutADesktop) {
   home.file("a.txt", "A");
   ASSERT_EQ(*organize_files(os, state, "◇", {}), 1u);
   home.point_desktop_at("gone");
-  ASSERT_EQ(get_organization_preview(os, "◇", {}).error(),
-            "デスクトップディレクトリが見つかりません");
+  ASSERT_EQ(get_organization_preview(os, "◇", {}).error().kind, CommandError::Kind::kNoDesktop);
 
   EXPECT_EQ(*undo_last_operation(os, state), 1u);
   EXPECT_EQ(tidex_test::read_file(home.desktop() / "a.txt"), "A");

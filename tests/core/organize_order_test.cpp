@@ -11,6 +11,7 @@
 #include "core/commands/desktop.hpp"
 #include "core/commands/organize/organize.hpp"
 #include "platform/memory_platform.hpp"
+#include "test_support.hpp"
 
 namespace tidex_lib::commands {
 namespace {
@@ -57,7 +58,8 @@ TEST(OrganizeInListingOrder, AFileStandingWhereAFolderShouldBe) {
       EXPECT_EQ(state.history.size(), 1u);
     } else {
       ASSERT_FALSE(moved);
-      EXPECT_EQ(moved.error(), error_text(platform::OsError(ENOTDIR)));
+      EXPECT_EQ(moved.error(), (tidex_test::Failure{CommandError::Kind::kNotFound, ENOTDIR,
+                                                    desktop / "a.pdf", desktop / "◇PDF/a.pdf"}));
       EXPECT_EQ(state.history.size(), 0u);
     }
     EXPECT_EQ(os.snapshot(desktop), c.after);

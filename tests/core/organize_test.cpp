@@ -12,12 +12,15 @@ namespace tidex_lib::commands {
 namespace {
 
 using tidex_test::entry_exists;
+using tidex_test::failed;
+using tidex_test::Failure;
 using tidex_test::FaultyPlatform;
 using tidex_test::names_in;
 using tidex_test::read_file;
 using tidex_test::TempHome;
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+using Kind = CommandError::Kind;
 
 std::map<std::string, std::string> preview_map(const std::vector<OrganizationPreviewItem>& items) {
   std::map<std::string, std::string> map;
@@ -83,7 +86,7 @@ TEST_F(Organize, MovesFilesAndRecordsOneBatch) {
   EXPECT_EQ(read_file(home.desktop() / "b.PDF"), "B");
   // The extension folders stay, emptied.
   EXPECT_TRUE(names_in(home.at("◇PDF")).empty());
-  EXPECT_EQ(undo_last_operation(os, state).error(), "元に戻す履歴がありません。");
+  EXPECT_EQ(undo_last_operation(os, state).error(), Failure{Kind::kNothingToUndo});
 }
 
 TEST_F(Organize, CollisionsGetTheLowerCasedExtensionAfterTheMilliseconds) {
@@ -216,7 +219,8 @@ TEST_F(Organize, AFileStandingWhereAFolderShouldBeFailsTheMove) {
   home.file("a.pdf", "pdf");
   auto moved = organize_files(os, state, "◇", {tidex_test::text_of(file)});
   ASSERT_FALSE(moved);
-  EXPECT_EQ(moved.error(), tidex_test::kNotAFolder.text);
+  EXPECT_EQ(moved.error(), (Failure{Kind::kNotFound, tidex_test::kNotAFolder.code, home.at("a.pdf"),
+                                    home.at("◇PDF/a.pdf")}));
   EXPECT_EQ(read_file(home.at("◇PDF")), "I am a file");
   EXPECT_EQ(read_file(home.at("a.pdf")), "pdf");
   EXPECT_EQ(state.history.size(), 0u);
@@ -259,7 +263,8 @@ TEST_F(Organize, FailingPartWayRecordsNothing) {
     home.file(name);
   }
   os.fail_rename(os.renames() + 3, tidex_test::kAccessDenied.code);
-  EXPECT_EQ(organize_files(os, state, "◇", {}).error(), tidex_test::kAccessDenied.text);
+  EXPECT_EQ(organize_files(os, state, "◇", {}).error(),
+            failed(Kind::kPermissionDenied, tidex_test::kAccessDenied));
   EXPECT_EQ(names_in(home.at("◇PDF")).size(), 2u);
   EXPECT_EQ(state.history.size(), 1u);
 
@@ -275,19 +280,19 @@ TEST_F(Organize, ListingAndFolderFailures) {
   }
   FaultyPlatform nowhere;
   nowhere.hide_desktop();
-  EXPECT_EQ(organize_files(nowhere, state, "◇", {}).error(),
-            "デスクトップディレクトリが見つかりません");
-  EXPECT_EQ(get_organization_preview(nowhere, "◇", {}).error(),
-            "デスクトップディレクトリが見つかりません");
+  EXPECT_EQ(organize_files(nowhere, state, "◇", {}).error(), Failure{Kind::kNoDesktop});
+  EXPECT_EQ(get_organization_preview(nowhere, "◇", {}).error(), Failure{Kind::kNoDesktop});
 
   FaultyPlatform full_disk;
   full_disk.fail_create(home.at("◇TXT"), tidex_test::kNoSpace.code);
-  EXPECT_EQ(organize_files(full_disk, state, "◇", {}).error(), tidex_test::kNoSpace.text);
+  EXPECT_EQ(organize_files(full_disk, state, "◇", {}).error(),
+            failed(Kind::kNoSpace, tidex_test::kNoSpace, home.at("◇TXT")));
   EXPECT_EQ(names_in(home.desktop()).size(), 3u);
 
   os.fail_listing(home.desktop(), 2, tidex_test::kIoError.code);
-  EXPECT_EQ(get_organization_preview(os, "◇", {}).error(), tidex_test::kIoError.text);
-  EXPECT_EQ(organize_files(os, state, "◇", {}).error(), tidex_test::kIoError.text);
+  const Failure broken_listing = failed(Kind::kSystem, tidex_test::kIoError, home.desktop());
+  EXPECT_EQ(get_organization_preview(os, "◇", {}).error(), broken_listing);
+  EXPECT_EQ(organize_files(os, state, "◇", {}).error(), broken_listing);
   EXPECT_EQ(names_in(home.at("◇TXT")).size(), 2u);  // moved before the failure stay
   EXPECT_EQ(state.history.size(), 0u);
 }

@@ -13,8 +13,10 @@
 namespace tidex_lib::commands {
 namespace {
 
+using tidex_test::Failure;
 using tidex_test::FaultyPlatform;
 using tidex_test::TempHome;
+using Kind = CommandError::Kind;
 namespace fs = std::filesystem;
 
 TEST(RecycleBinOutput, ParsesOnlyPlainUnsignedNumbers) {
@@ -52,7 +54,7 @@ TEST(RecycleBin, AnswersWhatThePlatformReports) {
   struct Case {
     std::string what;
     platform::OsResult<platform::EmptiedTrash> report;
-    Result<std::uint64_t> answer;
+    std::expected<std::uint64_t, Failure> answer;
   };
   const std::vector<Case> cases = {
       {"bytes measured", platform::EmptiedTrash{1234, "99"}, 1234u},
@@ -62,16 +64,22 @@ TEST(RecycleBin, AnswersWhatThePlatformReports) {
       {"no helper program",
        std::unexpected(
            platform::OsError(tidex_test::kNotFound.code, platform::ErrorKind::kProgramNotFound)),
-       std::unexpected(std::string("program not found"))},
+       std::unexpected(Failure{Kind::kProgramNotFound, tidex_test::kNotFound.code})},
       {"a helper that cannot start",
        std::unexpected(platform::OsError(tidex_test::kAccessDenied.code)),
-       std::unexpected(tidex_test::kAccessDenied.text)},
+       std::unexpected(tidex_test::failed(Kind::kPermissionDenied, tidex_test::kAccessDenied))},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     FaultyPlatform os;
     os.answer_empty_trash(c.report);
-    EXPECT_EQ(empty_recycle_bin(os), c.answer);
+    const Result<std::uint64_t> answer = empty_recycle_bin(os);
+    ASSERT_EQ(answer.has_value(), c.answer.has_value());
+    if (answer) {
+      EXPECT_EQ(*answer, *c.answer);
+    } else {
+      EXPECT_EQ(answer.error(), c.answer.error());
+    }
   }
 }
 
@@ -113,7 +121,9 @@ TEST_F(PowerShellRecycleBin, ReadsTheNumberPowerShellPrints) {
 TEST_F(PowerShellRecycleBin, WithoutPowerShellOnThePathTheProgramIsNotFound) {
   TempHome home;
   tidex_windows_test::ScopedEnvironment path(L"PATH", home.home().wstring());
-  EXPECT_EQ(empty_recycle_bin(os).error(), "program not found");
+  const Result<std::uint64_t> emptied = empty_recycle_bin(os);
+  ASSERT_FALSE(emptied);
+  EXPECT_EQ(emptied.error().kind, Kind::kProgramNotFound);
 }
 #endif
 

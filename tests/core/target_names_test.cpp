@@ -96,8 +96,9 @@ TEST(TargetNames, ANameReachingOutsideTheDesktopFailsBeforeAnythingMoves) {
     c.build(home);
     const auto before = tidex_test::snapshot(home.home());
     auto result = c.run(os, state, home);
-    EXPECT_EQ(result ? "moved " + std::to_string(*result) : result.error(),
-              tidex_test::kInvalidName.text);
+    ASSERT_FALSE(result) << "moved " << *result;
+    EXPECT_EQ(result.error(), (tidex_test::Failure{CommandError::Kind::kInvalidName,
+                                                   tidex_test::kInvalidName.code}));
     // Nothing moved, no folder appeared anywhere in HOME, nothing recorded.
     EXPECT_EQ(tidex_test::snapshot(home.home()), before);
     EXPECT_EQ(state.history.size(), 0u);

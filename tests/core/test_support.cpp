@@ -29,6 +29,33 @@ class FailingListing : public Listing {
 
 }  // namespace
 
+bool operator==(const tidex_lib::CommandError& error, const Failure& expected) {
+  const std::optional<int> code =
+      error.os ? std::optional<int>(error.os->code) : std::optional<int>();
+  return error.kind == expected.kind && code == expected.code &&
+         (!expected.path || error.path == *expected.path) &&
+         (!expected.destination || error.destination == *expected.destination);
+}
+
+std::ostream& operator<<(std::ostream& out, const Failure& expected) {
+  out << tidex_lib::kind_name(expected.kind);
+  if (expected.code) {
+    out << " (os error " << *expected.code << ")";
+  }
+  if (expected.path) {
+    out << " " << text_of(*expected.path);
+  }
+  if (expected.destination) {
+    out << " -> " << text_of(*expected.destination);
+  }
+  return out;
+}
+
+Failure failed(tidex_lib::CommandError::Kind kind, const Fault& fault,
+               std::optional<fs::path> path) {
+  return Failure{kind, fault.code, std::move(path)};
+}
+
 std::string text_of(const fs::path& path) {
   return tidex_lib::commands::path_text(path);
 }
@@ -104,3 +131,25 @@ OsResult<tidex_lib::platform::EmptiedTrash> FaultyPlatform::empty_trash() {
 }
 
 }  // namespace tidex_test
+
+namespace tidex_lib {
+
+std::ostream& operator<<(std::ostream& out, const CommandError& error) {
+  out << kind_name(error.kind);
+  if (error.os) {
+    out << " (os error " << error.os->code << ")";
+  }
+  if (!error.path.empty()) {
+    out << " " << tidex_test::text_of(error.path);
+  }
+  if (!error.destination.empty()) {
+    out << " -> " << tidex_test::text_of(error.destination);
+  }
+  if (error.argument) {
+    out << " `" << error.argument->key << "` of `" << error.argument->command
+        << "`: " << error.argument->reason;
+  }
+  return out;
+}
+
+}  // namespace tidex_lib

@@ -5,16 +5,26 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "core/command_error.hpp"
 #include "platform/platform.hpp"
 #ifdef _WIN32
 #include "platform/windows/windows_platform.hpp"
 #else
 #include "platform/linux/linux_platform.hpp"
 #endif
+
+namespace tidex_lib {
+
+// A command's failure in the tests' messages: its kind's name, the system's
+// code and the paths, such as "no-space (os error 28) /d/a.txt -> /d/TXT/a.txt".
+std::ostream& operator<<(std::ostream& out, const CommandError& error);
+
+}  // namespace tidex_lib
 
 // What the core's tests share on both builds. Where a platform differs by
 // design (error codes and texts, what its file system can hold), the
@@ -30,11 +40,28 @@ using SystemPlatform = tidex_lib::platform::WindowsPlatform;
 using SystemPlatform = tidex_lib::platform::LinuxPlatform;
 #endif
 
-// A system error: its code and the text the commands make of it.
+// A system error: its code and the text the user reads of it.
 struct Fault {
   int code;
   std::string text;
 };
+
+// What a test expects of a command's failure: its kind and the system's code
+// (nothing when no system call failed) always; its path and destination when
+// given.
+struct Failure {
+  tidex_lib::CommandError::Kind kind;
+  std::optional<int> code = std::nullopt;
+  std::optional<fs::path> path = std::nullopt;
+  std::optional<fs::path> destination = std::nullopt;
+};
+bool operator==(const tidex_lib::CommandError& error, const Failure& expected);
+std::ostream& operator<<(std::ostream& out, const Failure& expected);
+
+// The failure of a system call with `fault`'s code, of `kind`, on `path`
+// when given.
+Failure failed(tidex_lib::CommandError::Kind kind, const Fault& fault,
+               std::optional<fs::path> path = std::nullopt);
 
 // Errors that tests inject through FaultyPlatform.
 extern const Fault kAccessDenied;  // EACCES; ERROR_ACCESS_DENIED

@@ -228,11 +228,5 @@ TEST(FolderEntry, PathTextIsTheJoinedPathsText) {
   }
 }
 
-TEST(ErrorText, SystemMessageAndCode) {
-  for (const tidex_test::Fault* fault : {&tidex_test::kFileExists, &tidex_test::kNotFound}) {
-    EXPECT_EQ(error_text(platform::OsError(fault->code)), fault->text);
-  }
-}
-
 }  // namespace
 }  // namespace tidex_lib::commands

@@ -12,6 +12,7 @@ namespace tidex_lib::commands {
 namespace {
 
 using tidex_test::entry_exists;
+using tidex_test::failed;
 using tidex_test::FaultyPlatform;
 using tidex_test::names_in;
 using tidex_test::read_file;
@@ -19,6 +20,7 @@ using tidex_test::set_modified;
 using tidex_test::TempHome;
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+using Kind = CommandError::Kind;
 
 TEST(DateTag, TwoDigitsEach) {
   struct Case {
@@ -101,18 +103,21 @@ TEST_F(Today, ACollisionKeepsTheExtensionAsWritten) {
 TEST_F(Today, FailuresBeforeAnyMove) {
   home.file("a.txt");
   // A folder name holding a separator is no single name on the Desktop.
+  const std::string refused = today_folder(os, "▶", "no/such");
   EXPECT_EQ(organize_today_files(os, state, "▶", "no/such", {}).error(),
-            tidex_test::kInvalidName.text);
+            failed(Kind::kInvalidName, tidex_test::kInvalidName, tidex_test::name_path(refused)));
   EXPECT_TRUE(tidex_test::entry_exists(home.desktop() / "a.txt"));
   // A folder that cannot be created.
   FaultyPlatform full;
   full.fail_create(home.at(today_folder(os, "▶", "z")), tidex_test::kNoSpace.code);
-  EXPECT_EQ(organize_today_files(full, state, "▶", "z", {}).error(), tidex_test::kNoSpace.text);
+  EXPECT_EQ(organize_today_files(full, state, "▶", "z", {}).error(),
+            failed(Kind::kNoSpace, tidex_test::kNoSpace, home.at(today_folder(os, "▶", "z"))));
   EXPECT_TRUE(tidex_test::entry_exists(home.desktop() / "a.txt"));
 
   FaultyPlatform failing;
   failing.fail_listing(home.desktop(), 0, tidex_test::kIoError.code);
-  EXPECT_EQ(organize_today_files(failing, state, "▶", "x", {}).error(), tidex_test::kIoError.text);
+  EXPECT_EQ(organize_today_files(failing, state, "▶", "x", {}).error(),
+            failed(Kind::kSystem, tidex_test::kIoError, home.desktop()));
   EXPECT_FALSE(tidex_test::entry_exists(home.at(today_folder(os, "▶", "x"))));
 
   FaultyPlatform breaking;
@@ -121,7 +126,7 @@ TEST_F(Today, FailuresBeforeAnyMove) {
   }
   breaking.fail_rename(2, tidex_test::kCrossDevice.code);
   EXPECT_EQ(organize_today_files(breaking, state, "▶", "y", {}).error(),
-            tidex_test::kCrossDevice.text);
+            failed(Kind::kSystem, tidex_test::kCrossDevice));
   EXPECT_EQ(names_in(home.at(today_folder(os, "▶", "y"))).size(), 1u);
   EXPECT_EQ(state.history.size(), 0u);
 }

@@ -12,11 +12,14 @@ namespace tidex_lib::commands {
 namespace {
 
 using tidex_test::entry_exists;
+using tidex_test::failed;
+using tidex_test::Failure;
 using tidex_test::FaultyPlatform;
 using tidex_test::names_in;
 using tidex_test::read_file;
 using tidex_test::TempHome;
 namespace fs = std::filesystem;
+using Kind = CommandError::Kind;
 
 class Undo : public ::testing::Test {
  protected:
@@ -26,7 +29,7 @@ class Undo : public ::testing::Test {
 };
 
 TEST_F(Undo, WalksBackNewestFirst) {
-  EXPECT_EQ(undo_last_operation(os, state).error(), "元に戻す履歴がありません。");
+  EXPECT_EQ(undo_last_operation(os, state).error(), Failure{Kind::kNothingToUndo});
   home.file("first.txt");
   ASSERT_EQ(*organize_files(os, state, "◇", {}), 1u);
   home.file("second.pdf");
@@ -38,7 +41,7 @@ TEST_F(Undo, WalksBackNewestFirst) {
   EXPECT_FALSE(tidex_test::entry_exists(home.desktop() / "first.txt"));
   EXPECT_EQ(*undo_last_operation(os, state), 1u);
   EXPECT_TRUE(tidex_test::entry_exists(home.desktop() / "first.txt"));
-  EXPECT_EQ(undo_last_operation(os, state).error(), "元に戻す履歴がありません。");
+  EXPECT_EQ(undo_last_operation(os, state).error(), Failure{Kind::kNothingToUndo});
 }
 
 TEST_F(Undo, PassesOverEntriesThatAreGone) {
@@ -70,11 +73,12 @@ TEST_F(Undo, ATakenFormerPlaceEndsTheUndoAndLosesTheRest) {
   home.file("b.txt", "new on the desktop");
   auto undone = undo_last_operation(os, state);
   ASSERT_FALSE(undone);
-  EXPECT_EQ(undone.error(), tidex_test::kFileExists.text);
+  EXPECT_EQ(undone.error(), (Failure{Kind::kAlreadyExists, tidex_test::kFileExists.code,
+                                     home.at("◇TXT/b.txt"), home.desktop() / "b.txt"}));
   EXPECT_EQ(read_file(home.desktop() / "b.txt"), "new on the desktop");
   EXPECT_EQ(read_file(home.at("◇TXT/b.txt")), "moved");
   // The batch is gone from the history.
-  EXPECT_EQ(undo_last_operation(os, state).error(), "元に戻す履歴がありません。");
+  EXPECT_EQ(undo_last_operation(os, state).error(), Failure{Kind::kNothingToUndo});
 }
 
 TEST_F(Undo, RecreatesAMissingParentFolder) {
@@ -86,18 +90,20 @@ TEST_F(Undo, RecreatesAMissingParentFolder) {
 
   state.history.append({{home.home() / "blocked" / "b.txt", home.file("◇TXT/b.txt")}});
   os.fail_create(home.home() / "blocked", tidex_test::kAccessDenied.code);
-  EXPECT_EQ(undo_last_operation(os, state).error(), tidex_test::kAccessDenied.text);
+  EXPECT_EQ(undo_last_operation(os, state).error(),
+            failed(Kind::kPermissionDenied, tidex_test::kAccessDenied, home.home() / "blocked"));
 }
 
 TEST_F(Undo, AFailedMoveBackIsNotTriedAgain) {
   // The second rename of the undo fails once; the undo ends there with its
-  // text, and that entry and the last stay where the batch put them.
+  // error, and that entry and the last stay where the batch put them.
   for (const char* name : {"a.txt", "b.txt", "c.txt"}) {
     home.file(name, name);
   }
   ASSERT_EQ(*organize_files(os, state, "◇", {}), 3u);
   os.fail_rename(os.renames() + 2, tidex_test::kCrossDevice.code);
-  EXPECT_EQ(undo_last_operation(os, state).error(), tidex_test::kCrossDevice.text);
+  EXPECT_EQ(undo_last_operation(os, state).error(),
+            failed(Kind::kSystem, tidex_test::kCrossDevice));
   EXPECT_EQ(names_in(home.desktop()).size(), 2u);  // the first one back, and ◇TXT
   EXPECT_EQ(names_in(home.at("◇TXT")).size(), 2u);
 }

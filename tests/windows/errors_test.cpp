@@ -38,8 +38,12 @@ TEST(ErrorKinds, AreTheLayersOwn) {
     ErrorKind kind;
   };
   const std::vector<Case> cases = {
-      {183, ErrorKind::kAlreadyExists}, {80, ErrorKind::kAlreadyExists}, {2, ErrorKind::kNotFound},
-      {3, ErrorKind::kNotFound},        {17, ErrorKind::kOther},         {5, ErrorKind::kOther},
+      {183, ErrorKind::kAlreadyExists},  {80, ErrorKind::kAlreadyExists},
+      {2, ErrorKind::kNotFound},         {3, ErrorKind::kNotFound},
+      {5, ErrorKind::kPermissionDenied}, {112, ErrorKind::kNoSpace},
+      {39, ErrorKind::kNoSpace},         {17, ErrorKind::kOther},
+      {28, ErrorKind::kOther},  // errno's ENOSPC means nothing here
+      {123, ErrorKind::kOther},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(OsError(c.code).kind, c.kind) << c.code;

@@ -14,18 +14,10 @@ constexpr auto kSuffixRetryWait = std::chrono::microseconds(250);
 
 }  // namespace
 
-std::string error_text(const platform::OsError& error) {
-  std::string text = platform::error_message(error);
-  text += " (os error ";
-  text += std::to_string(error.code);
-  text += ')';
-  return text;
-}
-
 Result<std::filesystem::path> locate_desktop(platform::Platform& os) {
   auto desktop = os.desktop_path();
   if (!desktop) {
-    return std::unexpected(std::string(kNoDesktopText));
+    return std::unexpected(CommandError::of(CommandError::Kind::kNoDesktop));
   }
   return std::move(*desktop);
 }
@@ -98,8 +90,11 @@ platform::EntryKind entry_kind(platform::Platform& os, const std::filesystem::pa
 }
 
 Result<void> check_target_name(platform::Platform& os, std::string_view name) {
-  if (auto checked = os.check_entry_name(native_name(name)); !checked) {
-    return std::unexpected(error_text(checked.error()));
+  const NativeName native = native_name(name);
+  if (auto checked = os.check_entry_name(native); !checked) {
+    CommandError refused = CommandError::system(checked.error(), std::filesystem::path(native));
+    refused.kind = CommandError::Kind::kInvalidName;
+    return std::unexpected(std::move(refused));
   }
   return {};
 }
@@ -116,7 +111,7 @@ Result<const std::filesystem::path*> TargetFolders::prepare(const std::string& n
   if (!os_.attributes(target)) {
     if (auto created = os_.create_folder(target);
         !created && created.error().kind != platform::ErrorKind::kAlreadyExists) {
-      return std::unexpected(error_text(created.error()));
+      return std::unexpected(CommandError::system(created.error(), target));
     }
   }
   return &ready_.emplace(name, std::move(target)).first->second;
@@ -126,7 +121,7 @@ Result<std::filesystem::path> move_into(platform::Platform& os, const std::files
                                         const std::filesystem::path& folder, NativeNameView name,
                                         NativeNameView stem, NativeNameView extension) {
   if (name.empty()) {
-    return std::unexpected(std::string(kInvalidFileNameText));
+    return std::unexpected(CommandError::of(CommandError::Kind::kInvalidName, from));
   }
   std::filesystem::path destination = folder / NativeName(name);
   auto moved = os.rename_no_replace(from, destination);
@@ -145,7 +140,7 @@ Result<std::filesystem::path> move_into(platform::Platform& os, const std::files
   for (int attempt = 0; !moved && taken(moved.error()) && attempt < kMaxSuffixAttempts; ++attempt) {
     const auto since_epoch = os.now().time_since_epoch();
     if (since_epoch.count() < 0) {
-      return std::unexpected(std::string(kClockBeforeEpochText));
+      return std::unexpected(CommandError::of(CommandError::Kind::kClockBeforeEpoch, from));
     }
     const long long millis =
         std::chrono::duration_cast<std::chrono::milliseconds>(since_epoch).count();
@@ -171,7 +166,7 @@ Result<std::filesystem::path> move_into(platform::Platform& os, const std::files
     moved = os.rename_no_replace(from, destination);
   }
   if (!moved) {
-    return std::unexpected(error_text(moved.error()));
+    return std::unexpected(CommandError::system(moved.error(), from, destination));
   }
   return destination;
 }

@@ -10,32 +10,24 @@
 #include <utility>
 #include <vector>
 
+#include "core/command_error.hpp"
 #include "platform/names.hpp"
 #include "platform/platform.hpp"
 
 // The Desktop steps that every file command shares: locating the Desktop,
 // listing it, the file and folder tests, the exclusion test, the extension
-// rule, collision-free moves and the texts of failures.
+// rule and collision-free moves.
 namespace tidex_lib::commands {
 
+// A command's value, or why it failed.
 template <class T>
-using Result = std::expected<T, std::string>;
-
-inline constexpr std::string_view kNoDesktopText = "デスクトップディレクトリが見つかりません";
-inline constexpr std::string_view kInvalidFileNameText = "無効なファイル名";
-inline constexpr std::string_view kClockBeforeEpochText =
-    "second time provided was later than self";
+using Result = std::expected<T, CommandError>;
 
 // Receives the two fields of one preview item, in the order the reply
 // writes them; the views are valid during the call only.
 using PreviewSink = std::function<void(std::string_view, std::string_view)>;
 
-// The system's message for a failed call, in the user's language, followed
-// by " (os error N)" with the system's code, such as "File exists (os error
-// 17)" here.
-std::string error_text(const platform::OsError& error);
-
-// The Desktop folder, or the failure "デスクトップディレクトリが見つかりません".
+// The Desktop folder, or a failure of kind kNoDesktop.
 Result<std::filesystem::path> locate_desktop(platform::Platform& os);
 
 // True when `excluded` excludes the entry whose path text is `entry_text`:
@@ -86,15 +78,16 @@ bool is_candidate(const FolderEntry& entry, platform::EntryKind kind,
 
 // Lists `folder` one level deep and calls `visit(FolderEntry&)` for each
 // entry in the order the system delivers them. `visit` returns Result<void>;
-// the first failure, of the listing or of `visit`, ends the walk and is
-// returned.
+// the first failure, of the listing (with `folder` as its path) or of
+// `visit`, ends the walk and is returned.
 template <class Visit>
 Result<void> for_each_entry(platform::Platform& os, const std::filesystem::path& folder,
                             Visit&& visit);
 
 // Succeeds when the text `name` can be a target folder: one name directly in
 // the folder it is joined to (not ".", "..", nor holding a separator or
-// NUL). Fails with the text of the system's invalid-argument error.
+// NUL). Fails with kind kInvalidName, the refused name as its path and the
+// system's invalid-argument error.
 Result<void> check_target_name(platform::Platform& os, std::string_view name);
 
 // Creates single target folders on demand during one run. A target that
@@ -107,7 +100,7 @@ class TargetFolders {
 
   // The path of target `name` (text) below the parent, created when
   // missing; it stays valid for the life of this object. Fails with the name
-  // check's or the creation's error text.
+  // check's or the creation's error.
   Result<const std::filesystem::path*> prepare(const std::string& name);
 
  private:
@@ -122,7 +115,9 @@ class TargetFolders {
 // the stem cut at a character boundary when that would pass the folder's
 // name limit; when that is taken too, the next free millisecond's name (a
 // bounded wait through the platform). All three are native names.
-// Returns the destination used, or the failure's text.
+// Returns the destination used. Fails with kInvalidName for an empty `name`,
+// kClockBeforeEpoch when a suffix is needed before 1970, else with the
+// rename's error (`from` and the destination last tried as its paths).
 Result<std::filesystem::path> move_into(platform::Platform& os, const std::filesystem::path& from,
                                         const std::filesystem::path& folder, NativeNameView name,
                                         NativeNameView stem, NativeNameView extension);
@@ -137,12 +132,12 @@ Result<void> for_each_entry(platform::Platform& os, const std::filesystem::path&
                             Visit&& visit) {
   auto listing = os.list(folder);
   if (!listing) {
-    return std::unexpected(error_text(listing.error()));
+    return std::unexpected(CommandError::system(listing.error(), folder));
   }
   while (true) {
     auto next = (*listing)->next();
     if (!next) {
-      return std::unexpected(error_text(next.error()));
+      return std::unexpected(CommandError::system(next.error(), folder));
     }
     if (!next->has_value()) {
       return {};

@@ -9,11 +9,11 @@ namespace {
 Result<bool> is_empty_folder(platform::Platform& os, const std::filesystem::path& folder) {
   auto listing = os.list(folder);
   if (!listing) {
-    return std::unexpected(error_text(listing.error()));
+    return std::unexpected(CommandError::system(listing.error(), folder));
   }
   auto first = (*listing)->next();
   if (!first) {
-    return std::unexpected(error_text(first.error()));
+    return std::unexpected(CommandError::system(first.error(), folder));
   }
   return !first->has_value();
 }
@@ -44,7 +44,7 @@ Result<std::uint64_t> delete_new_folders(platform::Platform& os,
       return {};
     }
     if (auto removed = os.remove_folder(path); !removed) {
-      return std::unexpected(error_text(removed.error()));
+      return std::unexpected(CommandError::system(removed.error(), path));
     }
     ++count;
     return {};

@@ -15,7 +15,7 @@ inline constexpr std::string_view kNewFolderName = "新しいフォルダー";
 
 // Removes, permanently, each empty Desktop folder (not excluded) whose name
 // contains "新しいフォルダー". A folder that holds anything is left alone. A
-// removal that fails ends the run with its text. Returns the number removed.
+// removal that fails ends the run with its error. Returns the number removed.
 Result<std::uint64_t> delete_new_folders(platform::Platform& os,
                                          const std::vector<std::string>& excluded);
 

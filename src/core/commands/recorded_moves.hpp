@@ -23,7 +23,7 @@ class RecordedMoves {
 
   // Moves the entry at `from`, named `name`, into target `folder_name`; a
   // taken name gets `stem` + "_" + milliseconds (+ "." + `extension`). Fails
-  // with the text of the folder's creation or of the move.
+  // with the error of the folder's creation or of the move.
   // `name`, `stem` and `extension` are native names; `folder_name` is text.
   Result<void> move(std::filesystem::path from, NativeNameView name, const std::string& folder_name,
                     NativeNameView stem, NativeNameView extension);

@@ -37,10 +37,7 @@ std::string trim_white_space(std::string_view text) {
 Result<std::uint64_t> empty_recycle_bin(platform::Platform& os) {
   auto emptied = os.empty_trash();
   if (!emptied) {
-    if (emptied.error().kind == platform::ErrorKind::kProgramNotFound) {
-      return std::unexpected(std::string(kProgramNotFoundText));
-    }
-    return std::unexpected(error_text(emptied.error()));
+    return std::unexpected(CommandError::system(emptied.error()));
   }
   if (emptied->bytes) {
     return *emptied->bytes;

@@ -8,12 +8,10 @@
 
 namespace tidex_lib::commands {
 
-inline constexpr std::string_view kProgramNotFoundText = "program not found";
-
 // Empties the user's trash and returns the bytes it held just before: as
 // the platform measured them, or as its helper program printed them (read by
-// `parse_recycle_bin_output`). Fails with "program not found" when the
-// helper program is not found, else with the failure's error text.
+// `parse_recycle_bin_output`). Fails with kind kProgramNotFound when the
+// helper program is not found, else with the system's error.
 Result<std::uint64_t> empty_recycle_bin(platform::Platform& os);
 
 // Reads the byte count that a trash-emptying helper program printed: the

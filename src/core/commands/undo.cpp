@@ -8,7 +8,7 @@ Result<std::uint64_t> undo_last_operation(platform::Platform& os, state::AppStat
   const auto held = state.history.lock();
   std::optional<state::MoveBatch> batch = state.history.take_newest(held);
   if (!batch) {
-    return std::unexpected(std::string(kNothingToUndoText));
+    return std::unexpected(CommandError::of(CommandError::Kind::kNothingToUndo));
   }
   std::uint64_t count = 0;
   for (const state::MoveRecord& record : *batch) {
@@ -28,12 +28,13 @@ Result<std::uint64_t> undo_last_operation(platform::Platform& os, state::AppStat
     const std::filesystem::path parent = record.former_path.parent_path();
     if (!parent.empty() && !os.attributes(parent)) {
       if (auto created = os.create_folders(parent); !created) {
-        return std::unexpected(error_text(created.error()));
+        return std::unexpected(CommandError::system(created.error(), parent));
       }
       moved = os.rename_no_replace(record.new_path, record.former_path);
     }
     if (!moved) {
-      return std::unexpected(error_text(moved.error()));
+      return std::unexpected(
+          CommandError::system(moved.error(), record.new_path, record.former_path));
     }
     ++count;
   }

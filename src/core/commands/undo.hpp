@@ -8,14 +8,13 @@
 
 namespace tidex_lib::commands {
 
-inline constexpr std::string_view kNothingToUndoText = "元に戻す履歴がありません。";
-
 // Takes the newest batch off the history and moves its entries back, first
 // move first, holding the history's lock throughout. A record whose entry is
 // gone is passed over; a missing parent of the former place is created. A
-// failed move ends the undo with its text, and the rest of the batch is lost
-// (the batch left the history when the undo began). Returns the number moved
-// back; fails with "元に戻す履歴がありません。" when the history is empty.
+// failed move ends the undo with its error (the entry's place and its former
+// place as paths), and the rest of the batch is lost (the batch left the
+// history when the undo began). Returns the number moved back; fails with
+// kind kNothingToUndo when the history is empty.
 Result<std::uint64_t> undo_last_operation(platform::Platform& os, state::AppState& state);
 
 }  // namespace tidex_lib::commands

@@ -11,7 +11,14 @@ ErrorKind error_kind(int code) {
     case EEXIST:
       return ErrorKind::kAlreadyExists;
     case ENOENT:
+    case ENOTDIR:  // a file stands where a folder on the way should be
       return ErrorKind::kNotFound;
+    case EACCES:
+    case EPERM:
+      return ErrorKind::kPermissionDenied;
+    case ENOSPC:
+    case EDQUOT:
+      return ErrorKind::kNoSpace;
     default:
       return ErrorKind::kOther;
   }

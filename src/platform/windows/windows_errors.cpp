@@ -24,6 +24,15 @@ ErrorKind error_kind(int code) {
   if (is_not_found(system_code)) {
     return ErrorKind::kNotFound;
   }
+  switch (system_code) {
+    case ERROR_ACCESS_DENIED:
+      return ErrorKind::kPermissionDenied;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+      return ErrorKind::kNoSpace;
+    default:
+      break;
+  }
   return ErrorKind::kOther;
 }
 

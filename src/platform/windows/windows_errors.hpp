@@ -6,7 +6,8 @@
 
 // What the Windows layer knows of a failed system call's error code (the
 // value of GetLastError). It also defines platform.hpp's `error_kind`
-// (already exists: 183 and 80; not found: 2 and 3) and `error_message`
+// (already exists: 183 and 80; not found: 2 and 3; permission denied: 5;
+// no space: 112 and 39) and `error_message`
 // (`system_message`).
 namespace tidex_lib::platform {
 

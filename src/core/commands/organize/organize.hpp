@@ -24,7 +24,7 @@ struct OrganizationPreviewItem {
 std::string extension_folder_name(const std::string& prefix, const std::string& lowered_extension);
 
 // The files that organising would move, in listing order, with their target
-// folders. Changes nothing. Fails with the Desktop's or the listing's text.
+// folders. Changes nothing. Fails with the Desktop's or the listing's error.
 Result<std::vector<OrganizationPreviewItem>> get_organization_preview(
     platform::Platform& os, const std::string& prefix, const std::vector<std::string>& excluded);
 

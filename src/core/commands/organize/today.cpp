@@ -48,7 +48,7 @@ Result<std::uint64_t> organize_today_files(platform::Platform& os, state::AppSta
     std::filesystem::path path = entry.path();
     auto attributes = os.attributes(path);
     if (!attributes) {
-      return std::unexpected(error_text(attributes.error()));
+      return std::unexpected(CommandError::system(attributes.error(), path));
     }
     if (attributes->modified >= start_of_today) {
       candidates.push_back({std::move(path), NativeName(entry.name)});

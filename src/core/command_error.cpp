@@ -1,0 +1,74 @@
+#include "core/command_error.hpp"
+
+#include <utility>
+
+namespace tidex_lib {
+
+CommandError CommandError::system(const platform::OsError& error, std::filesystem::path path,
+                                  std::filesystem::path destination) {
+  return CommandError{command_kind(error.kind), error, std::move(path), std::move(destination),
+                      std::nullopt};
+}
+
+CommandError CommandError::of(Kind kind, std::filesystem::path path) {
+  return CommandError{kind, std::nullopt, std::move(path), {}, std::nullopt};
+}
+
+CommandError CommandError::bad_argument(std::string_view command, std::string_view key,
+                                        std::string reason) {
+  return CommandError{Kind::kBadArguments,
+                      std::nullopt,
+                      {},
+                      {},
+                      BadArgument{std::string(command), std::string(key), std::move(reason)}};
+}
+
+CommandError::Kind command_kind(platform::ErrorKind kind) {
+  using platform::ErrorKind;
+  switch (kind) {
+    case ErrorKind::kAlreadyExists:
+      return CommandError::Kind::kAlreadyExists;
+    case ErrorKind::kNotFound:
+      return CommandError::Kind::kNotFound;
+    case ErrorKind::kPermissionDenied:
+      return CommandError::Kind::kPermissionDenied;
+    case ErrorKind::kNoSpace:
+      return CommandError::Kind::kNoSpace;
+    case ErrorKind::kProgramNotFound:
+      return CommandError::Kind::kProgramNotFound;
+    case ErrorKind::kOther:
+      break;
+  }
+  return CommandError::Kind::kSystem;
+}
+
+std::string_view kind_name(CommandError::Kind kind) {
+  using Kind = CommandError::Kind;
+  switch (kind) {
+    case Kind::kNoDesktop:
+      return "no-desktop";
+    case Kind::kNothingToUndo:
+      return "nothing-to-undo";
+    case Kind::kBadArguments:
+      return "bad-arguments";
+    case Kind::kInvalidName:
+      return "invalid-name";
+    case Kind::kNotFound:
+      return "not-found";
+    case Kind::kAlreadyExists:
+      return "exists";
+    case Kind::kPermissionDenied:
+      return "permission";
+    case Kind::kNoSpace:
+      return "no-space";
+    case Kind::kProgramNotFound:
+      return "program-not-found";
+    case Kind::kClockBeforeEpoch:
+      return "clock-before-epoch";
+    case Kind::kSystem:
+      break;
+  }
+  return "system";
+}
+
+}  // namespace tidex_lib

@@ -1,0 +1,54 @@
+#include "core/error_text.hpp"
+
+namespace tidex_lib {
+namespace {
+
+std::string system_error_text(const platform::OsError& error) {
+  std::string text = platform::error_message(error);
+  text += " (os error ";
+  text += std::to_string(error.code);
+  text += ')';
+  return text;
+}
+
+}  // namespace
+
+std::string error_text(const CommandError& error) {
+  using Kind = CommandError::Kind;
+  switch (error.kind) {
+    case Kind::kNoDesktop:
+      return "デスクトップディレクトリが見つかりません";
+    case Kind::kNothingToUndo:
+      return "元に戻す履歴がありません。";
+    case Kind::kProgramNotFound:
+      // The helper's absence is told as such, whatever code the search gave.
+      return "program not found";
+    case Kind::kClockBeforeEpoch:
+      return "second time provided was later than self";
+    case Kind::kBadArguments:
+      if (error.argument) {
+        return "invalid args `" + error.argument->key + "` for command `" +
+               error.argument->command + "`: " + error.argument->reason;
+      }
+      break;
+    case Kind::kInvalidName:
+      if (!error.os) {
+        return "無効なファイル名";
+      }
+      break;
+    case Kind::kNotFound:
+    case Kind::kAlreadyExists:
+    case Kind::kPermissionDenied:
+    case Kind::kNoSpace:
+    case Kind::kSystem:
+      break;
+  }
+  if (error.os) {
+    return system_error_text(*error.os);
+  }
+  // A kind that needs a system error but was made without one; not made by
+  // the commands, named rather than left blank.
+  return std::string(kind_name(error.kind));
+}
+
+}  // namespace tidex_lib

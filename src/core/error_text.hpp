@@ -1,0 +1,23 @@
+#pragma once
+
+#include <string>
+
+#include "core/command_error.hpp"
+
+namespace tidex_lib {
+
+// The text the user reads for `error`, the only place where a failure
+// becomes text. A failed system call reads as the system's message in the
+// user's language followed by " (os error N)" with its code, such as "File
+// exists (os error 17)" here or "File already exists. (os error 183)" on
+// Windows; the program's own failures read as:
+//   kNoDesktop         "デスクトップディレクトリが見つかりません"
+//   kNothingToUndo     "元に戻す履歴がありません。"
+//   kInvalidName       "無効なファイル名" (when no system call refused it)
+//   kProgramNotFound   "program not found"
+//   kClockBeforeEpoch  "second time provided was later than self"
+//   kBadArguments      "invalid args `{key}` for command `{command}`: {reason}"
+// Paths are not part of the text.
+std::string error_text(const CommandError& error);
+
+}  // namespace tidex_lib

@@ -1,0 +1,113 @@
+// The texts the user reads for each kind of failure, and the kinds that the
+// system's codes map to. Where the system's own message is part of the text,
+// the expectation comes from this platform's test support (glibc's messages
+// under LANG=C.UTF-8 here, wine's English ones on Windows).
+#include "core/error_text.hpp"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "test_support.hpp"
+
+namespace tidex_lib {
+namespace {
+
+namespace fs = std::filesystem;
+using Kind = CommandError::Kind;
+using platform::OsError;
+
+TEST(ErrorText, EachKindReadsAsBefore) {
+  struct Case {
+    std::string what;
+    CommandError error;
+    std::string text;
+  };
+  const fs::path desktop = tidex_test::name_path("Desktop");
+  const fs::path file = desktop / tidex_test::name_path("a.txt");
+  const fs::path moved = desktop / tidex_test::name_path("◇TXT/a.txt");
+  const std::vector<Case> cases = {
+      {"no Desktop", CommandError::of(Kind::kNoDesktop),
+       "デスクトップディレクトリが見つかりません"},
+      {"empty history", CommandError::of(Kind::kNothingToUndo), "元に戻す履歴がありません。"},
+      {"an argument of the wrong type",
+       CommandError::bad_argument("organize_files", "prefix",
+                                  "invalid type: null, expected a string"),
+       "invalid args `prefix` for command `organize_files`: invalid type: null, expected a "
+       "string"},
+      {"a missing argument",
+       CommandError::bad_argument("classify_folders", "rules",
+                                  "command classify_folders missing required key rules"),
+       "invalid args `rules` for command `classify_folders`: command classify_folders missing "
+       "required key rules"},
+      {"an empty name to move to", CommandError::of(Kind::kInvalidName, file), "無効なファイル名"},
+      {"a target name the system refuses",
+       [] {
+         CommandError refused = CommandError::system(OsError(tidex_test::kInvalidName.code),
+                                                     tidex_test::name_path("../escTXT"));
+         refused.kind = Kind::kInvalidName;
+         return refused;
+       }(),
+       tidex_test::kInvalidName.text},
+      {"a missing entry", CommandError::system(OsError(tidex_test::kNotFound.code), file, moved),
+       tidex_test::kNotFound.text},
+      {"a file on the way",
+       CommandError::system(OsError(tidex_test::kNotAFolder.code), file, moved),
+       tidex_test::kNotAFolder.text},
+      {"a taken name", CommandError::system(OsError(tidex_test::kFileExists.code), moved, file),
+       tidex_test::kFileExists.text},
+      {"refused access", CommandError::system(OsError(tidex_test::kAccessDenied.code), desktop),
+       tidex_test::kAccessDenied.text},
+      {"a full disk", CommandError::system(OsError(tidex_test::kNoSpace.code), moved),
+       tidex_test::kNoSpace.text},
+      {"no helper program",
+       CommandError::system(
+           OsError(tidex_test::kNotFound.code, platform::ErrorKind::kProgramNotFound)),
+       "program not found"},
+      {"a clock before 1970", CommandError::of(Kind::kClockBeforeEpoch, file),
+       "second time provided was later than self"},
+      {"a failing device", CommandError::system(OsError(tidex_test::kIoError.code), desktop),
+       tidex_test::kIoError.text},
+      {"a busy entry", CommandError::system(OsError(tidex_test::kBusy.code), file),
+       tidex_test::kBusy.text},
+      {"another volume", CommandError::system(OsError(tidex_test::kCrossDevice.code), moved, file),
+       tidex_test::kCrossDevice.text},
+      {"a system failure without paths", CommandError::system(OsError(tidex_test::kIoError.code)),
+       tidex_test::kIoError.text},
+  };
+  std::set<Kind> covered;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(error_text(c.error), c.text);
+    covered.insert(c.error.kind);
+  }
+  EXPECT_EQ(covered.size(), static_cast<std::size_t>(Kind::kSystem) + 1) << "a kind has no case";
+}
+
+TEST(ErrorText, SystemCodesMapToKinds) {
+  struct Case {
+    const tidex_test::Fault* fault;
+    Kind kind;
+  };
+  const std::vector<Case> cases = {
+      {&tidex_test::kFileExists, Kind::kAlreadyExists},
+      {&tidex_test::kNotFound, Kind::kNotFound},
+      {&tidex_test::kNotAFolder, Kind::kNotFound},
+      {&tidex_test::kAccessDenied, Kind::kPermissionDenied},
+      {&tidex_test::kNoSpace, Kind::kNoSpace},
+      {&tidex_test::kIoError, Kind::kSystem},
+      {&tidex_test::kBusy, Kind::kSystem},
+      {&tidex_test::kCrossDevice, Kind::kSystem},
+      // Only the name check makes an invalid-name failure of this code.
+      {&tidex_test::kInvalidName, Kind::kSystem},
+  };
+  for (const Case& c : cases) {
+    const CommandError error = CommandError::system(OsError(c.fault->code));
+    EXPECT_EQ(error.kind, c.kind) << c.fault->text;
+    ASSERT_TRUE(error.os);
+    EXPECT_EQ(error.os->code, c.fault->code);
+  }
+}
+
+}  // namespace
+}  // namespace tidex_lib
