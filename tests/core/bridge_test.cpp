@@ -243,14 +243,18 @@ TEST_F(Bridge, PreviewRepliesAreTheJsonOfTheirItems) {
   for (const std::string& name : folders) {
     home.file(name + "/a.txt");
   }
-  const std::string prefix = "◇\"\\\x01\n\x7f\xe2\x80\xa8";
+  // The prefix and the rule name become parts of target folder names, which
+  // the previews check as the runs do: on Windows a backslash separates
+  // names, so there they hold none.
+  const std::string backslash = platform::kSeparator == '/' ? "\\" : "";
+  const std::string prefix = "◇\"" + backslash + "\x01\n\x7f\xe2\x80\xa8";
+  const std::string rule_name = "M\"" + backslash;
   using Json = nlohmann::ordered_json;
   const auto json_text = [](const Json& json) {
     return json.dump(-1, ' ', false, Json::error_handler_t::replace);
   };
-  const std::string args =
-      R"({"excluded":[],"rules":[{"name":"M\"\\","extensions":["txt"]}],"prefix":)" +
-      json_text(prefix) + "}";
+  const std::string args = R"({"excluded":[],"rules":[{"name":)" + json_text(rule_name) +
+                           R"(,"extensions":["txt"]}],"prefix":)" + json_text(prefix) + "}";
 
   const auto file_items = commands::get_organization_preview(os, prefix, {});
   Json file_list = Json::array();
@@ -260,7 +264,7 @@ TEST_F(Bridge, PreviewRepliesAreTheJsonOfTheirItems) {
   ASSERT_EQ(file_list.size(), files.size());
   EXPECT_EQ(call("get_organization_preview", args)->value(), json_text(file_list));
 
-  const std::vector<commands::CategoryRule> rules = {{"M\"\\", {"txt"}}};
+  const std::vector<commands::CategoryRule> rules = {{rule_name, {"txt"}}};
   const auto folder_items = commands::get_classification_preview(os, prefix, {}, rules);
   Json folder_list = Json::array();
   for (const auto& item : folder_items.value()) {

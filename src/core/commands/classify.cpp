@@ -54,11 +54,24 @@ class CompiledRules {
     return prefix_ + kNoCategoryName;
   }
 
+  const std::vector<CategoryRule>& rules() const { return rules_; }
+
  private:
   const std::string& prefix_;
   const std::vector<CategoryRule>& rules_;
   std::vector<std::vector<std::string>> lowered_;
 };
+
+// Checks every category name the rules can give as a target folder name.
+Result<void> check_category_names(platform::Platform& os, const std::string& prefix,
+                                  const std::vector<CategoryRule>& rules) {
+  for (const CategoryRule& rule : rules) {
+    if (auto checked = check_target_name(os, prefix + rule.name); !checked) {
+      return checked;
+    }
+  }
+  return check_target_name(os, prefix + kNoCategoryName);
+}
 
 // One folder that classification takes.
 struct Candidate {
@@ -71,11 +84,14 @@ struct Candidate {
 // The selection shared by the preview and the run: folders, not excluded,
 // whose names do not begin with the prefix, each with its category. Calls
 // `take(const Candidate&)` for each, in listing order, while the listing goes
-// on.
+// on. Every category name the rules can give is checked as a target folder
+// name when the first candidate is met, before it is taken: the preview
+// refuses what the run would refuse, and nothing moves when a name is bad.
 template <class Take>
 Result<void> select_candidates(platform::Platform& os, const std::filesystem::path& desktop,
                                const std::string& prefix, const std::vector<std::string>& excluded,
                                const CompiledRules& rules, Take&& take) {
+  bool names_checked = false;
   return for_each_entry(os, desktop, [&](FolderEntry& entry) -> Result<void> {
     if (!is_candidate(entry, platform::EntryKind::kFolder, excluded)) {
       return {};
@@ -89,20 +105,15 @@ Result<void> select_candidates(platform::Platform& os, const std::filesystem::pa
     if (!category) {
       return std::unexpected(std::move(category.error()));
     }
+    if (!names_checked) {
+      if (auto checked = check_category_names(os, prefix, rules.rules()); !checked) {
+        return checked;
+      }
+      names_checked = true;
+    }
     Candidate candidate{entry, std::move(path), std::move(text), std::move(*category)};
     return take(candidate);
   });
-}
-
-// Checks every category name the rules can give as a target folder name.
-Result<void> check_category_names(platform::Platform& os, const std::string& prefix,
-                                  const std::vector<CategoryRule>& rules) {
-  for (const CategoryRule& rule : rules) {
-    if (auto checked = check_target_name(os, prefix + rule.name); !checked) {
-      return checked;
-    }
-  }
-  return check_target_name(os, prefix + kNoCategoryName);
 }
 
 }  // namespace
@@ -147,22 +158,13 @@ Result<std::uint64_t> classify_folders(platform::Platform& os, state::AppState& 
   }
   const CompiledRules compiled(prefix, rules);
   RecordedMoves moves(os, *desktop);
-  bool names_checked = false;
-  auto moved = select_candidates(
-      os, *desktop, prefix, excluded, compiled, [&](Candidate& candidate) -> Result<void> {
-        // Every category a folder can go to is
-        // checked before the first one moves.
-        if (!names_checked) {
-          if (auto checked = check_category_names(os, prefix, rules); !checked) {
-            return checked;
-          }
-          names_checked = true;
-        }
-        // A folder keeps its whole name before the time suffix.
-        const NativeNameView name = candidate.entry.name;
-        return moves.move(std::move(candidate.path), name, candidate.category, name,
-                          NativeNameView());
-      });
+  auto moved = select_candidates(os, *desktop, prefix, excluded, compiled,
+                                 [&](Candidate& candidate) -> Result<void> {
+                                   // A folder keeps its whole name before the time suffix.
+                                   const NativeNameView name = candidate.entry.name;
+                                   return moves.move(std::move(candidate.path), name,
+                                                     candidate.category, name, NativeNameView());
+                                 });
   if (!moved) {
     return std::unexpected(std::move(moved.error()));
   }

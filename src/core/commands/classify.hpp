@@ -28,6 +28,9 @@ struct ClassificationPreviewItem {
 
 // The folders that classifying would move (folders not excluded whose names
 // do not begin with `prefix`), in listing order, with their categories.
+// Changes nothing. Fails as classifying does: with kInvalidName when there is
+// a folder to move and a category name the rules give is no single name on
+// the Desktop.
 Result<std::vector<ClassificationPreviewItem>> get_classification_preview(
     platform::Platform& os, const std::string& prefix, const std::vector<std::string>& excluded,
     const std::vector<CategoryRule>& rules);

@@ -11,18 +11,19 @@
 namespace tidex_lib::commands {
 namespace {
 
-// What a file's extension decides: its lower-cased form and the folder the
-// file goes to.
+// What a file's extension decides: its lower-cased form, the folder the
+// file goes to, and whether that folder's name can stand on the Desktop.
 struct ExtensionFolder {
   std::string lowered_extension;
   std::string target_dir;
+  Result<void> target_checked;
 };
 
 // The extension folder of each distinct extension met in one run, worked
 // out once: a Desktop holds many files and few extensions.
 class ExtensionFolders {
  public:
-  explicit ExtensionFolders(const std::string& prefix) : prefix_(prefix) {}
+  ExtensionFolders(platform::Platform& os, const std::string& prefix) : os_(os), prefix_(prefix) {}
 
   // The extension folder for a file named `name`.
   const ExtensionFolder& of(NativeNameView name) {
@@ -47,9 +48,11 @@ class ExtensionFolders {
   ExtensionFolder make(NativeNameView name) const {
     std::string lowered = lowered_extension(name);
     std::string target_dir = extension_folder_name(prefix_, lowered);
-    return {std::move(lowered), std::move(target_dir)};
+    Result<void> checked = check_target_name(os_, target_dir);
+    return {std::move(lowered), std::move(target_dir), std::move(checked)};
   }
 
+  platform::Platform& os_;
   const std::string& prefix_;
   std::optional<ExtensionFolder> without_extension_;
   // Keyed by the extension as stored.
@@ -65,12 +68,15 @@ struct LooseFile {
 
 // The selection shared by the preview and the run: files, not excluded, not
 // shortcuts. Calls `take(const LooseFile&)` for each, in listing order, while
-// the listing goes on.
+// the listing goes on. A file whose target folder name cannot stand on the
+// Desktop (a prefix such as "../x" or "a/") ends the selection with the name
+// check's error, so the preview refuses what the run would refuse, at the
+// same file.
 template <class Take>
 Result<void> select_loose_files(platform::Platform& os, const std::filesystem::path& desktop,
                                 const std::string& prefix, const std::vector<std::string>& excluded,
                                 Take&& take) {
-  ExtensionFolders folders(prefix);
+  ExtensionFolders folders(os, prefix);
   return for_each_entry(os, desktop, [&](FolderEntry& entry) -> Result<void> {
     if (!is_candidate(entry, platform::EntryKind::kFile, excluded)) {
       return {};
@@ -78,6 +84,9 @@ Result<void> select_loose_files(platform::Platform& os, const std::filesystem::p
     const ExtensionFolder& folder = folders.of(entry.name);
     if (is_shortcut_extension(folder.lowered_extension)) {
       return {};
+    }
+    if (!folder.target_checked) {
+      return folder.target_checked;
     }
     LooseFile file{entry, folder.lowered_extension, folder.target_dir};
     return take(file);

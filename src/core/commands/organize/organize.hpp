@@ -24,7 +24,9 @@ struct OrganizationPreviewItem {
 std::string extension_folder_name(const std::string& prefix, const std::string& lowered_extension);
 
 // The files that organising would move, in listing order, with their target
-// folders. Changes nothing. Fails with the Desktop's or the listing's error.
+// folders. Changes nothing. Fails with the Desktop's or the listing's error,
+// and, as organising does, with kInvalidName at the first file whose target
+// folder name is no single name on the Desktop (a prefix such as "../x").
 Result<std::vector<OrganizationPreviewItem>> get_organization_preview(
     platform::Platform& os, const std::string& prefix, const std::vector<std::string>& excluded);
 
