@@ -69,6 +69,7 @@ add_library(tidex_shell STATIC
   src/shell/asset_scheme.cpp
   src/shell/assets.cpp
   src/shell/color_scheme.cpp
+  src/shell/command_worker.cpp
   src/shell/portal_scheme.cpp
   src/shell/system_scheme.hpp
   src/shell/dialogs.cpp
@@ -119,6 +120,7 @@ add_executable(tidex-shell-tests
   tests/shell/logging_test.cpp
   tests/shell/tray_test.cpp
   tests/shell/transport_test.cpp
+  tests/shell/command_worker_test.cpp
   tests/shell/dbus_test.cpp
   tests/shell/engine_environment_test.cpp
   tests/shell/frontend_test.cpp

@@ -59,14 +59,18 @@ std::unique_ptr<QWebEngineProfile> persistent_profile(const QString& data_folder
 // --- Frontend ------------------------------------------------------------------
 
 Frontend::Frontend(platform::Platform& os, const QString& data_folder)
-    : os_(os),
-      icon_(qstr(config::kWindowIconResource)),
+    : icon_(qstr(config::kWindowIconResource)),
       scheme_handler_(shell::embedded_assets()),
       profile_(persistent_profile(data_folder, scheme_handler_)),
+      // The history lives in the worker's commands: only its thread sees it.
+      worker_([&os, state = std::make_shared<state::AppState>()](std::string_view name,
+                                                                 std::string_view args_json) {
+        return dispatch(os, *state, name, args_json);
+      }),
       facilities_([this] { return static_cast<QWidget*>(view_.get()); }, color_scheme_),
       transport_([this] { return view_->page()->url(); }, facilities_,
-                 [this](std::string_view name, std::string_view args_json) {
-                   return dispatch(os_, state_, name, args_json);
+                 [this](std::string name, std::string args_json, shell::Transport::Done done) {
+                   worker_.submit(std::move(name), std::move(args_json), std::move(done));
                  }),
       view_(shell::create_main_window(profile_.get(), &channel_, icon_)),
       window_(view_.get()) {
@@ -103,8 +107,13 @@ void Frontend::emit_event(std::string_view name, std::string_view payload_json) 
 }
 
 void Frontend::quit(int status) {
+  if (quitting_) {
+    return;
+  }
   quitting_ = true;
-  QCoreApplication::exit(status);
+  QObject::connect(&worker_, &shell::CommandWorker::stopped, &worker_,
+                   [status] { QCoreApplication::exit(status); });
+  worker_.shut_down();
 }
 
 // --- Program -------------------------------------------------------------------

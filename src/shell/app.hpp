@@ -12,9 +12,9 @@
 #include <string>
 #include <string_view>
 
-#include "core/state/app_state.hpp"
 #include "shell/asset_scheme.hpp"
 #include "shell/color_scheme.hpp"
+#include "shell/command_worker.hpp"
 #include "shell/facilities.hpp"
 #include "shell/logging.hpp"
 #include "shell/main_window.hpp"
@@ -39,13 +39,15 @@ int run_application(int argc, char** argv);
 
 // What a running instance shows, and the way from its page to the commands:
 // the window with the embedded page on the persistent web profile, the web
-// channel with the transport, the history of moves, and the tray icon. It is
-// also the running program as the tray's handlers see it.
+// channel with the transport, the worker that runs the commands (and keeps
+// the history of moves), and the tray icon. It is also the running program
+// as the tray's handlers see it.
 //
 // The members are declared in the order in which they may be built, and the
 // compiler destroys them in reverse, which is the order the web engine and
 // the tray need: the tray icon and its menu first, then the view with its
-// page, then the channel and the transport, then the profile.
+// page, then the channel and the transport, then the worker (waiting for a
+// command still running), then the profile.
 class Frontend : public tray::App {
  public:
   // Builds the window (not yet shown) and starts loading the page. The web
@@ -65,8 +67,10 @@ class Frontend : public tray::App {
   void show_window();
 
   // tray::App: the window is the view; quitting lets the window's close go
-  // ahead and ends the event loop with exit() (unlike quit(), it does not
-  // first ask the hidden window to close).
+  // ahead, lets the running command end (the commands queued behind it are
+  // dropped) and then ends the event loop with exit(), which, unlike quit(),
+  // does not first ask the hidden window to close. The event loop runs on
+  // meanwhile: a second start still gets the window shown.
   tray::Window* main_window() override { return &window_; }
   void emit_event(std::string_view name, std::string_view payload_json) override;
   void quit(int status) override;
@@ -74,16 +78,16 @@ class Frontend : public tray::App {
   // The parts, for tests.
   QWebEngineView& view() { return *view_; }
   shell::Transport& transport() { return transport_; }
+  shell::CommandWorker& worker() { return worker_; }
   // Null until start() has built it.
   tray::Tray* tray() { return tray_.get(); }
 
  private:
-  platform::Platform& os_;
-  state::AppState state_;
   bool quitting_ = false;
   QIcon icon_;
   shell::AssetSchemeHandler scheme_handler_;
   std::unique_ptr<QWebEngineProfile> profile_;
+  shell::CommandWorker worker_;  // runs on `os`, with the history of moves
   shell::ColorScheme color_scheme_;
   shell::ShellFacilities facilities_;
   shell::Transport transport_;

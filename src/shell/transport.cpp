@@ -66,7 +66,7 @@ void Transport::invoke(double id, const QString& name, const QString& argsJson) 
     return;
   }
   const std::string command = name.toStdString();
-  const std::string args = argsJson.toStdString();
+  std::string args = argsJson.toStdString();
   // A facility may answer after this call has returned (a dialog waits for
   // the user); the transport may be gone by then, at quit.
   QPointer<Transport> self(this);
@@ -78,11 +78,11 @@ void Transport::invoke(double id, const QString& name, const QString& argsJson) 
   if (handled) {
     return;
   }
-  if (auto result = commands_(command, args)) {
-    answer(id, *result);
-    return;
-  }
-  answer(id, std::unexpected(command_not_found(command)));
+  commands_(command, std::move(args), [self, id, command](std::optional<CallResult> result) {
+    if (self) {
+      self->answer(id, result ? *result : CallResult(std::unexpected(command_not_found(command))));
+    }
+  });
 }
 
 void Transport::emit_event(std::string_view name, std::string_view payload_json) {

@@ -38,9 +38,11 @@ class Transport : public QObject {
  public:
   // The URL the page shows right now (the access rule looks at it).
   using UrlSource = std::function<QUrl()>;
-  // The program's commands (dispatch in bridge.hpp): nothing for a name that
-  // is not one of them.
-  using Commands = std::function<std::optional<CallResult>(std::string_view, std::string_view)>;
+  // The program's commands: runs the call `name` with `args_json` and hands
+  // its outcome to `done`, now or later (nothing for a name that is not one
+  // of them). Outcomes arrive in the order of the calls.
+  using Done = std::function<void(std::optional<CallResult>)>;
+  using Commands = std::function<void(std::string name, std::string args_json, Done done)>;
 
   Transport(UrlSource current_url, Facilities& facilities, Commands commands,
             QObject* parent = nullptr);
@@ -52,7 +54,9 @@ class Transport : public QObject {
   QObject* channel_object() const { return channel_object_; }
 
   // One call from the page. Checked in this order: the access rule, the
-  // shell's facilities, the commands, else "Command {name} not found".
+  // shell's facilities, the commands, else "Command {name} not found". The
+  // reply may come after this returns (a command runs on the worker, a
+  // dialog waits for the user).
   void invoke(double id, const QString& name, const QString& argsJson);
 
   // Sends an event to the page; a name with characters outside the allowed

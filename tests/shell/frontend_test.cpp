@@ -1,12 +1,17 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QMenu>
 #include <QSignalSpy>
+#include <QTimer>
 #include <QWebEnginePage>
 #include <QWidget>
+#include <atomic>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -38,6 +43,41 @@ class QtWarnings {
   QtMessageHandler previous_;
 };
 
+// A Desktop in memory whose renames wait at a gate while it is closed: a
+// command that moves files runs as long as the test wants.
+class GatedPlatform : public tidex_test::MemoryPlatform {
+ public:
+  using MemoryPlatform::MemoryPlatform;
+
+  void close_gate() {
+    const std::lock_guard lock(mutex_);
+    open_ = false;
+  }
+  void open_gate() {
+    {
+      const std::lock_guard lock(mutex_);
+      open_ = true;
+    }
+    opened_.notify_all();
+  }
+  // Renames that have reached the gate (waiting or through).
+  int renames_begun() const { return renames_begun_; }
+
+  OsResult<void> rename_no_replace(const std::filesystem::path& from,
+                                   const std::filesystem::path& to) override {
+    ++renames_begun_;
+    std::unique_lock lock(mutex_);
+    opened_.wait(lock, [this] { return open_; });
+    return MemoryPlatform::rename_no_replace(from, to);
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable opened_;
+  bool open_ = true;
+  std::atomic<int> renames_begun_{0};
+};
+
 // A frontend on a Desktop held in memory, with its web storage in a folder of
 // the test's temporary HOME (the engine may still write there after the
 // frontend has gone; the HOME goes after the application); the page is
@@ -59,19 +99,26 @@ class FrontendTest : public testing::Test {
   }
 
   // The reply to one call through the frontend's transport: ok and JSON.
+  // (The page makes calls of its own meanwhile, with ids of its own.)
   static std::pair<bool, QString> call(Frontend& frontend, const QString& name,
                                        const QString& args) {
-    QSignalSpy replies(&frontend.transport(), &Transport::reply);
-    frontend.transport().invoke(1, name, args);
-    if (replies.size() != 1) {
-      return {false, QStringLiteral("(no reply)")};
-    }
-    return {replies[0][1].toBool(), replies[0][2].toString()};
+    constexpr double kId = 1e6;
+    std::optional<std::pair<bool, QString>> answer;
+    const auto connection = QObject::connect(&frontend.transport(), &Transport::reply,
+                                             [&](double id, bool ok, const QString& json) {
+                                               if (id == kId) {
+                                                 answer.emplace(ok, json);
+                                               }
+                                             });
+    frontend.transport().invoke(kId, name, args);
+    const bool answered = wait_until([&] { return answer.has_value(); });
+    QObject::disconnect(connection);
+    return answered ? *answer : std::make_pair(false, QStringLiteral("(no reply)"));
   }
 
   const std::string kDesktop = "/home/user/Desktop";
   QString data_;
-  tidex_test::MemoryPlatform os_{kDesktop};
+  GatedPlatform os_{kDesktop};
 };
 
 TEST_F(FrontendTest, CommandsRunOnTheGivenPlatformWithOneHistory) {
@@ -96,6 +143,68 @@ TEST_F(FrontendTest, CommandsRunOnTheGivenPlatformWithOneHistory) {
   EXPECT_EQ(os_.snapshot(kDesktop).count("notes.txt"), 1u);
   // Nothing reached the process's own (temporary) home.
   EXPECT_FALSE(QDir(QDir::homePath() + "/Desktop").exists());
+}
+
+TEST_F(FrontendTest, TheWindowAndThePageAnswerWhileACommandRuns) {
+  auto frontend = make_frontend();
+  // The test's own calls; the page makes calls of its own meanwhile.
+  std::vector<std::pair<double, QString>> replies;
+  QObject::connect(&frontend->transport(), &Transport::reply,
+                   [&](double id, bool /*ok*/, const QString& json) {
+                     if (id >= 1000) {
+                       replies.emplace_back(id, json);
+                     }
+                   });
+  os_.close_gate();
+  frontend->transport().invoke(1001, "organize_files", R"({"prefix":"◇","excluded":[]})");
+  frontend->transport().invoke(1002, "get_organization_preview", R"({"prefix":"◇","excluded":[]})");
+  ASSERT_TRUE(wait_until([&] { return os_.renames_begun() == 1; }));
+
+  // The organise waits at its first rename; the GUI thread's timers fire and
+  // the page runs script and answers meanwhile.
+  bool fired = false;
+  QTimer::singleShot(1, [&] { fired = true; });
+  QVariant answer;
+  frontend->view().page()->runJavaScript(QStringLiteral("6 * 7"),
+                                         [&](const QVariant& value) { answer = value; });
+  ASSERT_TRUE(wait_until([&] { return fired && answer.isValid(); }, 30000));
+  EXPECT_EQ(answer.toInt(), 42);
+  EXPECT_TRUE(replies.empty());
+
+  os_.open_gate();
+  ASSERT_TRUE(wait_until([&] { return replies.size() == 2; }));
+  EXPECT_EQ(replies[0], std::make_pair(1001.0, QString("2")));
+  // The preview ran after the organise: nothing is left to organise.
+  EXPECT_EQ(replies[1], std::make_pair(1002.0, QString("[]")));
+}
+
+TEST_F(FrontendTest, QuitDuringWorkWaitsForTheCommandAndEndsWithZero) {
+  auto frontend = make_frontend();
+  os_.close_gate();
+  frontend->transport().invoke(1, "organize_files", R"({"prefix":"◇","excluded":[]})");
+  frontend->transport().invoke(2, "undo_last_operation", "{}");  // queued: dropped at quit
+  ASSERT_TRUE(wait_until([&] { return os_.renames_begun() == 1; }));
+
+  bool opened_before_exit = false;
+  QTimer::singleShot(0, [&] {
+    frontend->quit(0);
+    frontend->quit(3);  // a second request (another signal) changes nothing
+    // Had quit ended the loop at once, exec would return before this.
+    QTimer::singleShot(50, [&] {
+      opened_before_exit = true;
+      os_.open_gate();
+    });
+  });
+  const int status = QApplication::exec();
+  os_.open_gate();
+  EXPECT_EQ(status, 0);
+  EXPECT_TRUE(opened_before_exit);
+  EXPECT_EQ(os_.snapshot(kDesktop), (std::map<std::string, std::string>{
+                                        {"◇PDF", "dir"},
+                                        {"◇PDF/report.pdf", "file:pdf"},
+                                        {"◇TXT", "dir"},
+                                        {"◇TXT/notes.txt", "file:text"},
+                                    }));
 }
 
 TEST_F(FrontendTest, TheTrayWorksOnTheFrontendsOwnWindow) {

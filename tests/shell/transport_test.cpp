@@ -19,8 +19,10 @@
 #include "core/bridge.hpp"
 #include "core/state/app_state.hpp"
 #include "shell/color_scheme.hpp"
+#include "shell/command_worker.hpp"
 #include "shell/facilities.hpp"
 #include "shell/portal_scheme.hpp"
+#include "wait.hpp"
 
 namespace {
 
@@ -70,15 +72,15 @@ class TransportTest : public testing::Test {
  protected:
   Transport make() {
     return Transport([this] { return url; }, facilities,
-                     [this](std::string_view name, std::string_view args) {
-                       commands.push_back(std::string(name) + " " + std::string(args));
+                     [this](std::string name, std::string args, Transport::Done done) {
+                       commands.push_back(name + " " + args);
                        std::optional<CallResult> result;
                        if (name == "organize_files") {
                          result = CallResult(std::string("3"));
                        } else if (name == "undo_last_operation") {
                          result = CallResult(std::unexpected(failure));
                        }
-                       return result;
+                       done(std::move(result));
                      });
   }
 
@@ -247,10 +249,13 @@ TEST_F(TransportTest, ThePageSeesInvokeReplyAndEventOnTheChannel) {
 TEST(TransportWithCore, TheNineCommandsGoThroughTheBridge) {
   tidex_lib::state::AppState state;
   RecordingFacilities facilities;
+  tidex_lib::shell::CommandWorker worker([&state](std::string_view name, std::string_view args) {
+    return tidex_lib::dispatch(state, name, args);
+  });
   Transport transport([] { return QUrl(QStringLiteral("tidex://localhost/index.html")); },
                       facilities,
-                      [&state](std::string_view name, std::string_view args) {
-                        return tidex_lib::dispatch(state, name, args);
+                      [&worker](std::string name, std::string args, Transport::Done done) {
+                        worker.submit(std::move(name), std::move(args), std::move(done));
                       });
   QSignalSpy spy(&transport, &Transport::reply);
   transport.invoke(1, "delete_new_folders", "{}");  // missing key: the bridge's text
@@ -258,7 +263,9 @@ TEST(TransportWithCore, TheNineCommandsGoThroughTheBridge) {
   // Arguments nested far too deep: refused by the bridge's decoding.
   transport.invoke(3, "delete_new_folders",
                    QString(R"({"excluded":)") + QString(200000, '[') + QString(200000, ']') + "}");
-  ASSERT_EQ(spy.size(), 3);
+  ASSERT_TRUE(wait_until([&] { return spy.size() == 3; }));
+  EXPECT_EQ(spy[0][0].toDouble(), 1);
+  EXPECT_EQ(spy[1][0].toDouble(), 2);
   EXPECT_EQ(parse(spy[2][2].toString()).toString(),
             "invalid args `excluded` for command `delete_new_folders`: recursion limit exceeded");
   EXPECT_FALSE(spy[0][1].toBool());
