@@ -35,9 +35,27 @@ else()
   add_library(tidex_platform ALIAS tidex_platform_linux)
 endif()
 
+# The contract between page and program, declared once in
+# contract/contract.json: read here, at configure time (again whenever it
+# changes), it writes the command table and the handlers' declarations that
+# the bridge dispatches from (contract/commands.hpp, contract/handlers.hpp),
+# the shell's names (contract/shell.hpp), all under generated/, and, when the
+# page is built, the page's types (ui/src/generated/contract.ts).
+include(${CMAKE_SOURCE_DIR}/cmake/GenerateContract.cmake)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+             ${CMAKE_SOURCE_DIR}/contract/contract.json)
+set(tidex_contract_page)
+if(TIDEX_BUILD_SHELL AND NOT WIN32)
+  set(tidex_contract_page TS_FILE ${CMAKE_SOURCE_DIR}/ui/src/generated/contract.ts)
+endif()
+tidex_generate_contract(CONTRACT ${CMAKE_SOURCE_DIR}/contract/contract.json
+                        CXX_DIR ${CMAKE_BINARY_DIR}/generated ${tidex_contract_page}
+                        COMMANDS_VAR TIDEX_CONTRACT_COMMANDS)
+
 add_library(tidex_core STATIC
   src/core/bridge.cpp
   src/core/command_error.cpp
+  src/core/handlers.cpp
   src/core/commands/classify.cpp
   src/core/commands/desktop.cpp
   src/core/commands/duplicates.cpp

@@ -66,9 +66,7 @@ if(WIN32)
   add_test(NAME cli COMMAND ${CMAKE_SOURCE_DIR}/tests/core/cli_test.sh --wine
                             $<TARGET_FILE:tidex-cli>)
   set(tidex_cli_cases cli)
-  foreach(command get_organization_preview organize_files organize_today_files
-                  undo_last_operation get_classification_preview classify_folders
-                  delete_duplicate_files delete_new_folders empty_recycle_bin)
+  foreach(command IN LISTS TIDEX_CONTRACT_COMMANDS)
     add_test(NAME cli-${command}
              COMMAND ${CMAKE_SOURCE_DIR}/tests/windows/cli_commands_test.sh
                      $<TARGET_FILE:tidex-cli> ${CMAKE_BINARY_DIR}/tests/fake-powershell ${command})
@@ -96,12 +94,6 @@ target_compile_definitions(tidex_core_tests PRIVATE
 gtest_discover_tests(tidex_core_tests
   PROPERTIES LABELS check ENVIRONMENT "LANG=C.UTF-8;LC_ALL=C.UTF-8"
   DISCOVERY_TIMEOUT 60)
-
-# Prints the command table; the page's check compares it with the page's.
-add_executable(tidex-command-table tests/core/print_command_table.cpp)
-set_target_properties(tidex-command-table PROPERTIES RUNTIME_OUTPUT_DIRECTORY
-                      ${CMAKE_BINARY_DIR}/tests)
-target_link_libraries(tidex-command-table PRIVATE tidex_core tidex_warnings)
 
 # The command-line program, driven as a script would.
 add_test(NAME cli COMMAND ${CMAKE_SOURCE_DIR}/tests/core/cli_test.sh $<TARGET_FILE:tidex-cli>)

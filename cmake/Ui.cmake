@@ -18,8 +18,3 @@ add_test(NAME ui-browser COMMAND ${TIDEX_NPM} run test:browser WORKING_DIRECTORY
 set_tests_properties(ui-unit ui-check ui-lint ui-format ui-browser PROPERTIES ENVIRONMENT "${TIDEX_UI_TEST_ENV}" TIMEOUT 300)
 # The fast tier (make check): everything but the browser journeys.
 set_tests_properties(ui-unit ui-check ui-lint ui-format PROPERTIES LABELS check)
-
-# The page's table of calls against the program's command table.
-add_test(NAME page-commands
-         COMMAND ${CMAKE_SOURCE_DIR}/tests/core/page_commands_test.sh
-                 $<TARGET_FILE:tidex-command-table> ${TIDEX_UI_DIR}/src/lib/commands.ts)

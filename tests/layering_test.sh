@@ -7,8 +7,9 @@
 #
 # Layers, lowest first: base, platform (with linux/ and windows/ below it),
 # core, then shell and cli side by side. A file's quoted includes are read as
-# paths below SRC_DIR ("core/bridge.hpp"); an include that names no layer is
-# a file beside the including one.
+# paths below SRC_DIR ("core/bridge.hpp"), or of the headers generated from
+# the contract ("contract/..."); an include that names no layer is a file
+# beside the including one.
 set -euo pipefail
 src=$1
 status=0
@@ -41,6 +42,10 @@ layer_of() {
     core/*) echo core ;;
     shell/*) echo shell ;;
     cli/*) echo cli ;;
+    # Written by the build from contract/contract.json: the shell's names, and
+    # the core's command table and handlers.
+    contract/shell.hpp) echo shell ;;
+    contract/*) echo core ;;
     *) echo "" ;;
   esac
 }

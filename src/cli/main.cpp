@@ -31,7 +31,7 @@ std::string command_list() {
   std::string text(kHead);
   std::size_t line_start = 0;
   bool first = true;
-  for (const tidex_lib::CommandInfo& command : tidex_lib::command_table()) {
+  for (const tidex_lib::contract::Command& command : tidex_lib::command_table()) {
     if (!first) {
       text += ',';
       // The name and the comma that may follow it.

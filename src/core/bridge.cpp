@@ -2,19 +2,13 @@
 
 #include <charconv>
 #include <cstdio>
-#include <functional>
 #include <nlohmann/json.hpp>
-#include <tuple>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
+#include "contract/handlers.hpp"
 #include "core/commands/classify.hpp"
-#include "core/commands/duplicates.hpp"
-#include "core/commands/new_folders.hpp"
-#include "core/commands/organize/organize.hpp"
-#include "core/commands/organize/today.hpp"
-#include "core/commands/recycle_bin.hpp"
-#include "core/commands/undo.hpp"
 #include "core/error_text.hpp"
 #include "core/json_input.hpp"
 #include "core/json_output.hpp"
@@ -107,21 +101,41 @@ std::unexpected<std::string> invalid_type(const Json& found, std::string_view wa
   return std::unexpected("invalid type: " + describe(found) + ", expected " + std::string(wanted));
 }
 
-Decoded<std::string> decode_text(const Json& value) {
+// The reason a text or a list is longer than its argument allows: "invalid
+// length {N}, expected {what} {most} {unit}".
+std::unexpected<std::string> invalid_length(std::size_t length, std::string_view what,
+                                            std::size_t most, std::string_view unit) {
+  return std::unexpected("invalid length " + std::to_string(length) + ", expected " +
+                         std::string(what) + " of at most " + std::to_string(most) + " " +
+                         std::string(unit));
+}
+
+// Its length is checked before the text is copied.
+Decoded<std::string> decode_text(const Json& value, std::size_t max_bytes) {
   if (!value.is_string()) {
     return invalid_type(value, "a string");
   }
-  return value.get_ref<const std::string&>();
+  const auto& text = value.get_ref<const std::string&>();
+  if (text.size() > max_bytes) {
+    return invalid_length(text.size(), "a string", max_bytes, "bytes");
+  }
+  return text;
 }
 
-Decoded<std::vector<std::string>> decode_text_list(const Json& value) {
+// A list's length is checked before its items, so an oversized list costs
+// no decoding.
+Decoded<std::vector<std::string>> decode_text_list(const Json& value, std::size_t max_items,
+                                                   std::size_t max_item_bytes) {
   if (!value.is_array()) {
     return invalid_type(value, "a sequence");
+  }
+  if (value.size() > max_items) {
+    return invalid_length(value.size(), "a sequence", max_items, "items");
   }
   std::vector<std::string> list;
   list.reserve(value.size());
   for (const Json& item : value) {
-    auto text = decode_text(item);
+    auto text = decode_text(item, max_item_bytes);
     if (!text) {
       return std::unexpected(std::move(text.error()));
     }
@@ -131,6 +145,8 @@ Decoded<std::vector<std::string>> decode_text_list(const Json& value) {
 }
 
 Decoded<CategoryRule> decode_rule(const Json& value) {
+  using contract::kCategoryRuleExtensions;
+  using contract::kCategoryRuleName;
   if (!value.is_object()) {
     return invalid_type(value, "struct CategoryRule");
   }
@@ -138,14 +154,15 @@ Decoded<CategoryRule> decode_rule(const Json& value) {
   std::optional<std::string> name;
   std::optional<std::vector<std::string>> extensions;
   for (const auto& [key, field] : value.items()) {
-    if (key == "name") {
-      auto text = decode_text(field);
+    if (key == kCategoryRuleName.key) {
+      auto text = decode_text(field, kCategoryRuleName.max_bytes);
       if (!text) {
         return std::unexpected(std::move(text.error()));
       }
       name = std::move(*text);
-    } else if (key == "extensions") {
-      auto list = decode_text_list(field);
+    } else if (key == kCategoryRuleExtensions.key) {
+      auto list = decode_text_list(field, kCategoryRuleExtensions.max_items,
+                                   kCategoryRuleExtensions.max_bytes);
       if (!list) {
         return std::unexpected(std::move(list.error()));
       }
@@ -161,9 +178,12 @@ Decoded<CategoryRule> decode_rule(const Json& value) {
   return CategoryRule{std::move(*name), std::move(*extensions)};
 }
 
-Decoded<std::vector<CategoryRule>> decode_rule_list(const Json& value) {
+Decoded<std::vector<CategoryRule>> decode_rule_list(const Json& value, std::size_t max_items) {
   if (!value.is_array()) {
     return invalid_type(value, "a sequence");
+  }
+  if (value.size() > max_items) {
+    return invalid_length(value.size(), "a sequence", max_items, "items");
   }
   std::vector<CategoryRule> rules;
   rules.reserve(value.size());
@@ -177,65 +197,25 @@ Decoded<std::vector<CategoryRule>> decode_rule_list(const Json& value) {
   return rules;
 }
 
-// One argument of a command: its key and the decoder of its value.
 template <class T>
-struct Argument {
-  std::string_view key;
-  Decoded<T> (*decode)(const Json&);
-};
+constexpr bool kHasNoDecoder = false;
 
-// Decodes the arguments of one call, key by key, naming the first bad one.
-class Arguments {
- public:
-  Arguments(std::string_view command, std::string_view args_json)
-      : command_(command), parsed_(parse_json_input<Json>(args_json)) {}
-
-  // Decodes `argument` into `value`; false, with `error` set, when it is bad.
-  template <class T>
-  bool take(const Argument<T>& argument, std::optional<T>& value, std::string& error) {
-    auto decoded = take(argument.key, argument.decode);
-    if (!decoded) {
-      error = std::move(decoded.error());
-      return false;
-    }
-    value = std::move(*decoded);
-    return true;
+// The value of an argument whose C++ type (as the contract maps its type) is
+// T, within the argument's bounds. A type of the contract that no branch
+// here decodes fails the build.
+template <class T>
+Decoded<T> decode(const Json& value, const contract::Argument& argument) {
+  if constexpr (std::is_same_v<T, std::string>) {
+    return decode_text(value, argument.max_bytes);
+  } else if constexpr (std::is_same_v<T, std::vector<std::string>>) {
+    return decode_text_list(value, argument.max_items, argument.max_bytes);
+  } else if constexpr (std::is_same_v<T, std::vector<CategoryRule>>) {
+    return decode_rule_list(value, argument.max_items);
+  } else {
+    static_assert(kHasNoDecoder<T>,
+                  "an argument type of the contract that the bridge cannot decode");
   }
-
- private:
-  template <class Decode>
-  auto take(std::string_view key, Decode decode) -> decltype(decode(std::declval<const Json&>())) {
-    if (!parsed_ && parsed_.error() == JsonInputError::kTooDeep) {
-      return failure(key, std::string(kJsonTooDeep));
-    }
-    if (!parsed_) {
-      return failure(key, "command " + std::string(command_) + " expected a value for key " +
-                              std::string(key) + " but the IPC call used a bytes payload");
-    }
-    const Json* value = nullptr;
-    if (parsed_->is_object()) {
-      if (auto found = parsed_->find(key); found != parsed_->end()) {
-        value = &*found;
-      }
-    }
-    if (value == nullptr) {
-      return failure(
-          key, "command " + std::string(command_) + " missing required key " + std::string(key));
-    }
-    auto decoded = decode(*value);
-    if (!decoded) {
-      return failure(key, decoded.error());
-    }
-    return decoded;
-  }
-
-  std::unexpected<std::string> failure(std::string_view key, const std::string& reason) const {
-    return std::unexpected(error_text(CommandError::bad_argument(command_, key, reason)));
-  }
-
-  std::string_view command_;
-  std::expected<Json, JsonInputError> parsed_;
-};
+}
 
 // A command's failure as the reply carries it: the text the user reads.
 std::unexpected<std::string> failure_text(const CommandError& error) {
@@ -291,123 +271,61 @@ class PreviewText {
   std::string text_ = "[";
 };
 
-constexpr Argument<std::string> kPrefix{"prefix", decode_text};
-constexpr Argument<std::string> kTodayPrefix{"todayPrefix", decode_text};
-constexpr Argument<std::string> kFolderName{"folderName", decode_text};
-constexpr Argument<std::vector<std::string>> kExcluded{"excluded", decode_text_list};
-constexpr Argument<std::vector<CategoryRule>> kRules{"rules", decode_rule_list};
+// One call of a command as the contract's dispatch (contract/handlers.hpp)
+// runs it: decodes the arguments key by key, naming the first bad one, and
+// encodes the handler's result.
+class Call {
+ public:
+  using Reply = CallResult;
 
-// Runs one command on the call's platform, state and arguments.
-using Runner = std::function<CallResult(platform::Platform&, state::AppState&, Arguments&)>;
+  Call(const contract::Command& command, std::string_view args_json)
+      : command_(command.name), parsed_(parse_json_input<Json>(args_json)) {}
 
-// One row of the table: the command's name, its argument keys in decoding
-// order, and how it runs.
-struct Command {
-  std::string_view name;
-  std::vector<std::string_view> keys;
-  Runner run;
-};
-
-// The row for `name`: decodes `arguments` in the order given, stopping at the
-// first bad one, then returns `call(os, state, value...)`, which runs the
-// command and encodes its result.
-template <class Call, class... T>
-Command command(std::string_view name, Call call, Argument<T>... arguments) {
-  return Command{
-      name,
-      {arguments.key...},
-      [call, decoders = std::tuple<Argument<T>...>(arguments...)](
-          platform::Platform& os, state::AppState& state, Arguments& args) -> CallResult {
-        std::tuple<std::optional<T>...> values;
-        std::string error;
-        const auto decode_all = [&]<std::size_t... I>(std::index_sequence<I...>) {
-          return (args.take(std::get<I>(decoders), std::get<I>(values), error) && ...);
-        };
-        if (!decode_all(std::index_sequence_for<T...>{})) {
-          return std::unexpected(std::move(error));
-        }
-        return std::apply([&](auto&... value) { return call(os, state, *value...); }, values);
-      }};
-}
-
-using Os = platform::Platform;
-using State = state::AppState;
-using Text = std::string;
-using TextList = std::vector<std::string>;
-using RuleList = std::vector<CategoryRule>;
-
-// Every command the page and tidex-cli can call, in the order tidex-cli
-// lists them; each argument's key is decoded in the order written here.
-const std::vector<Command>& command_rows() {
-  static const std::vector<Command> rows{
-      command(
-          "get_organization_preview",
-          [](Os& os, State&, const Text& prefix, const TextList& excluded) {
-            PreviewText preview("filename", "target_dir");
-            return preview.reply(
-                commands::show_organization_preview(os, prefix, excluded, preview.sink()));
-          },
-          kPrefix, kExcluded),
-      command(
-          "organize_files",
-          [](Os& os, State& state, const Text& prefix, const TextList& excluded) {
-            return encode(commands::organize_files(os, state, prefix, excluded));
-          },
-          kPrefix, kExcluded),
-      command(
-          "organize_today_files",
-          [](Os& os, State& state, const Text& today_prefix, const Text& folder_name,
-             const TextList& excluded) {
-            return encode(
-                commands::organize_today_files(os, state, today_prefix, folder_name, excluded));
-          },
-          kTodayPrefix, kFolderName, kExcluded),
-      command(
-          "undo_last_operation",
-          [](Os& os, State& state) { return encode(commands::undo_last_operation(os, state)); }),
-      command(
-          "get_classification_preview",
-          [](Os& os, State&, const Text& prefix, const TextList& excluded, const RuleList& rules) {
-            PreviewText preview("folder_name", "category");
-            return preview.reply(
-                commands::show_classification_preview(os, prefix, excluded, rules, preview.sink()));
-          },
-          kPrefix, kExcluded, kRules),
-      command(
-          "classify_folders",
-          [](Os& os, State& state, const Text& prefix, const TextList& excluded,
-             const RuleList& rules) {
-            return encode(commands::classify_folders(os, state, prefix, excluded, rules));
-          },
-          kPrefix, kExcluded, kRules),
-      command(
-          "delete_duplicate_files",
-          [](Os& os, State&, const TextList& excluded) {
-            return encode(commands::delete_duplicate_files(os, excluded));
-          },
-          kExcluded),
-      command(
-          "delete_new_folders",
-          [](Os& os, State&, const TextList& excluded) {
-            return encode(commands::delete_new_folders(os, excluded));
-          },
-          kExcluded),
-      command("empty_recycle_bin",
-              [](Os& os, State&) { return encode(commands::empty_recycle_bin(os)); }),
-  };
-  return rows;
-}
-
-std::optional<CallResult> run(platform::Platform& os, state::AppState& state, std::string_view name,
-                              std::string_view args_json) {
-  for (const Command& row : command_rows()) {
-    if (row.name == name) {
-      Arguments args(name, args_json);
-      return row.run(os, state, args);
+  // The argument decoded, or the failure that names it.
+  template <class T>
+  Decoded<T> take(const contract::Argument& argument) {
+    const std::string key(argument.key);
+    if (!parsed_ && parsed_.error() == JsonInputError::kTooDeep) {
+      return failure(key, std::string(kJsonTooDeep));
     }
+    if (!parsed_) {
+      return failure(key, "command " + std::string(command_) + " expected a value for key " + key +
+                              " but the IPC call used a bytes payload");
+    }
+    const Json* value = nullptr;
+    if (parsed_->is_object()) {
+      if (auto found = parsed_->find(key); found != parsed_->end()) {
+        value = &*found;
+      }
+    }
+    if (value == nullptr) {
+      return failure(key, "command " + std::string(command_) + " missing required key " + key);
+    }
+    auto decoded = decode<T>(*value, argument);
+    if (!decoded) {
+      return failure(key, decoded.error());
+    }
+    return decoded;
   }
-  return std::nullopt;
-}
+
+  Reply count(const commands::Result<std::uint64_t>& result) { return encode(result); }
+
+  // The reply of `run(sink)`, which shows a preview's items through the
+  // sink: an array of objects with the two keys.
+  template <class Run>
+  Reply preview(std::string_view first_key, std::string_view second_key, Run run) {
+    PreviewText text(first_key, second_key);
+    return text.reply(run(text.sink()));
+  }
+
+ private:
+  std::unexpected<std::string> failure(std::string_view key, const std::string& reason) const {
+    return std::unexpected(error_text(CommandError::bad_argument(command_, key, reason)));
+  }
+
+  std::string_view command_;
+  std::expected<Json, JsonInputError> parsed_;
+};
 
 }  // namespace
 
@@ -419,7 +337,7 @@ std::optional<CallResult> dispatch(state::AppState& state, std::string_view name
 std::optional<CallResult> dispatch(platform::Platform& os, state::AppState& state,
                                    std::string_view name, std::string_view args_json) {
   try {
-    return run(os, state, name, args_json);
+    return contract::run_command<Call>(name, args_json, os, state);
   } catch (const std::exception& error) {
     // Nothing above is expected to throw; an allocation failure or a library
     // fault still becomes a failed call rather than crossing the boundary.
@@ -427,12 +345,8 @@ std::optional<CallResult> dispatch(platform::Platform& os, state::AppState& stat
   }
 }
 
-std::vector<CommandInfo> command_table() {
-  std::vector<CommandInfo> table;
-  for (const Command& row : command_rows()) {
-    table.push_back(CommandInfo{row.name, row.keys});
-  }
-  return table;
+std::span<const contract::Command> command_table() {
+  return contract::kCommands;
 }
 
 std::string json_string(std::string_view text) {

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "contract/commands.hpp"
 #include "core/state/app_state.hpp"
 
 namespace tidex_lib {
@@ -19,25 +20,21 @@ class Platform;
 // error text (plain text, not JSON) that the caller shows after "エラー: ".
 using CallResult = std::expected<std::string, std::string>;
 
-// One command that dispatch runs: its name and the keys of its arguments, in
-// the order they are decoded.
-struct CommandInfo {
-  std::string_view name;
-  std::span<const std::string_view> argument_keys;
-};
-
-// The commands, in the order tidex-cli lists them. The names and keys live as
-// long as the program.
-std::vector<CommandInfo> command_table();
+// The commands that dispatch runs, in the order tidex-cli lists them, each
+// with its arguments in decoding order, as contract/contract.json declares
+// them. They live as long as the program.
+std::span<const contract::Command> command_table();
 
 // Runs the command `name` with the JSON object `args_json` as its arguments.
 // Returns nothing when `name` is not one of command_table() (compared
 // exactly); the caller then answers "Command {name} not found". Otherwise the
 // call has run: arguments are decoded in the command's order and the first bad
 // one fails with "invalid args `{key}` for command `{name}`: {reason}" before
-// the command runs. Arguments nested deeper than kMaxJsonDepth levels
-// (json_input.hpp) fail so, with the reason "recursion limit exceeded", at the
-// first key the command decodes. Never throws.
+// the command runs. A text longer than its argument's max_bytes, a list with
+// more than max_items items or an item of a string list longer than
+// max_bytes is bad, with the reason "invalid length {N}, expected {what}". Arguments nested deeper
+// than kMaxJsonDepth levels (json_input.hpp) fail so, with the reason "recursion limit exceeded",
+// at the first key the command decodes. Never throws.
 std::optional<CallResult> dispatch(state::AppState& state, std::string_view name,
                                    std::string_view args_json);
 

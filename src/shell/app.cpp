@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "contract/shell.hpp"
 #include "core/bridge.hpp"
 #include "platform/foreign_folders.hpp"
 #include "platform/platform.hpp"
@@ -76,7 +77,7 @@ Frontend::Frontend(platform::Platform& os, const QString& data_folder)
       window_(view_.get()) {
   QObject::connect(
       &color_scheme_, &shell::ColorScheme::changed, &transport_, [this](const QString& scheme) {
-        transport_.emit_event("appearance:color-scheme-changed", json_string(scheme.toStdString()));
+        transport_.emit_event(contract::kColorSchemeChanged, json_string(scheme.toStdString()));
       });
   // Published before the event loop runs, so before the page can ask.
   channel_.registerObject(QStringLiteral("tidex"), transport_.channel_object());

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <utility>
 
+#include "contract/shell.hpp"
 #include "core/json_input.hpp"
 #include "shell/color_scheme.hpp"
 #include "shell/config.hpp"
@@ -45,30 +46,34 @@ struct Facility {
 
 // Every facility the page may call besides the commands.
 constexpr Facility kFacilities[] = {
-    {"dialog:ask",
+    {contract::kDialogAsk,
      [](std::function<QWidget*()>& dialog_parent, ColorScheme&, const json& args,
         const Facilities::Reply& reply) {
        ask(dialog_parent(), title_arg(args), text_arg(args, "message"),
            box_kind_from(text_arg(args, "kind"), BoxKind::kWarning),
            [reply](bool yes) { reply(yes ? std::string("true") : std::string("false")); });
      }},
-    {"dialog:message",
+    {contract::kDialogMessage,
      [](std::function<QWidget*()>& dialog_parent, ColorScheme&, const json& args,
         const Facilities::Reply& reply) {
        show_message(dialog_parent(), title_arg(args), text_arg(args, "message"),
                     box_kind_from(text_arg(args, "kind"), BoxKind::kInfo),
                     [reply] { reply(std::string("null")); });
      }},
-    {"notification:notify",
+    {contract::kNotificationNotify,
      [](std::function<QWidget*()>&, ColorScheme&, const json& args,
         const Facilities::Reply& reply) {
        notify(title_arg(args), text_arg(args, "body"));
        reply(std::string("null"));
      }},
-    {"appearance:color_scheme",
+    {contract::kAppearanceColorScheme,
      [](std::function<QWidget*()>&, ColorScheme& scheme, const json&,
         const Facilities::Reply& reply) { reply(json_string(scheme.current().toStdString())); }},
 };
+
+// Each facility of the contract has its entry here, in the contract's order.
+static_assert(std::ranges::equal(kFacilities, contract::kFacilityNames, {}, &Facility::name),
+              "kFacilities must list the facilities of contract/contract.json, in its order");
 
 }  // namespace
 

@@ -10,7 +10,8 @@ namespace tidex_lib::shell {
 
 class ColorScheme;
 
-// The facilities the page uses besides the commands:
+// The facilities the page uses besides the commands (their names and the
+// page's types of them come from contract/contract.json):
 //   dialog:ask            {title, message, kind}  -> true for Yes, false otherwise
 //   dialog:message        {title, message, kind}  -> null once the box is closed
 //   notification:notify   {title, body}           -> null at once

@@ -43,52 +43,127 @@ TEST_F(Bridge, UnknownNamesAreNotHandled) {
   EXPECT_EQ(command_not_found("nope"), "Command nope not found");
 }
 
-// The table that tidex-cli's usage and the page's check read is the one
-// dispatch decodes by: each listed key, in its order, is the one a call
-// missing it fails on.
-TEST_F(Bridge, TheTableListsEachCommandWithTheKeysItDecodesInOrder) {
-  const std::vector<std::pair<std::string, std::vector<std::string>>> expected = {
-      {"get_organization_preview", {"prefix", "excluded"}},
-      {"organize_files", {"prefix", "excluded"}},
-      {"organize_today_files", {"todayPrefix", "folderName", "excluded"}},
-      {"undo_last_operation", {}},
-      {"get_classification_preview", {"prefix", "excluded", "rules"}},
-      {"classify_folders", {"prefix", "excluded", "rules"}},
-      {"delete_duplicate_files", {"excluded"}},
-      {"delete_new_folders", {"excluded"}},
-      {"empty_recycle_bin", {}},
+// The table that tidex-cli's usage lists is the one dispatch decodes by:
+// each listed key, in its order, is the one a call missing it fails on, and
+// with every key given the command runs.
+TEST_F(Bridge, EachCommandDecodesItsListedKeysInOrder) {
+  const auto valid = [](contract::Type type) {
+    return type == contract::Type::kString ? std::string("\"◇\"") : std::string("[]");
   };
-  std::vector<std::pair<std::string, std::vector<std::string>>> table;
-  for (const CommandInfo& command : command_table()) {
-    table.emplace_back(
-        std::string(command.name),
-        std::vector<std::string>(command.argument_keys.begin(), command.argument_keys.end()));
-  }
-  EXPECT_EQ(table, expected);
-
-  const std::map<std::string, std::string> valid = {{"prefix", "\"◇\""},
-                                                    {"todayPrefix", "\"▶\""},
-                                                    {"folderName", "\"f\""},
-                                                    {"excluded", "[]"},
-                                                    {"rules", "[]"}};
-  for (const CommandInfo& command : command_table()) {
+  ASSERT_FALSE(command_table().empty());
+  for (const contract::Command& command : command_table()) {
     const std::string name(command.name);
+    EXPECT_TRUE(call(name, "{}").has_value()) << name;
     std::string given;
-    for (const std::string_view key : command.argument_keys) {
-      EXPECT_EQ(failure(name, "{" + given + "}"),
-                "invalid args `" + std::string(key) + "` for command `" + name + "`: command " +
-                    name + " missing required key " + std::string(key));
-      given +=
-          (given.empty() ? "\"" : ",\"") + std::string(key) + "\":" + valid.at(std::string(key));
+    for (const contract::Argument& argument : command.arguments) {
+      const std::string key(argument.key);
+      EXPECT_EQ(failure(name, "{" + given + "}"), "invalid args `" + key + "` for command `" +
+                                                      name + "`: command " + name +
+                                                      " missing required key " + key);
+      given += (given.empty() ? "\"" : ",\"") + key + "\":" + valid(argument.type);
     }
     // With every key given, the command runs (on an empty Desktop). The
     // trash command is never run here: it would empty the machine's volumes.
-    if (!command.argument_keys.empty()) {
+    if (!command.arguments.empty()) {
       auto result = call(name, "{" + given + "}");
       ASSERT_TRUE(result.has_value()) << name;
       EXPECT_TRUE(result->has_value()) << name << ": " << result->error();
     }
   }
+}
+
+// A prefix, a folder name and a rule name are each part of one file name:
+// at most 255 bytes. Lists hold at most 10,000 items, and each item of a list
+// of names at most its bound. Longer ones fail before the command runs.
+TEST_F(Bridge, ArgumentsLongerThanTheirBoundsAreRefused) {
+  home.file("a.pdf");
+  home.file("site/index.html");
+  const auto text = [](std::size_t bytes) { return '"' + std::string(bytes, 'p') + '"'; };
+  const auto texts = [](std::size_t items, std::size_t bytes) {
+    std::string list = "[";
+    for (std::size_t i = 0; i < items; ++i) {
+      list += (i == 0 ? "\"" : ",\"") + std::string(bytes, 'x') + '"';
+    }
+    return list + "]";
+  };
+  const auto rules = [](std::size_t items, const std::string& rule) {
+    std::string list = "[";
+    for (std::size_t i = 0; i < items; ++i) {
+      list += (i == 0 ? "" : ",") + rule;
+    }
+    return list + "]";
+  };
+  std::string diamonds;  // 86 characters of 3 bytes: 258 bytes
+  for (int i = 0; i < 86; ++i) {
+    diamonds += "◇";
+  }
+  const std::string too_long_text = "invalid length 256, expected a string of at most 255 bytes";
+  const std::string too_many = "invalid length 10001, expected a sequence of at most 10000 items";
+  struct Case {
+    std::string command;
+    std::string key;  // the key that fails; empty when the call decodes
+    std::string args;
+    std::string reason;
+  };
+  const std::vector<Case> cases = {
+      {"get_organization_preview", "prefix", R"({"excluded":[],"prefix":)" + text(256) + "}",
+       too_long_text},
+      {"get_organization_preview", "", R"({"excluded":[],"prefix":)" + text(255) + "}", ""},
+      // Bytes are counted, not characters.
+      {"organize_files", "prefix", R"({"prefix":")" + diamonds + R"(","excluded":[]})",
+       "invalid length 258, expected a string of at most 255 bytes"},
+      {"organize_files", "prefix", R"({"prefix":)" + text(10 << 20) + R"(,"excluded":[]})",
+       "invalid length 10485760, expected a string of at most 255 bytes"},
+      {"organize_today_files", "todayPrefix",
+       R"({"todayPrefix":)" + text(256) + R"(,"folderName":"f","excluded":[]})", too_long_text},
+      {"organize_today_files", "folderName",
+       R"({"todayPrefix":"▶","folderName":)" + text(256) + R"(,"excluded":[]})", too_long_text},
+      {"get_classification_preview", "rules",
+       R"({"prefix":"◇","excluded":[],"rules":[{"name":)" + text(256) +
+           R"(,"extensions":["html"]}]})",
+       too_long_text},
+      {"classify_folders", "rules",
+       R"({"prefix":"◇","excluded":[],"rules":[{"name":"W","extensions":)" + texts(1, 256) + "}]}",
+       too_long_text},
+      {"classify_folders", "rules",
+       R"({"prefix":"◇","excluded":[],"rules":[{"name":"W","extensions":)" + texts(10001, 1) +
+           "}]}",
+       too_many},
+      {"get_classification_preview", "",
+       R"({"prefix":"◇","excluded":[],"rules":[{"name":)" + text(255) + R"(,"extensions":)" +
+           texts(10000, 255) + "}]}",
+       ""},
+      {"classify_folders", "rules",
+       R"({"prefix":"◇","excluded":[],"rules":)" + rules(10001, R"({"name":"W","extensions":[]})") +
+           "}",
+       too_many},
+      {"get_classification_preview", "",
+       R"({"prefix":"◇","excluded":[],"rules":)" + rules(10000, R"({"name":"W","extensions":[]})") +
+           "}",
+       ""},
+      {"delete_new_folders", "excluded", R"({"excluded":)" + texts(10001, 1) + "}", too_many},
+      {"delete_duplicate_files", "excluded", R"({"excluded":)" + texts(2, 65537) + "}",
+       "invalid length 65537, expected a string of at most 65536 bytes"},
+      {"delete_duplicate_files", "", R"({"excluded":)" + texts(10000, 1) + "}", ""},
+      // The first bad key is the one named, in decoding order.
+      {"get_organization_preview", "prefix",
+       R"({"excluded":)" + texts(10001, 1) + R"(,"prefix":)" + text(256) + "}", too_long_text},
+  };
+  for (const Case& c : cases) {
+    auto result = call(c.command, c.args);
+    ASSERT_TRUE(result.has_value()) << c.command;
+    if (c.key.empty()) {
+      EXPECT_TRUE(result->has_value()) << c.command << ": " << result->error();
+    } else {
+      EXPECT_EQ(result->has_value() ? std::string("(success)") : result->error(),
+                "invalid args `" + c.key + "` for command `" + c.command + "`: " + c.reason)
+          << c.command << " " << c.key;
+    }
+  }
+  // Nothing on the Desktop changed: every refused call stopped before its
+  // command ran, and the others were previews or found nothing to delete.
+  EXPECT_EQ(tidex_test::names_in(home.desktop()), (std::vector<std::string>{"a.pdf", "site"}));
+  EXPECT_EQ(tidex_test::names_in(home.at("site")), (std::vector<std::string>{"index.html"}));
 }
 
 TEST_F(Bridge, DecodingFailuresNameTheFirstBadKey) {

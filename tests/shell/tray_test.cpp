@@ -123,6 +123,9 @@ TEST(TrayMenu, ToggleQuitAndMissingWindow) {
       {"quit", false, {}, {}, {0}},
       {"quit", std::nullopt, {}, {}, {0}},
       {"settings", std::nullopt, {}, {"tray-action-settings null"}, {}},
+      // An id that is no tray action of the page tells it nothing.
+      {"nope", true, {}, {}, {}},
+      {"", false, {}, {}, {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.id) + " window " +

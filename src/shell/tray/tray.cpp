@@ -4,8 +4,26 @@
 #include <QCursor>
 #include <QIcon>
 #include <QMenu>
+#include <algorithm>
+
+#include "contract/shell.hpp"
 
 namespace tidex_lib::tray {
+
+namespace {
+
+constexpr bool in_menu(std::string_view id) {
+  return std::ranges::find(kMenuItems, id, &MenuItem::id) != kMenuItems.end();
+}
+
+// Every tray action of the contract has its item in the menu.
+static_assert(std::ranges::all_of(contract::kTrayActions,
+                                  [](const contract::TrayAction& action) {
+                                    return in_menu(action.item);
+                                  }),
+              "a tray action of contract/contract.json without its item in kMenuItems");
+
+}  // namespace
 
 void toggle_main_window(App& app) {
   Window* window = app.main_window();
@@ -29,11 +47,15 @@ void on_menu_item(App& app, std::string_view id) {
     toggle_main_window(app);
     return;
   }
+  const auto* action = std::ranges::find(contract::kTrayActions, id, &contract::TrayAction::item);
+  if (action == contract::kTrayActions.end()) {
+    return;
+  }
   if (Window* window = app.main_window()) {
     window->show();
     window->focus();
   }
-  app.emit_event("tray-action-" + std::string(id), "null");
+  app.emit_event(action->event, "null");
 }
 
 IconEffect on_icon_event(QSystemTrayIcon::ActivationReason reason) {

@@ -60,8 +60,9 @@ class App {
 void toggle_main_window(App& app);
 
 // The menu's handler. "quit" ends with status 0; "toggle" toggles the window;
-// any other id shows and focuses the window (when there is one) and then sends
-// "tray-action-{id}" with payload null.
+// an item of the contract's tray actions (contract/shell.hpp) shows and
+// focuses the window (when there is one) and then sends its event,
+// "tray-action-{id}", with payload null. Any other id does nothing.
 void on_menu_item(App& app, std::string_view id);
 
 // What a click on the icon does. Qt reports one Trigger per left click (no

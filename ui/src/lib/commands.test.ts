@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { fakeInvoke } from '../../test/fake-invoke';
-import source from './commands.ts?raw';
+import { ARGUMENT_KEYS } from '../generated/contract';
 import { createFlows } from './flows';
 import { PageState } from './page-state.svelte';
 import { createSettings } from './settings';
@@ -8,23 +8,7 @@ import { followSystemScheme } from './system-scheme';
 
 interface TableEntry {
   name: string;
-  keys: string[];
-}
-
-const LINE = /^ {2}'?([\w:-]+)'?: \{ args: (?:NoArguments|\{ (.+?) \}); result: .+ \};$/;
-
-/** A table of commands.ts read as text, line by line, as the program's tests read it. */
-function readTable(table: string): TableEntry[] {
-  const lines = source.split('\n');
-  const start = lines.indexOf(`export interface ${table} {`);
-  const end = lines.indexOf('}', start);
-  expect(start).toBeGreaterThanOrEqual(0);
-  return lines.slice(start + 1, end).map((line) => {
-    const match = LINE.exec(line);
-    if (!match) throw new Error(`${table}: a line not of the table's form: ${line}`);
-    const keys = match[2] ? match[2].split('; ').map((field) => field.slice(0, field.indexOf(':'))) : [];
-    return { name: match[1] as string, keys };
-  });
+  keys: readonly string[];
 }
 
 /** The calls of every flow run to its end, and of the colour scheme, with their argument keys. */
@@ -64,32 +48,19 @@ async function callsOfThePage(): Promise<TableEntry[]> {
   return made;
 }
 
-describe('the table of calls', () => {
-  it('lists the nine commands, one line each, in the form the program reads', () => {
-    expect(readTable('Commands').map((entry) => entry.name)).toEqual([
-      'get_organization_preview',
-      'organize_files',
-      'get_classification_preview',
-      'classify_folders',
-      'organize_today_files',
-      'delete_new_folders',
-      'delete_duplicate_files',
-      'empty_recycle_bin',
-      'undo_last_operation',
-    ]);
-  });
-
-  it.each(['Commands', 'ShellFacilities'])('%s: each call is made with exactly its listed keys', async (table) => {
+// Types check a call's keys where it is written; these follow the calls the
+// flows really make, whatever their values went through on the way.
+describe('the calls of the page', () => {
+  it('are each made with exactly the keys the contract declares', async () => {
     const made = await callsOfThePage();
-    for (const entry of readTable(table)) {
-      const calls = made.filter((call) => call.name === entry.name);
-      expect(calls.length, entry.name).toBeGreaterThan(0);
-      for (const call of calls) expect([...call.keys].sort(), entry.name).toEqual([...entry.keys].sort());
+    for (const [name, keys] of Object.entries(ARGUMENT_KEYS)) {
+      const calls = made.filter((call) => call.name === name);
+      expect(calls.length, name).toBeGreaterThan(0);
+      for (const call of calls) expect([...call.keys].sort(), name).toEqual([...keys].sort());
     }
   });
 
-  it('holds every name the page calls', async () => {
-    const listed = new Set([...readTable('Commands'), ...readTable('ShellFacilities')].map((entry) => entry.name));
-    for (const call of await callsOfThePage()) expect(listed.has(call.name), call.name).toBe(true);
+  it('name only calls that the contract declares', async () => {
+    for (const call of await callsOfThePage()) expect(call.name in ARGUMENT_KEYS, call.name).toBe(true);
   });
 });

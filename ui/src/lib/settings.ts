@@ -1,11 +1,10 @@
 // The seven persisted settings, one per key, shared by the whole page.
 
+import type { CategoryRule } from '../generated/contract';
 import { PersistedSetting, type StoreEnvironment } from './persisted-setting.svelte';
 
-export interface CategoryRule {
-  name: string;
-  extensions: string[];
-}
+/** A rule as the program's classification takes it (declared in the contract). */
+export type { CategoryRule };
 
 /**
  * What the page stores as the colour mode. A text written by other means is
