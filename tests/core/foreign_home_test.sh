@@ -17,6 +17,9 @@ trap 'rm -rf "$home"' EXIT
 mkdir -p "$home/Desktop" "$home/.config" "$home/.local/share"
 : >"$home/Desktop/a.pdf"
 chown -R 65534:65534 "$home"
+# Every entry with its kind, size, mode and modification time, before and after.
+snapshot() { find "$home" -printf '%p %y %s %m %T@\n' | sort; }
+before=$(snapshot)
 unset XDG_DATA_HOME XDG_CONFIG_HOME XDG_CACHE_HOME
 set +e
 err=$(HOME=$home QT_QPA_PLATFORM=offscreen "$program" "$@" 2>&1 >/dev/null)
@@ -33,7 +36,8 @@ case $err in
   *) fail "message: [$err]" ;;
 esac
 [ -e "$home/Desktop/a.pdf" ] || fail "the Desktop's file moved"
-[ "$(find "$home" -newer "$home/Desktop/a.pdf" | wc -l)" = 0 ] ||
-  fail "wrote into the home: $(find "$home" -newer "$home/Desktop/a.pdf")"
+after=$(snapshot)
+[ "$before" = "$after" ] ||
+  fail "changed the home: $(diff <(echo "$before") <(echo "$after") | sed -n 's/^[<>] //p' | head -5)"
 [ "$failures" = 0 ] && echo "ok"
 exit "$failures"
