@@ -355,7 +355,25 @@ TEST_F(Bridge, PreviewRepliesAreTheJsonOfTheirItems) {
   EXPECT_EQ(call("get_classification_preview", args)->value(), "[]");
 }
 
-TEST_F(Bridge, CommandFailuresPassThroughUnchanged) {
+// A command's failure reaches the reply as the text the user reads.
+TEST_F(Bridge, CommandFailuresReplyWithTheirText) {
+  home.file("a.txt");
+  const auto snapshot = tidex_test::snapshot(home.home());
+  // The preview refuses the prefix the run refuses, in the same words.
+  EXPECT_EQ(failure("get_organization_preview", R"({"prefix":"../esc","excluded":[]})"),
+            tidex_test::kInvalidName.text);
+  EXPECT_EQ(failure("organize_files", R"({"prefix":"../esc","excluded":[]})"),
+            tidex_test::kInvalidName.text);
+  EXPECT_EQ(tidex_test::snapshot(home.home()), snapshot);
+  EXPECT_EQ(failure("undo_last_operation", "{}"), "元に戻す履歴がありません。");
+
+  os.fail_create(home.at("◇TXT"), tidex_test::kNoSpace.code);
+  EXPECT_EQ(failure("organize_files", R"({"prefix":"◇","excluded":[]})"),
+            tidex_test::kNoSpace.text);
+  os.answer_empty_trash(std::unexpected(
+      platform::OsError(tidex_test::kNotFound.code, platform::ErrorKind::kProgramNotFound)));
+  EXPECT_EQ(failure("empty_recycle_bin", "{}"), "program not found");
+
   os.hide_desktop();
   EXPECT_EQ(failure("delete_new_folders", R"({"excluded":[]})"),
             "デスクトップディレクトリが見つかりません");
