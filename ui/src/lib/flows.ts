@@ -6,8 +6,8 @@
 import type { ArgumentList, Commands, ResultOf } from './commands';
 import { formatSize } from './format-size';
 import type { Invoke } from './ipc';
-import type { PageState } from './page-state.svelte';
-import type { CategoryRule, Settings } from './settings';
+import type { PageState, PreviewRow } from './page-state.svelte';
+import type { Settings } from './settings';
 
 export interface FlowDependencies {
   invoke: Invoke;
@@ -25,6 +25,164 @@ export const QUESTION_DELETE_DUPLICATES =
 export function errorText(error: unknown): string {
   return `エラー: ${String(error)}`;
 }
+
+type CommandName = keyof Commands;
+
+/** What a finished command reports: the status line's and the history's text, and the notification's body. */
+interface Report {
+  text: string;
+  body: string;
+}
+
+/** What a command's arguments are read from, at the moment of the call. */
+interface FlowInput {
+  settings: Settings;
+  page: PageState;
+}
+
+/** One command of a flow. */
+interface CommandFlow<N extends CommandName> {
+  /** Asked first; any answer but Yes runs nothing. */
+  question?: string;
+  /** The status line while the command runs. */
+  progress: string;
+  command: N;
+  args: (input: FlowInput) => ArgumentList<N>;
+  report: (result: ResultOf<N>) => Report;
+  /** A failure is shown in an error box too, not only in the status line. */
+  failureBox?: boolean;
+}
+
+/** A preview command whose records the user reviews before the command that acts runs. */
+interface PreviewFlow<N extends CommandName> {
+  progress: string;
+  command: N;
+  args: (input: FlowInput) => ArgumentList<N>;
+  title: string;
+  rows: (records: ResultOf<N>) => PreviewRow[];
+  /** The box and then the status line when the preview lists nothing. */
+  nothingToDo: { message: string; status: string };
+  execute: CommandFlow<CommandName>;
+}
+
+// Each entry is checked against its own command's argument and result types
+// here; the table holds the entries under the types of any command.
+function commandFlow<N extends CommandName>(flow: CommandFlow<N>): CommandFlow<CommandName> {
+  return flow as unknown as CommandFlow<CommandName>;
+}
+
+function previewFlow<N extends CommandName>(flow: PreviewFlow<N>): PreviewFlow<CommandName> {
+  return flow as unknown as PreviewFlow<CommandName>;
+}
+
+const excluded = ({ settings }: FlowInput) => settings.excludedPaths.value;
+const organizeArgs = (input: FlowInput) => ({ prefix: input.settings.prefix.value, excluded: excluded(input) });
+const classifyArgs = (input: FlowInput) => ({ ...organizeArgs(input), rules: input.settings.rules.value });
+
+/** The flows that run commands straight from a button, the context menu or the tray. */
+const FLOWS = {
+  deleteNewFolders: commandFlow({
+    question: QUESTION_DELETE_NEW_FOLDERS,
+    progress: '削除中...',
+    command: 'delete_new_folders',
+    args: (input) => [{ excluded: excluded(input) }],
+    report: (count) => ({
+      text: `${count} 個のフォルダを削除しました。`,
+      body: `整理完了: ${count} 個の空の「新しいフォルダー」を削除しました。`,
+    }),
+  }),
+  organize: previewFlow({
+    progress: 'プレビューを取得中...',
+    command: 'get_organization_preview',
+    args: (input) => [organizeArgs(input)],
+    title: '拡張子ごとに整理',
+    rows: (records) => records.map((item) => ({ from: item.filename, to: item.target_dir })),
+    nothingToDo: { message: '整理が必要なファイルはありません。', status: '整理不要' },
+    execute: commandFlow({
+      progress: '整理中...',
+      command: 'organize_files',
+      args: (input) => [organizeArgs(input)],
+      report: (count) => ({
+        text: `${count} 個のファイルを整理しました。`,
+        body: `整理完了: ${count} 個のファイルを拡張子別に移動しました。`,
+      }),
+    }),
+  }),
+  classify: previewFlow({
+    progress: '分類のプレビューを取得中...',
+    command: 'get_classification_preview',
+    args: (input) => [classifyArgs(input)],
+    title: 'フォルダを分類',
+    rows: (records) => records.map((item) => ({ from: item.folder_name, to: item.category })),
+    nothingToDo: { message: '分類可能なフォルダは見つかりませんでした。', status: '分類不要' },
+    execute: commandFlow({
+      progress: '分類中...',
+      command: 'classify_folders',
+      args: (input) => [classifyArgs(input)],
+      report: (count) => ({
+        text: `${count} 個のフォルダを分類しました。`,
+        body: `分類完了: ${count} 個のフォルダをプロジェクト種別ごとに整理しました。`,
+      }),
+    }),
+  }),
+  emptyRecycleBin: commandFlow({
+    question: QUESTION_EMPTY_RECYCLE_BIN,
+    progress: 'ごみ箱を空にしています...',
+    command: 'empty_recycle_bin',
+    args: () => [],
+    report: (bytes) => ({
+      text: `ごみ箱を空しました (${formatSize(bytes)})。`,
+      body: `整理完了: ごみ箱を空にしました (合計 ${formatSize(bytes)})。`,
+    }),
+  }),
+  deleteDuplicates: commandFlow({
+    question: QUESTION_DELETE_DUPLICATES,
+    progress: '重複ファイルを削除中...',
+    command: 'delete_duplicate_files',
+    args: (input) => [{ excluded: excluded(input) }],
+    report: (count) => ({
+      text: `${count} 個の重複ファイルを削除しました。`,
+      body: `整理完了: ${count} 個の重複ファイルを削除しました。`,
+    }),
+  }),
+  undo: commandFlow({
+    progress: '元に戻しています...',
+    command: 'undo_last_operation',
+    args: () => [],
+    report: (count) => ({
+      text: `${count} 件の変更を元に戻しました。`,
+      body: `元に戻す完了: ${count} 件のファイルを元の場所へ戻しました。`,
+    }),
+    failureBox: true,
+  }),
+} satisfies Record<string, CommandFlow<CommandName> | PreviewFlow<CommandName>>;
+
+type FlowName = keyof typeof FLOWS;
+
+/** The name typed into the folder-name dialog, without the spaces around it. */
+function todayFolderName(page: PageState): string {
+  return page.today?.folderName.trim() ?? '';
+}
+
+/** The folder-name dialog's command. */
+const TODAY_FLOW = commandFlow({
+  progress: '今日のファイルを整理中...',
+  command: 'organize_today_files',
+  args: (input) => [
+    {
+      todayPrefix: input.settings.todayPrefix.value,
+      folderName: todayFolderName(input.page),
+      excluded: excluded(input),
+    },
+  ],
+  report: (count) =>
+    count === 0
+      ? { text: 'フォルダのみ作成しました。', body: '整理完了: 対象ファイルがなかったため、フォルダのみ作成しました。' }
+      : {
+          text: `${count} 個のファイルを移動しました。`,
+          body: `整理完了: ${count} 個の「今日」のファイルを整理しました。`,
+        },
+});
 
 export function createFlows({ invoke, page, settings }: FlowDependencies) {
   async function ask(message: string): Promise<boolean> {
@@ -51,22 +209,14 @@ export function createFlows({ invoke, page, settings }: FlowDependencies) {
     });
   }
 
-  function succeed(resultText: string, notificationBody: string): void {
-    page.setStatus(resultText);
-    page.addHistoryEntry(resultText);
-    notify(notificationBody);
-  }
-
-  function excluded(): string[] {
-    return settings.excludedPaths.value;
-  }
-
-  function rules(): CategoryRule[] {
-    return settings.rules.value;
+  function succeed({ text, body }: Report): void {
+    page.setStatus(text);
+    page.addHistoryEntry(text);
+    notify(body);
   }
 
   /** Runs one command; a failure is written to the status line and returned as `error`. */
-  async function run<N extends keyof Commands>(
+  async function run<N extends CommandName>(
     name: N,
     ...args: ArgumentList<N>
   ): Promise<{ value: ResultOf<N> } | { error: unknown }> {
@@ -78,126 +228,59 @@ export function createFlows({ invoke, page, settings }: FlowDependencies) {
     }
   }
 
-  async function deleteNewFolders(): Promise<void> {
-    if (!(await ask(QUESTION_DELETE_NEW_FOLDERS))) return;
-    page.setStatus('削除中...');
-    const result = await run('delete_new_folders', { excluded: excluded() });
-    if (!('value' in result)) return;
-    const count = String(result.value);
-    succeed(`${count} 個のフォルダを削除しました。`, `整理完了: ${count} 個の空の「新しいフォルダー」を削除しました。`);
+  /** Asks, runs and reports; true when the command succeeded. */
+  async function runCommand(flow: CommandFlow<CommandName>): Promise<boolean> {
+    if (flow.question !== undefined && !(await ask(flow.question))) return false;
+    page.setStatus(flow.progress);
+    const result = await run(flow.command, ...flow.args({ settings, page }));
+    if (!('value' in result)) {
+      if (flow.failureBox) await showMessage(String(result.error), 'error');
+      return false;
+    }
+    succeed(flow.report(result.value));
+    return true;
   }
 
-  async function executeOrganize(): Promise<void> {
-    page.setStatus('整理中...');
-    const result = await run('organize_files', { prefix: settings.prefix.value, excluded: excluded() });
-    if (!('value' in result)) return;
-    const count = String(result.value);
-    succeed(`${count} 個のファイルを整理しました。`, `整理完了: ${count} 個のファイルを拡張子別に移動しました。`);
-  }
-
-  async function organize(): Promise<void> {
-    page.setStatus('プレビューを取得中...');
-    const preview = await run('get_organization_preview', {
-      prefix: settings.prefix.value,
-      excluded: excluded(),
-    });
+  /** Fetches the preview and opens the dialog, whose execute button runs the flow's command. */
+  async function openPreview(flow: PreviewFlow<CommandName>): Promise<void> {
+    page.setStatus(flow.progress);
+    const preview = await run(flow.command, ...flow.args({ settings, page }));
     if (!('value' in preview)) return;
-    if (preview.value.length === 0) {
-      await showMessage('整理が必要なファイルはありません。', 'info');
-      page.setStatus('整理不要');
+    const rows = flow.rows(preview.value);
+    if (rows.length === 0) {
+      await showMessage(flow.nothingToDo.message, 'info');
+      page.setStatus(flow.nothingToDo.status);
       return;
     }
-    const rows = preview.value.map((item) => ({ from: item.filename, to: item.target_dir }));
-    page.openPreview('拡張子ごとに整理', rows, executeOrganize);
+    page.openPreview(flow.title, rows, async () => {
+      await runCommand(flow.execute);
+    });
   }
 
-  async function executeClassify(): Promise<void> {
-    page.setStatus('分類中...');
-    const result = await run('classify_folders', {
-      prefix: settings.prefix.value,
-      excluded: excluded(),
-      rules: rules(),
-    });
-    if (!('value' in result)) return;
-    const count = String(result.value);
-    succeed(
-      `${count} 個のフォルダを分類しました。`,
-      `分類完了: ${count} 個のフォルダをプロジェクト種別ごとに整理しました。`,
-    );
+  function start(flow: CommandFlow<CommandName> | PreviewFlow<CommandName>): () => Promise<void> {
+    if ('rows' in flow) return () => openPreview(flow);
+    return async () => {
+      await runCommand(flow);
+    };
   }
 
-  async function classify(): Promise<void> {
-    page.setStatus('分類のプレビューを取得中...');
-    const preview = await run('get_classification_preview', {
-      prefix: settings.prefix.value,
-      excluded: excluded(),
-      rules: rules(),
-    });
-    if (!('value' in preview)) return;
-    if (preview.value.length === 0) {
-      await showMessage('分類可能なフォルダは見つかりませんでした。', 'info');
-      page.setStatus('分類不要');
-      return;
-    }
-    const rows = preview.value.map((item) => ({ from: item.folder_name, to: item.category }));
-    page.openPreview('フォルダを分類', rows, executeClassify);
-  }
+  const started = Object.fromEntries(Object.entries(FLOWS).map(([name, flow]) => [name, start(flow)])) as Record<
+    FlowName,
+    () => Promise<void>
+  >;
 
   function openToday(): void {
     page.openTodayDialog();
   }
 
   async function runToday(): Promise<void> {
-    const folderName = page.today?.folderName.trim() ?? '';
-    if (folderName === '') return;
-    page.setStatus('今日のファイルを整理中...');
-    const result = await run('organize_today_files', {
-      todayPrefix: settings.todayPrefix.value,
-      folderName,
-      excluded: excluded(),
-    });
+    if (todayFolderName(page) === '') return;
     // On failure the dialog stays open with the typed name.
-    if (!('value' in result)) return;
-    page.closeTodayDialog();
-    if (result.value === 0) {
-      succeed('フォルダのみ作成しました。', '整理完了: 対象ファイルがなかったため、フォルダのみ作成しました。');
-    } else {
-      const count = String(result.value);
-      succeed(`${count} 個のファイルを移動しました。`, `整理完了: ${count} 個の「今日」のファイルを整理しました。`);
-    }
+    if (await runCommand(TODAY_FLOW)) page.closeTodayDialog();
   }
 
   function cancelToday(): void {
     page.closeTodayDialog();
-  }
-
-  async function emptyRecycleBin(): Promise<void> {
-    if (!(await ask(QUESTION_EMPTY_RECYCLE_BIN))) return;
-    page.setStatus('ごみ箱を空にしています...');
-    const result = await run('empty_recycle_bin');
-    if (!('value' in result)) return;
-    const size = formatSize(result.value);
-    succeed(`ごみ箱を空しました (${size})。`, `整理完了: ごみ箱を空にしました (合計 ${size})。`);
-  }
-
-  async function deleteDuplicates(): Promise<void> {
-    if (!(await ask(QUESTION_DELETE_DUPLICATES))) return;
-    page.setStatus('重複ファイルを削除中...');
-    const result = await run('delete_duplicate_files', { excluded: excluded() });
-    if (!('value' in result)) return;
-    const count = String(result.value);
-    succeed(`${count} 個の重複ファイルを削除しました。`, `整理完了: ${count} 個の重複ファイルを削除しました。`);
-  }
-
-  async function undo(): Promise<void> {
-    page.setStatus('元に戻しています...');
-    const result = await run('undo_last_operation');
-    if (!('value' in result)) {
-      await showMessage(String(result.error), 'error');
-      return;
-    }
-    const count = String(result.value);
-    succeed(`${count} 件の変更を元に戻しました。`, `元に戻す完了: ${count} 件のファイルを元の場所へ戻しました。`);
   }
 
   function openSettings(): void {
@@ -205,15 +288,10 @@ export function createFlows({ invoke, page, settings }: FlowDependencies) {
   }
 
   return {
-    deleteNewFolders,
-    organize,
-    classify,
+    ...started,
     openToday,
     runToday,
     cancelToday,
-    emptyRecycleBin,
-    deleteDuplicates,
-    undo,
     openSettings,
   };
 }
