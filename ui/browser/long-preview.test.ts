@@ -5,6 +5,7 @@
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import type { Locator, Page } from 'playwright-core';
 import { openPage, screenshot, settled, startSession, type Session } from './harness';
+import { PREVIEW_ROW_HEIGHT, previewListHeight, previewRowTop } from '../src/lib/preview-geometry';
 
 let session: Session;
 beforeAll(async () => {
@@ -22,9 +23,9 @@ const records = Array.from({ length: COUNT }, (_, i) => ({
 }));
 const nameOf = (i: number) => records[i]?.filename;
 
-/** 16 px padding around rows 42 px high and 6 px apart, as the whole list lays them out. */
-const rowTop = (index: number) => 16 + index * 48;
-const FULL_HEIGHT = 16 + COUNT * 42 + (COUNT - 1) * 6 + 16;
+/** Where the whole list, laid out row by row, has each row. */
+const rowTop = previewRowTop;
+const FULL_HEIGHT = previewListHeight(COUNT);
 
 interface Drawn {
   scrollTop: number;
@@ -65,7 +66,12 @@ function expectWholeListLayout(state: Drawn): void {
   expect(state.rows.length).toBeGreaterThan(0);
   expect(state.rows.length).toBeLessThan(40);
   for (const row of state.rows) {
-    expect(row).toEqual({ index: row.index, top: rowTop(row.index), height: 42, from: nameOf(row.index) });
+    expect(row).toEqual({
+      index: row.index,
+      top: rowTop(row.index),
+      height: PREVIEW_ROW_HEIGHT,
+      from: nameOf(row.index),
+    });
   }
   const first = state.rows[0]!;
   const last = state.rows.at(-1)!;
@@ -156,6 +162,6 @@ describe('a 20,000-row preview under the wheel and the scroll bar', () => {
     });
     const short = await openLongPreview(page);
     expect(await short.locator('.row .from').allTextContents()).toEqual(['only.pdf']);
-    expect(await short.evaluate((element) => element.scrollHeight)).toBe(16 + 42 + 16);
+    expect(await short.evaluate((element) => element.scrollHeight)).toBe(previewListHeight(1));
   });
 });

@@ -2,6 +2,7 @@ import { describe, expect, it } from 'vitest';
 import { fireEvent, screen, waitFor, within } from '@testing-library/svelte';
 import userEvent from '@testing-library/user-event';
 import { renderApp } from '../test/render-app';
+import { PREVIEW_LIST_PADDING, PREVIEW_ROW_GAP, PREVIEW_ROW_HEIGHT, previewListHeight } from './lib/preview-geometry';
 
 describe('start and teardown', () => {
   it('subscribes to the tray events in order after the colour scheme, and cancels all at teardown', async () => {
@@ -245,15 +246,18 @@ describe('the preview dialog', () => {
     expect(drawn().length).toBeLessThan(60);
     expect(texts()[0]).toBe('file-0.pdf');
     expect(drawn()[0]?.getAttribute('aria-setsize')).toBe(String(count));
-    // Empty items stand in for the rows not drawn: 42 px rows 6 px apart.
-    const rowsHeight = (rows: number) => rows * 42 + (rows - 1) * 6;
-    const fullHeight = 16 + rowsHeight(count) + 16;
+    // Empty items stand in for the rows not drawn, with the rows' gaps between all items.
+    const fullHeight = previewListHeight(count);
     const contentHeight = () =>
-      16 +
+      PREVIEW_LIST_PADDING +
       [...list.children]
-        .map((item) => (item.classList.contains('spacer') ? Number.parseFloat((item as HTMLElement).style.height) : 42))
-        .reduce((sum, height, i) => sum + height + (i > 0 ? 6 : 0), 0) +
-      16;
+        .map((item) =>
+          item.classList.contains('spacer')
+            ? Number.parseFloat((item as HTMLElement).style.height)
+            : PREVIEW_ROW_HEIGHT,
+        )
+        .reduce((sum, height, i) => sum + height + (i > 0 ? PREVIEW_ROW_GAP : 0), 0) +
+      PREVIEW_LIST_PADDING;
     expect(list.children).toHaveLength(drawn().length + 1);
     expect(contentHeight()).toBe(fullHeight);
 
