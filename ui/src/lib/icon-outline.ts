@@ -1,8 +1,8 @@
 // Lucide's icons as static outlines. At build time the page's Vite config
 // serves each `virtual:icon/NAME` import as the outline of lucide's icon NAME,
 // read from that icon's module in @lucide/svelte; Icon.svelte draws it
-// without the per-icon reactive work of lucide's own component, which cost
-// the page's start-up about 20 ms.
+// without the per-icon reactive work of lucide's own component, which slowed
+// the page's start-up (docs/performance.md, "Page", has the figures).
 
 /** One icon: the classes lucide gives its <svg> and the SVG elements inside, as markup. */
 export interface IconOutline {
