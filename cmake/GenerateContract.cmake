@@ -99,8 +99,9 @@ endfunction()
 
 # Reads the type at `path...` of `json`. Sets in the caller:
 #   ${prefix}_TS      its TypeScript
-#   ${prefix}_KIND    string, string list, record list, count, boolean, null, one of
-#   ${prefix}_RECORD  the record's name for a record list
+#   ${prefix}_KIND    string, string list, record list, record or null, count, boolean,
+#                     null, one of
+#   ${prefix}_RECORD  the record's name for a record list or a record or null
 function(_contract_type prefix records json where)
   string(JSON kind ERROR_VARIABLE error TYPE "${json}" ${ARGN})
   if(error)
@@ -121,6 +122,13 @@ function(_contract_type prefix records json where)
       set(ts "number")
     elseif(name STREQUAL "boolean" OR name STREQUAL "null")
       set(ts "${name}")
+    elseif(name MATCHES "^([A-Za-z][A-Za-z0-9]*) or null$")
+      set(record "${CMAKE_MATCH_1}")
+      if(NOT record IN_LIST records)
+        _contract_fail("${where}" "no record \"${record}\" under \"records\"")
+      endif()
+      set(ts "${record} | null")
+      set(name "record or null")
     elseif(name MATCHES "^([A-Za-z][A-Za-z0-9]*) list$")
       set(record "${CMAKE_MATCH_1}")
       if(NOT record IN_LIST records)
@@ -130,7 +138,7 @@ function(_contract_type prefix records json where)
       set(name "record list")
     else()
       _contract_fail("${where}" "unknown type \"${name}\" (string, string list, RECORD list, "
-                                "count, boolean, null or {\"oneOf\": [...]})")
+                                "RECORD or null, count, boolean, null or {\"oneOf\": [...]})")
     endif()
     set(kind "${name}")
   endif()

@@ -78,6 +78,8 @@ add_library(tidex_shell STATIC
   src/shell/logging.cpp
   src/shell/main_window.cpp
   src/shell/notifications.cpp
+  src/shell/page_journal.cpp
+  src/shell/page_residency.cpp
   src/shell/privileges.cpp
   src/shell/quit_signals.cpp
   src/shell/single_instance.cpp
@@ -119,6 +121,8 @@ add_executable(tidex-shell-tests
   tests/shell/access_test.cpp
   tests/shell/logging_test.cpp
   tests/shell/tray_test.cpp
+  tests/shell/page_residency_test.cpp
+  tests/shell/page_journal_test.cpp
   tests/shell/transport_test.cpp
   tests/shell/command_worker_test.cpp
   tests/shell/dbus_test.cpp

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QMenu>
 #include <QStandardPaths>
 #include <cstdio>
 #include <cstring>
@@ -59,7 +60,8 @@ std::unique_ptr<QWebEngineProfile> persistent_profile(const QString& data_folder
 
 // --- Frontend ------------------------------------------------------------------
 
-Frontend::Frontend(platform::Platform& os, const QString& data_folder)
+Frontend::Frontend(platform::Platform& os, const QString& data_folder,
+                   std::chrono::milliseconds quiet)
     : icon_(qstr(config::kWindowIconResource)),
       scheme_handler_(shell::embedded_assets()),
       profile_(persistent_profile(data_folder, scheme_handler_)),
@@ -68,17 +70,56 @@ Frontend::Frontend(platform::Platform& os, const QString& data_folder)
                                                                  std::string_view args_json) {
         return dispatch(os, *state, name, args_json);
       }),
-      facilities_([this] { return static_cast<QWidget*>(view_.get()); }, color_scheme_),
+      facilities_([this] { return static_cast<QWidget*>(view_.get()); }, color_scheme_, journal_,
+                  [this] { residency_.page_ready(); }),
       transport_([this] { return view_->page()->url(); }, facilities_,
                  [this](std::string name, std::string args_json, shell::Transport::Done done) {
                    worker_.submit(std::move(name), std::move(args_json), std::move(done));
                  }),
       view_(shell::create_main_window(profile_.get(), &channel_, icon_)),
-      window_(view_.get()) {
+      window_(view_.get()),
+      residency_(
+          {
+              // No call unanswered (no command running, no box open) and no
+              // dialog of the page's own open.
+              .idle = [this] { return transport_.unanswered() == 0 && !journal_.keep(); },
+              .discard =
+                  [this] {
+                    view_->page()->setLifecycleState(QWebEnginePage::LifecycleState::Discarded);
+                  },
+              .restore =
+                  [this] {
+                    view_->page()->setLifecycleState(QWebEnginePage::LifecycleState::Active);
+                  },
+              .deliver =
+                  [this](const QString& name, const QString& payload) {
+                    transport_.emit_event(name.toStdString(), payload.toStdString());
+                  },
+          },
+          quiet) {
   QObject::connect(
-      &color_scheme_, &shell::ColorScheme::changed, &transport_, [this](const QString& scheme) {
-        transport_.emit_event(contract::kColorSchemeChanged, json_string(scheme.toStdString()));
+      &color_scheme_, &shell::ColorScheme::changed, &residency_, [this](const QString& scheme) {
+        // Only the latest scheme matters to a page that is away.
+        residency_.post(QString::fromUtf8(contract::kColorSchemeChanged.data(),
+                                          std::ssize(contract::kColorSchemeChanged)),
+                        QString::fromStdString(json_string(scheme.toStdString())), true);
       });
+  QObject::connect(view_->page(), &QWebEnginePage::loadStarted, &residency_,
+                   [this] { residency_.page_loading(); });
+  QObject::connect(&transport_, &shell::Transport::unanswered_changed, &residency_,
+                   [this] { residency_.activity(); });
+  // Owned by the residency, which goes before the view: the view's last
+  // hide event, as it is destroyed, reaches no one.
+  new shell::VisibilityFilter(
+      view_.get(),
+      [this](bool shown) {
+        if (shown) {
+          residency_.window_shown();
+        } else {
+          residency_.window_hidden();
+        }
+      },
+      &residency_);
   // Published before the event loop runs, so before the page can ask.
   channel_.registerObject(QStringLiteral("tidex"), transport_.channel_object());
   // A close request hides the window unless the program is quitting.
@@ -95,6 +136,9 @@ std::expected<void, std::string> Frontend::start() {
     return std::unexpected(tray.error());
   }
   tray_ = std::move(*tray);
+  // The menu opened: the window may be asked for, so the page starts loading.
+  QObject::connect(tray_->menu(), &QMenu::aboutToShow, &residency_,
+                   [this] { residency_.expect_window(); });
   return {};
 }
 
@@ -104,7 +148,8 @@ void Frontend::show_window() {
 }
 
 void Frontend::emit_event(std::string_view name, std::string_view payload_json) {
-  transport_.emit_event(name, payload_json);
+  residency_.post(QString::fromUtf8(name.data(), std::ssize(name)),
+                  QString::fromUtf8(payload_json.data(), std::ssize(payload_json)));
 }
 
 void Frontend::quit(int status) {

@@ -15,9 +15,12 @@
 #include "shell/asset_scheme.hpp"
 #include "shell/color_scheme.hpp"
 #include "shell/command_worker.hpp"
+#include "shell/config.hpp"
 #include "shell/facilities.hpp"
 #include "shell/logging.hpp"
 #include "shell/main_window.hpp"
+#include "shell/page_journal.hpp"
+#include "shell/page_residency.hpp"
 #include "shell/single_instance.hpp"
 #include "shell/transport.hpp"
 #include "shell/tray/tray.hpp"
@@ -48,12 +51,17 @@ int run_application(int argc, char** argv);
 // the tray need: the tray icon and its menu first, then the view with its
 // page, then the channel and the transport, then the worker (waiting for a
 // command still running), then the profile.
+//
+// While the window is hidden and nothing is in flight, the page is let go
+// (page_residency.hpp) and loaded again when the window is shown; what it
+// showed is kept in the journal meanwhile, and events for it wait.
 class Frontend : public tray::App {
  public:
   // Builds the window (not yet shown) and starts loading the page. The web
   // storage lives below `data_folder`; commands run on `os`, which must
-  // outlive the frontend.
-  Frontend(platform::Platform& os, const QString& data_folder);
+  // outlive the frontend. The page is let go after `quiet` hidden and idle.
+  Frontend(platform::Platform& os, const QString& data_folder,
+           std::chrono::milliseconds quiet = config::kPageQuietPeriod);
   ~Frontend() override;
 
   Frontend(const Frontend&) = delete;
@@ -79,6 +87,8 @@ class Frontend : public tray::App {
   QWebEngineView& view() { return *view_; }
   shell::Transport& transport() { return transport_; }
   shell::CommandWorker& worker() { return worker_; }
+  shell::PageResidency& residency() { return residency_; }
+  shell::PageJournal& journal() { return journal_; }
   // Null until start() has built it.
   tray::Tray* tray() { return tray_.get(); }
 
@@ -89,11 +99,13 @@ class Frontend : public tray::App {
   std::unique_ptr<QWebEngineProfile> profile_;
   shell::CommandWorker worker_;  // runs on `os`, with the history of moves
   shell::ColorScheme color_scheme_;
+  shell::PageJournal journal_;
   shell::ShellFacilities facilities_;
   shell::Transport transport_;
   QWebChannel channel_;
   std::unique_ptr<QWebEngineView> view_;  // with its page
   shell::WidgetWindow window_;            // the view, as the tray sees it
+  shell::PageResidency residency_;        // when the page is let go
   std::unique_ptr<tray::Tray> tray_;      // the icon and its menu
 };
 

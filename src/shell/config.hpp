@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <string_view>
 
@@ -27,6 +28,11 @@ inline constexpr std::string_view kScheme = "tidex";
 inline constexpr std::string_view kHost = "localhost";
 inline constexpr std::string_view kStartUrl = "tidex://localhost/index.html";
 inline constexpr std::string_view kIndexPath = "index.html";
+
+// How long the window stays hidden, with nothing in flight, before its page is
+// let go (page_residency.hpp): long enough that hiding and showing the window
+// again at once does not reload it.
+inline constexpr std::chrono::milliseconds kPageQuietPeriod{3000};
 
 // Name of the persistent web profile (its storage holds the page's settings).
 inline constexpr std::string_view kProfileName = "tidex";

@@ -14,6 +14,7 @@
 #include "shell/config.hpp"
 #include "shell/dialogs.hpp"
 #include "shell/notifications.hpp"
+#include "shell/page_journal.hpp"
 
 namespace tidex_lib::shell {
 
@@ -37,38 +38,59 @@ QString title_arg(const json& args) {
   return title;
 }
 
+// What the facilities act on.
+struct Context {
+  std::function<QWidget*()>& dialog_parent;
+  ColorScheme& scheme;
+  PageJournal& journal;
+  std::function<void()>& page_ready;
+};
+
 // One facility: its name and what it does with its arguments and reply.
 struct Facility {
   std::string_view name;
-  void (*run)(std::function<QWidget*()>& dialog_parent, ColorScheme& scheme, const json& args,
-              const Facilities::Reply& reply);
+  void (*run)(Context& context, const json& args, const Facilities::Reply& reply);
 };
 
 // Every facility the page may call besides the commands.
 constexpr Facility kFacilities[] = {
     {contract::kDialogAsk,
-     [](std::function<QWidget*()>& dialog_parent, ColorScheme&, const json& args,
-        const Facilities::Reply& reply) {
-       ask(dialog_parent(), title_arg(args), text_arg(args, "message"),
+     [](Context& context, const json& args, const Facilities::Reply& reply) {
+       ask(context.dialog_parent(), title_arg(args), text_arg(args, "message"),
            box_kind_from(text_arg(args, "kind"), BoxKind::kWarning),
            [reply](bool yes) { reply(yes ? std::string("true") : std::string("false")); });
      }},
     {contract::kDialogMessage,
-     [](std::function<QWidget*()>& dialog_parent, ColorScheme&, const json& args,
-        const Facilities::Reply& reply) {
-       show_message(dialog_parent(), title_arg(args), text_arg(args, "message"),
+     [](Context& context, const json& args, const Facilities::Reply& reply) {
+       show_message(context.dialog_parent(), title_arg(args), text_arg(args, "message"),
                     box_kind_from(text_arg(args, "kind"), BoxKind::kInfo),
                     [reply] { reply(std::string("null")); });
      }},
     {contract::kNotificationNotify,
-     [](std::function<QWidget*()>&, ColorScheme&, const json& args,
-        const Facilities::Reply& reply) {
+     [](Context&, const json& args, const Facilities::Reply& reply) {
        notify(title_arg(args), text_arg(args, "body"));
        reply(std::string("null"));
      }},
     {contract::kAppearanceColorScheme,
-     [](std::function<QWidget*()>&, ColorScheme& scheme, const json&,
-        const Facilities::Reply& reply) { reply(json_string(scheme.current().toStdString())); }},
+     [](Context& context, const json&, const Facilities::Reply& reply) {
+       reply(json_string(context.scheme.current().toStdString()));
+     }},
+    {contract::kPageJournal, [](Context& context, const json&,
+                        const Facilities::Reply& reply) { reply(context.journal.read()); }},
+    {contract::kPageRecord,
+     [](Context& context, const json& args, const Facilities::Reply& reply) {
+       if (auto recorded = context.journal.record(args); !recorded) {
+         reply(std::unexpected("invalid args for command `page:record`: " + recorded.error()));
+         return;
+       }
+       reply(std::string("null"));
+     }},
+    {contract::kPageReady,
+     [](Context& context, const json&, const Facilities::Reply& reply) {
+       // Answered first: the held events follow the answer.
+       reply(std::string("null"));
+       context.page_ready();
+     }},
 };
 
 // Each facility of the contract has its entry here, in the contract's order.
@@ -77,8 +99,12 @@ static_assert(std::ranges::equal(kFacilities, contract::kFacilityNames, {}, &Fac
 
 }  // namespace
 
-ShellFacilities::ShellFacilities(std::function<QWidget*()> dialog_parent, ColorScheme& scheme)
-    : dialog_parent_(std::move(dialog_parent)), scheme_(scheme) {}
+ShellFacilities::ShellFacilities(std::function<QWidget*()> dialog_parent, ColorScheme& scheme,
+                                 PageJournal& journal, std::function<void()> page_ready)
+    : dialog_parent_(std::move(dialog_parent)),
+      scheme_(scheme),
+      journal_(journal),
+      page_ready_(std::move(page_ready)) {}
 
 bool ShellFacilities::handle(std::string_view name, std::string_view args_json, Reply reply) {
   const auto* facility = std::ranges::find(kFacilities, name, &Facility::name);
@@ -97,7 +123,8 @@ bool ShellFacilities::handle(std::string_view name, std::string_view args_json, 
                           "`: expected a JSON object"));
     return true;
   }
-  facility->run(dialog_parent_, scheme_, args, reply);
+  Context context{dialog_parent_, scheme_, journal_, page_ready_};
+  facility->run(context, args, reply);
   return true;
 }
 

@@ -74,6 +74,25 @@ bool CloseToHide::eventFilter(QObject* watched, QEvent* event) {
   return QObject::eventFilter(watched, event);
 }
 
+VisibilityFilter::VisibilityFilter(QWidget* window, std::function<void(bool)> shown,
+                                   QObject* parent)
+    : QObject(parent), window_(window), shown_(std::move(shown)) {
+  if (window_) {
+    window_->installEventFilter(this);
+  }
+}
+
+bool VisibilityFilter::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == window_) {
+    if (event->type() == QEvent::Show) {
+      shown_(true);
+    } else if (event->type() == QEvent::Hide) {
+      shown_(false);
+    }
+  }
+  return QObject::eventFilter(watched, event);
+}
+
 bool WidgetWindow::is_visible() const {
   return widget_ && widget_->isVisible();
 }

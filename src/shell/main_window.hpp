@@ -36,6 +36,24 @@ class CloseToHide : public QObject {
   std::function<bool()> quitting_;
 };
 
+// Reports the show and hide events of `window`: `shown(true)` when it was
+// shown, `shown(false)` when it was hidden. It watches from its construction
+// until it or the window is destroyed; owned by `parent`, so that a window
+// outliving whoever listens tells no one.
+class VisibilityFilter : public QObject {
+  Q_OBJECT
+
+ public:
+  VisibilityFilter(QWidget* window, std::function<void(bool shown)> shown, QObject* parent);
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  QPointer<QWidget> window_;
+  std::function<void(bool)> shown_;
+};
+
 // A QWidget seen as the tray's window.
 class WidgetWindow : public tray::Window {
  public:

@@ -61,6 +61,8 @@ Transport::Transport(UrlSource current_url, Facilities& facilities, Commands com
       channel_object_(new ChannelObject(*this)) {}
 
 void Transport::invoke(double id, const QString& name, const QString& argsJson) {
+  ++unanswered_;
+  emit unanswered_changed(unanswered_);
   if (!is_own_origin(current_url_())) {
     answer(id, std::unexpected(not_allowed_text(name).toStdString()));
     return;
@@ -99,6 +101,8 @@ void Transport::answer(double id, const CallResult& result) {
   } else {
     emit reply(id, false, QString::fromStdString(json_string(result.error())));
   }
+  --unanswered_;
+  emit unanswered_changed(unanswered_);
 }
 
 }  // namespace tidex_lib::shell

@@ -63,11 +63,17 @@ class Transport : public QObject {
   // set is dropped silently.
   void emit_event(std::string_view name, std::string_view payload_json);
 
+  // The calls taken by invoke() and not yet answered (a command running, a
+  // dialog waiting for the user).
+  int unanswered() const { return unanswered_; }
+
  signals:
   // The answer to the call `id`.
   void reply(double id, bool ok, const QString& json);
   // An event for the page (the page's "event").
   void page_event(const QString& name, const QString& payloadJson);
+  // A call was taken or answered: unanswered() changed.
+  void unanswered_changed(int unanswered);
 
  private:
   void answer(double id, const CallResult& result);
@@ -76,6 +82,7 @@ class Transport : public QObject {
   Facilities& facilities_;
   Commands commands_;
   QObject* channel_object_;  // a child of this transport
+  int unanswered_ = 0;
 };
 
 }  // namespace tidex_lib::shell

@@ -21,6 +21,7 @@
 #include "shell/color_scheme.hpp"
 #include "shell/command_worker.hpp"
 #include "shell/facilities.hpp"
+#include "shell/page_journal.hpp"
 #include "shell/portal_scheme.hpp"
 #include "wait.hpp"
 
@@ -162,6 +163,26 @@ TEST_F(TransportTest, ErrorTextsTravelAsValidJsonStrings) {
   }
 }
 
+TEST_F(TransportTest, CountsTheCallsNotYetAnswered) {
+  auto transport = make();
+  QSignalSpy changes(&transport, &Transport::unanswered_changed);
+  transport.invoke(1, "shell:echo", "{}");  // waits for the facility
+  transport.invoke(2, "shell:echo", "{}");
+  EXPECT_EQ(transport.unanswered(), 2);
+  transport.invoke(3, "organize_files", "{}");  // answered at once
+  transport.invoke(4, "no_such_call", "{}");
+  EXPECT_EQ(transport.unanswered(), 2);
+  facilities.pending[1](CallResult(std::string("null")));
+  EXPECT_EQ(transport.unanswered(), 1);
+  facilities.pending[0](CallResult(std::unexpected(std::string("closed"))));
+  EXPECT_EQ(transport.unanswered(), 0);
+  EXPECT_EQ(changes.size(), 8);  // each call taken and each answered
+
+  url = QUrl(QStringLiteral("https://example.com/"));
+  transport.invoke(5, "shell:echo", "{}");  // refused: answered too
+  EXPECT_EQ(transport.unanswered(), 0);
+}
+
 TEST_F(TransportTest, LateFacilityAnswerAfterTheTransportIsGone) {
   {
     auto transport = make();
@@ -295,7 +316,15 @@ class FacilitiesTest : public testing::Test {
 
   std::vector<CallResult> answers;
   tidex_lib::shell::ColorScheme scheme;
-  tidex_lib::shell::ShellFacilities shell{[] { return nullptr; }, scheme};
+  tidex_lib::shell::PageJournal journal;
+  int ready_words = 0;
+  tidex_lib::shell::ShellFacilities shell{[] { return nullptr; }, scheme, journal,
+                                          [this] {
+                                            // The page's call has been answered before the held
+                                            // events go.
+                                            EXPECT_EQ(answers.size(), 1u);
+                                            ++ready_words;
+                                          }};
 
   Facilities::Reply record() {
     return [this](CallResult r) { answers.push_back(std::move(r)); };
@@ -414,6 +443,37 @@ TEST_F(FacilitiesTest, ArgumentsNestedTooDeepAreRefused) {
   ASSERT_FALSE(answers[2].has_value());
   EXPECT_EQ(answers[2].error(), "invalid args for command `dialog:ask`: recursion limit exceeded");
   EXPECT_EQ(open_box(), nullptr);
+}
+
+TEST_F(FacilitiesTest, ThePageRecordsAndReadsBackWhatItShows) {
+  ASSERT_TRUE(shell.handle("page:journal", "{}", record()));
+  EXPECT_EQ(answers.back().value(), "null");  // nothing recorded yet
+
+  ASSERT_TRUE(
+      shell.handle("page:record",
+                   R"({"status":"2 個のファイルを整理しました。","view":"settings","keep":true,)"
+                   R"("history":[{"time":"09:15:02","msg":"2 個のファイルを整理しました。"}]})",
+                   record()));
+  EXPECT_EQ(answers.back().value(), "null");
+  EXPECT_TRUE(journal.keep());
+  ASSERT_TRUE(shell.handle("page:journal", "{}", record()));
+  EXPECT_EQ(answers.back().value(),
+            R"({"history":[{"msg":"2 個のファイルを整理しました。","time":"09:15:02"}],)"
+            R"("status":"2 個のファイルを整理しました。","view":"settings"})");
+
+  // A malformed record is refused and changes nothing.
+  ASSERT_TRUE(shell.handle("page:record", R"({"status":1})", record()));
+  ASSERT_FALSE(answers.back().has_value());
+  EXPECT_EQ(answers.back().error(),
+            "invalid args for command `page:record`: `status` must be a string");
+  EXPECT_EQ(journal.view(), "settings");
+}
+
+TEST_F(FacilitiesTest, ReadyIsAnsweredBeforeTheEventsGo) {
+  ASSERT_TRUE(shell.handle("page:ready", "{}", record()));
+  EXPECT_EQ(ready_words, 1);
+  ASSERT_EQ(answers.size(), 1u);
+  EXPECT_EQ(answers[0].value(), "null");
 }
 
 TEST(ColorScheme, PortalValuesAndPaletteFallback) {

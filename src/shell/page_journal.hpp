@@ -1,0 +1,61 @@
+#pragma once
+
+#include <cstddef>
+#include <expected>
+#include <nlohmann/json_fwd.hpp>
+#include <string>
+#include <vector>
+
+// What the main window's page shows that is not stored with its settings: the
+// status line, the view that is open and the history panel's entries. The
+// page records them here as they change, and reads them back when it loads,
+// so that a page let go while the window was hidden comes back as it was.
+// They last as long as the program runs.
+namespace tidex_lib::shell {
+
+struct HistoryLine {
+  std::string time;
+  std::string msg;
+  bool operator==(const HistoryLine&) const = default;
+};
+
+class PageJournal {
+ public:
+  // The most entries the panel shows, and so the most kept, newest first.
+  static constexpr std::size_t kMaxHistory = 50;
+  // The longest text kept in a field, in bytes: well above any message the
+  // page writes (an error names at most a path or two).
+  static constexpr std::size_t kMaxTextBytes = 64 * 1024;
+
+  // Replaces what is recorded with `record`, an object
+  //   {status: string, view: "main" | "settings",
+  //    history: [{time: string, msg: string}...] (newest first),
+  //    keep: boolean}
+  // where `keep` says that the page holds something it would lose if it were
+  // let go now (a dialog of its own is open). Fails with the reason, leaving
+  // the journal as it was, when a field is missing, of another type, too
+  // long, or the history has more than kMaxHistory entries.
+  std::expected<void, std::string> record(const nlohmann::json& record);
+
+  // What was recorded, as the JSON the page reads back:
+  //   {"status": ..., "view": ..., "history": [{"time": ..., "msg": ...}...]}
+  // or null when the page has recorded nothing yet.
+  std::string read() const;
+
+  // True when the page asked to be kept in its last record.
+  bool keep() const { return keep_; }
+
+  bool recorded() const { return recorded_; }
+  const std::string& status() const { return status_; }
+  const std::string& view() const { return view_; }
+  const std::vector<HistoryLine>& history() const { return history_; }
+
+ private:
+  bool recorded_ = false;
+  bool keep_ = false;
+  std::string status_;
+  std::string view_;
+  std::vector<HistoryLine> history_;
+};
+
+}  // namespace tidex_lib::shell
