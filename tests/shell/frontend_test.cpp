@@ -22,7 +22,9 @@
 namespace {
 
 using tidex_lib::Frontend;
+using tidex_lib::shell::PageResidency;
 using tidex_lib::shell::Transport;
+using namespace std::chrono_literals;
 
 // Qt's warnings while one of these lives.
 class QtWarnings {
@@ -91,8 +93,9 @@ class FrontendTest : public testing::Test {
     ASSERT_TRUE(os_.add_file(kDesktop + "/notes.txt", "text"));
   }
 
-  std::unique_ptr<Frontend> make_frontend() {
-    auto frontend = std::make_unique<Frontend>(os_, data_);
+  std::unique_ptr<Frontend> make_frontend(
+      std::chrono::milliseconds quiet = tidex_lib::config::kPageQuietPeriod) {
+    auto frontend = std::make_unique<Frontend>(os_, data_, quiet);
     QSignalSpy loaded(frontend->view().page(), &QWebEnginePage::loadFinished);
     EXPECT_TRUE(wait_until([&] { return !loaded.isEmpty(); }, 30000)) << "the page never loaded";
     return frontend;
@@ -244,6 +247,105 @@ TEST_F(FrontendTest, TeardownReleasesThePageBeforeItsProfile) {
   for (const auto& line : QtWarnings::lines()) {
     EXPECT_EQ(line.find("still not deleted"), std::string::npos) << line;
   }
+}
+
+// The page's text in the element matched by `selector` (no quotes in it),
+// read by script; "(none)" when nothing matches.
+QString text_of(QWebEnginePage* page, const QString& selector) {
+  QVariant answer;
+  page->runJavaScript(
+      QStringLiteral("document.querySelector('%1')?.textContent ?? '(none)'").arg(selector),
+      [&](const QVariant& value) { answer = value; });
+  EXPECT_TRUE(wait_until([&] { return answer.isValid(); }, 10000)) << "no answer from the page";
+  return answer.toString();
+}
+
+bool ready(Frontend& frontend) {
+  return frontend.residency().page_state() == PageResidency::PageState::kReady;
+}
+
+bool discarded(Frontend& frontend) {
+  return frontend.view().page()->lifecycleState() == QWebEnginePage::LifecycleState::Discarded;
+}
+
+TEST_F(FrontendTest, AHiddenIdlePageIsLetGoAndComesBackShowingWhatItShowed) {
+  auto frontend = make_frontend(100ms);
+  ASSERT_TRUE(frontend->start().has_value());
+  ASSERT_TRUE(wait_until([&] { return ready(*frontend); }, 30000)) << "the page never said ready";
+  ASSERT_TRUE(wait_until([&] { return frontend->journal().recorded(); }));
+  // What the page shows, as it would have recorded it after an organise.
+  ASSERT_TRUE(call(*frontend, "page:record",
+                   R"({"status":"2 個のファイルを整理しました。","view":"main","keep":false,)"
+                   R"("history":[{"time":"09:15:02","msg":"2 個のファイルを整理しました。"}]})")
+                  .first);
+  const qint64 renderer = frontend->view().page()->renderProcessPid();
+  EXPECT_GT(renderer, 0);
+
+  frontend->view().hide();
+  ASSERT_TRUE(wait_until([&] { return discarded(*frontend); }));
+  EXPECT_EQ(frontend->residency().page_state(), PageResidency::PageState::kDiscarded);
+
+  frontend->show_window();
+  EXPECT_EQ(frontend->view().page()->lifecycleState(), QWebEnginePage::LifecycleState::Active);
+  ASSERT_TRUE(wait_until([&] { return ready(*frontend); }, 30000));
+  EXPECT_EQ(text_of(frontend->view().page(), "[role=status]"), "2 個のファイルを整理しました。");
+  EXPECT_EQ(text_of(frontend->view().page(), ".entry .msg"), "2 個のファイルを整理しました。");
+  // The access rule still sees the page's own origin.
+  EXPECT_TRUE(call(*frontend, "appearance:color_scheme", "{}").first);
+}
+
+TEST_F(FrontendTest, APageIsNotLetGoWhileACommandRuns) {
+  auto frontend = make_frontend(50ms);
+  ASSERT_TRUE(frontend->start().has_value());
+  ASSERT_TRUE(wait_until([&] { return ready(*frontend); }, 30000));
+  os_.close_gate();
+  std::optional<QString> reply;
+  QObject::connect(&frontend->transport(), &Transport::reply,
+                   [&](double id, bool /*ok*/, const QString& json) {
+                     if (id == 7001) {
+                       reply = json;
+                     }
+                   });
+  frontend->transport().invoke(7001, "organize_files", R"({"prefix":"◇","excluded":[]})");
+  ASSERT_TRUE(wait_until([&] { return os_.renames_begun() == 1; }));
+
+  frontend->view().hide();
+  // Twenty quiet periods pass with the command still running.
+  EXPECT_FALSE(wait_until([&] { return discarded(*frontend); }, 1000));
+  EXPECT_TRUE(ready(*frontend));
+
+  os_.open_gate();
+  ASSERT_TRUE(wait_until([&] { return reply.has_value(); }));
+  EXPECT_EQ(*reply, "2");
+  ASSERT_TRUE(wait_until([&] { return discarded(*frontend); }));
+}
+
+TEST_F(FrontendTest, ATrayActionWhileThePageIsAwayReachesItOnceItIsBack) {
+  auto frontend = make_frontend(50ms);
+  ASSERT_TRUE(frontend->start().has_value());
+  ASSERT_TRUE(wait_until([&] { return ready(*frontend); }, 30000));
+  frontend->view().hide();
+  ASSERT_TRUE(wait_until([&] { return discarded(*frontend); }));
+
+  QSignalSpy sent(&frontend->transport(), &Transport::page_event);
+  QAction* today = frontend->tray()->menu()->findChild<QAction*>("today");
+  ASSERT_NE(today, nullptr);
+  today->trigger();
+  EXPECT_TRUE(frontend->view().isVisible());
+  EXPECT_TRUE(sent.isEmpty());  // held: the page is loading
+  EXPECT_EQ(frontend->residency().held_events(), 1u);
+
+  ASSERT_TRUE(wait_until([&] { return ready(*frontend); }, 30000));
+  ASSERT_EQ(sent.size(), 1);
+  EXPECT_EQ(sent[0][0].toString(), "tray-action-today");
+  // The page got it and opened the folder-name dialog.
+  ASSERT_TRUE(wait_until(
+      [&] { return text_of(frontend->view().page(), "[role=dialog]") != "(none)"; }, 10000));
+  // It asked to be kept while its dialog is open.
+  ASSERT_TRUE(wait_until([&] { return frontend->journal().keep(); }));
+  frontend->view().hide();
+  EXPECT_FALSE(wait_until([&] { return discarded(*frontend); }, 500));
+  EXPECT_EQ(sent.size(), 1);
 }
 
 }  // namespace

@@ -42,6 +42,9 @@ export function installFakeBackend(options: FakeBackendOptions): void {
     'dialog:message': { ok: true, value: null },
     'notification:notify': { ok: true, value: null },
     'appearance:color_scheme': { ok: true, value: options.colorScheme },
+    'page:record': { ok: true, value: null },
+    'page:journal': { ok: true, value: null },
+    'page:ready': { ok: true, value: null },
   };
 
   const control: FakeTidexControl = {

@@ -2,6 +2,7 @@ import { mount } from 'svelte';
 import App from './App.svelte';
 import { createFlows } from './lib/flows';
 import { invoke, listen } from './lib/ipc';
+import { recordPage, restorePage } from './lib/page-journal.svelte';
 import { PageState } from './lib/page-state.svelte';
 import { createSettings } from './lib/settings';
 import { applyColorMode } from './lib/color-mode';
@@ -19,4 +20,9 @@ applyColorMode(settings.colorMode.value, initialSystemPrefersDark(darkSchemeQuer
 const target = document.getElementById('app');
 if (!target) throw new Error('The page has no #app element');
 
-mount(App, { target, props: { settings, page, flows, backend: { invoke, listen } } });
+// What the page showed before it was loaded again is back before the first
+// display; from then on the program learns of every change.
+void restorePage(page, invoke).then(() => {
+  recordPage(page, invoke);
+  mount(App, { target, props: { settings, page, flows, backend: { invoke, listen } } });
+});

@@ -27,6 +27,9 @@ const SHELL_DEFAULTS: Record<string, unknown> = {
   'dialog:message': null,
   'notification:notify': null,
   'appearance:color_scheme': 'light',
+  'page:record': null,
+  'page:journal': null,
+  'page:ready': null,
 };
 
 export function fakeInvoke(answers: Record<string, unknown> = {}) {

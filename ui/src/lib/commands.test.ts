@@ -1,3 +1,4 @@
+import { flushSync } from 'svelte';
 import { describe, expect, it } from 'vitest';
 import { fakeInvoke } from '../../test/fake-invoke';
 import { ARGUMENT_KEYS } from '../generated/contract';
@@ -5,6 +6,7 @@ import { createFlows } from './flows';
 import { PageState } from './page-state.svelte';
 import { createSettings } from './settings';
 import { followSystemScheme } from './system-scheme';
+import { recordPage, restorePage } from './page-journal.svelte';
 
 interface TableEntry {
   name: string;
@@ -43,6 +45,12 @@ async function callsOfThePage(): Promise<TableEntry[]> {
     await flows.undo();
     const stop = followSystemScheme({ invoke: backend.invoke, listen: async () => () => {}, media: null }, () => {});
     stop();
+    // What the page keeps with the program, and its word that it listens.
+    await restorePage(page, backend.invoke);
+    const stopRecording = recordPage(page, backend.invoke);
+    flushSync();
+    stopRecording();
+    await backend.invoke('page:ready');
     made.push(...backend.calls.map((call) => ({ name: call.name, keys: Object.keys(call.args) })));
   }
   return made;

@@ -11,8 +11,10 @@ import type { Commands, ProgramEvents, ShellFacilities, NoArguments } from '../g
 export type {
   ClassificationPreviewItem,
   Commands,
+  HistoryRecord,
   NoArguments,
   OrganizationPreviewItem,
+  PageJournal,
   ProgramEvents,
   ShellFacilities,
 } from '../generated/contract';

@@ -1,7 +1,9 @@
 // The page's transient state: views, overlays, status line and history panel.
-// None of it is persisted; it starts afresh at every load. Each overlay is one
-// value; they are independent, since a dialog may stand above the settings
-// view, the context menu or the other dialog.
+// None of it is stored with the settings. The status line, the view and the
+// history are kept by the program while it runs (page-journal.svelte.ts), so
+// a page loaded again shows them as they were; the rest starts afresh. Each
+// overlay is one value; they are independent, since a dialog may stand above
+// the settings view, the context menu or the other dialog.
 
 import { RuleDraft } from './rule-draft.svelte';
 
@@ -15,6 +17,8 @@ export interface HistoryEntry {
   id: number;
   time: string;
   msg: string;
+  /** Brought back from before the page was loaded again: already shown, so it does not fade in. */
+  restored?: boolean;
 }
 
 export const HISTORY_LIMIT = 50;
@@ -65,6 +69,15 @@ export class PageState {
   addHistoryEntry(msg: string, now: Date = new Date()): void {
     const entry = { id: this.#nextHistoryId++, time: formatClockTime(now), msg };
     this.historyLog = [entry, ...this.historyLog].slice(0, HISTORY_LIMIT);
+  }
+
+  /** Shows again what the page showed before it was loaded again. */
+  restore(journal: { status: string; view: View; history: readonly { time: string; msg: string }[] }): void {
+    this.statusText = journal.status;
+    this.view = journal.view;
+    this.historyLog = journal.history
+      .slice(0, HISTORY_LIMIT)
+      .map(({ time, msg }) => ({ id: this.#nextHistoryId++, time, msg, restored: true }));
   }
 
   /** The preview dialog is one slot: a new preview replaces title, rows and action. */
