@@ -245,12 +245,13 @@ async function secondRun() {
     }
   }
 
-  // An unknown path of the own origin is answered with the page itself.
+  // An unknown path of the own origin is answered with the page itself (which
+  // shows again the status line the program kept for it).
   await Promise.all([
     page.waitForNavigation({ timeout: 10000 }).catch(() => {}),
     page.evaluate(() => { location.href = 'tidex://localhost/no/such/path.html'; }),
   ]);
-  check(page.url() === 'tidex://localhost/no/such/path.html' && (await waitForText(page, '待機中')), 'an unknown path shows index.html');
+  check(page.url() === 'tidex://localhost/no/such/path.html' && (await waitForText(page, '拡張子ごとに整理')), 'an unknown path shows index.html');
 
   browser.disconnect();
   const exit = await quit(run);
