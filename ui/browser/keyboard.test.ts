@@ -2,7 +2,7 @@
 // back; the context menu is walked with the arrow keys.
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import type { Page } from 'playwright-core';
-import { openPage, startSession, type Session } from './harness';
+import { openPage, settled, startSession, VIEWPORT, type Session } from './harness';
 
 let session: Session;
 beforeAll(async () => {
@@ -151,5 +151,50 @@ describe('the context menu', () => {
     await page.getByRole('dialog', { name: 'フォルダ名の入力' }).waitFor();
     expect(await page.getByRole('menu').count()).toBe(0);
     expect(await focused(page)).toBe('input フォルダ名');
+  });
+
+  it('opens afresh at a second right-click, the keyboard still working', async () => {
+    const { page } = await openPage(session);
+    await page.mouse.click(300, 200, { button: 'right' });
+    await page.getByRole('menu').waitFor();
+    await page.keyboard.press('ArrowDown');
+    await page.mouse.click(500, 260, { button: 'right' });
+    const menu = page.getByRole('menu');
+    expect(await menu.evaluate((element: HTMLElement) => [element.offsetLeft, element.offsetTop])).toEqual([500, 260]);
+    expect(await focused(page)).toBe('menuitem 一括削除');
+    await page.keyboard.press('ArrowDown');
+    expect(await focused(page)).toBe('menuitem 拡張子ごとに整理');
+    await page.keyboard.press('Escape');
+    await menu.waitFor({ state: 'detached' });
+  });
+
+  it.each([
+    ['the bottom right corner', 1020, 575],
+    ['the right edge', 1020, 100],
+    ['the bottom edge', 100, 575],
+  ])('opened near %s stays inside the window with every item', async (_place, x, y) => {
+    const { page } = await openPage(session);
+    await page.mouse.click(x, y, { button: 'right' });
+    const menu = page.getByRole('menu');
+    await menu.waitFor();
+    await settled(page);
+    const boxes = await menu.evaluate((element) =>
+      [element, ...element.querySelectorAll('[role="menuitem"]')].map((part) => {
+        const box = part.getBoundingClientRect();
+        return { left: box.left, top: box.top, right: box.right, bottom: box.bottom };
+      }),
+    );
+    expect(boxes).toHaveLength(9);
+    for (const box of boxes) {
+      expect(box.left).toBeGreaterThanOrEqual(0);
+      expect(box.top).toBeGreaterThanOrEqual(0);
+      expect(box.right).toBeLessThanOrEqual(VIEWPORT.width);
+      expect(box.bottom).toBeLessThanOrEqual(VIEWPORT.height);
+    }
+    // Its corner at the pointer: the menu lies wholly left of or above it where it was flipped.
+    const [whole] = boxes;
+    expect(whole!.right <= x || whole!.left === x).toBe(true);
+    expect(whole!.bottom <= y || whole!.top === y).toBe(true);
+    expect(await focused(page)).toBe('menuitem 一括削除');
   });
 });
