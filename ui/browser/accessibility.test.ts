@@ -105,6 +105,9 @@ describe.each(['light', 'dark'] as const)('the %s scheme', (colorScheme) => {
     findings['folder-name dialog'] = await audit(page);
     await page.getByPlaceholder('例: 会議資料').fill('会議資料');
     findings['folder-name dialog with a name'] = await audit(page);
+    await page.getByPlaceholder('例: 会議資料').fill('会議/資料');
+    await page.getByRole('alert').waitFor();
+    findings['folder-name dialog with a refused name'] = await audit(page);
     await page.getByRole('button', { name: 'キャンセル' }).click();
 
     await page.getByTitle('設定').click();

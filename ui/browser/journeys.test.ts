@@ -122,6 +122,48 @@ describe("today's files", () => {
   });
 });
 
+describe("today's files with a name that cannot be a folder's", () => {
+  it('says under the field what is wrong, sends nothing, and clears when the name is mended', async () => {
+    const { page } = await openPage(session, { answers: { organize_today_files: [{ ok: true, value: 2 }] } });
+    await page.getByRole('button', { name: '今日のファイルを整理' }).click();
+    const dialog = page.getByRole('dialog', { name: 'フォルダ名の入力' });
+    const field = dialog.getByRole('textbox', { name: 'フォルダ名' });
+    await field.fill('x/y');
+    const alert = dialog.getByRole('alert');
+    expect(await alert.textContent()).toBe('「/」はフォルダ名に使えません。');
+    expect(await field.getAttribute('aria-invalid')).toBe('true');
+    expect(await field.evaluate((element) => element.getAttribute('aria-describedby'))).toBe(
+      await alert.getAttribute('id'),
+    );
+    await dialog.getByRole('button', { name: '実行', exact: true }).click();
+    await field.press('Enter');
+    expect(await commandsSent(page)).toEqual([]);
+    expect(await status(page).textContent()).toBe('エラー: 「/」はフォルダ名に使えません。');
+    expect(await alert.isVisible()).toBe(true);
+
+    await field.fill('x-y');
+    expect(await alert.count()).toBe(0);
+    expect(await field.getAttribute('aria-invalid')).toBe('false');
+    await field.press('Enter');
+    await dialog.waitFor({ state: 'detached' });
+    expect(await commandsSent(page)).toEqual(['organize_today_files']);
+  });
+
+  it("shows the program's refusal in the dialog, not only beneath its backdrop", async () => {
+    const { page } = await openPage(session, {
+      answers: { organize_today_files: [{ ok: false, value: 'File name too long (os error 36)' }] },
+    });
+    await page.getByRole('button', { name: '今日のファイルを整理' }).click();
+    const dialog = page.getByRole('dialog', { name: 'フォルダ名の入力' });
+    await dialog.getByRole('textbox', { name: 'フォルダ名' }).fill('長い名前');
+    await dialog.getByRole('button', { name: '実行', exact: true }).click();
+    const alert = dialog.getByRole('alert');
+    await alert.waitFor();
+    expect(await alert.textContent()).toBe('エラー: File name too long (os error 36)');
+    expect(await status(page).textContent()).toBe('エラー: File name too long (os error 36)');
+  });
+});
+
 describe('undo', () => {
   it('shows a failure in the status line and an error box, and adds no history', async () => {
     const { page } = await openPage(session, {

@@ -93,6 +93,10 @@ describe.each([
     await page.getByPlaceholder('例: 会議資料').waitFor();
     await screenshot(page, `today-${scheme}`);
     expect(await overflows(page)).toEqual([]);
+    await page.keyboard.type('議事録/2026年度_第3四半期_営業会議_最終版');
+    await page.getByRole('alert').waitFor();
+    await screenshot(page, `today-refused-${scheme}`);
+    expect(await overflows(page)).toEqual([]);
     await page.getByRole('button', { name: 'キャンセル' }).click();
 
     await page.getByTitle('設定').click();

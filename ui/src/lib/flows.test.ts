@@ -304,6 +304,36 @@ describe("today's files", () => {
     expect(backend.callsOf('organize_today_files')).toHaveLength(2);
   });
 
+  it("shows the program's error in the dialog while the name that failed stands", async () => {
+    const { flows } = setUp({ organize_today_files: fails('File name too long (os error 36)') });
+    flows.openToday();
+    typeFolderName('長い名前');
+    expect(page.today?.problem).toBeNull();
+    await flows.runToday();
+    expect(page.today?.problem).toBe('エラー: File name too long (os error 36)');
+    typeFolderName('長い名前2');
+    expect(page.today?.problem).toBeNull();
+    typeFolderName('長い名前');
+    expect(page.today?.problem).toBe('エラー: File name too long (os error 36)');
+  });
+
+  it.each([
+    ['x/y', '「/」はフォルダ名に使えません。'],
+    [' ../up ', '「/」はフォルダ名に使えません。'],
+    ['a\u0000b', '制御文字 (U+0000)はフォルダ名に使えません。'],
+  ])('sends nothing for the name %j and says what is wrong, in the dialog and the status line', async (name, words) => {
+    const { backend, flows } = setUp({ organize_today_files: 1 });
+    flows.openToday();
+    typeFolderName(name);
+    expect(page.today?.problem).toBe(words);
+    await flows.runToday();
+    expect(backend.calls).toEqual([]);
+    expect(page.today?.folderName).toBe(name);
+    expect(page.today?.problem).toBe(words);
+    expect(page.statusText).toBe(`エラー: ${words}`);
+    expect(page.historyLog).toEqual([]);
+  });
+
   it('cancel closes the dialog, clears the name and sends nothing', () => {
     const { backend, flows } = setUp();
     flows.openToday();

@@ -4,6 +4,7 @@
 // system notification.
 
 import type { ArgumentList, Commands, ResultOf } from './commands';
+import { folderNameProblem } from './folder-name';
 import { formatSize } from './format-size';
 import type { Invoke } from './ipc';
 import type { PageState, PreviewRow } from './page-state.svelte';
@@ -228,17 +229,17 @@ export function createFlows({ invoke, page, settings }: FlowDependencies) {
     }
   }
 
-  /** Asks, runs and reports; true when the command succeeded. */
-  async function runCommand(flow: CommandFlow<CommandName>): Promise<boolean> {
-    if (flow.question !== undefined && !(await ask(flow.question))) return false;
+  /** Asks, runs and reports; the command's result or error, or null when the answer was not Yes. */
+  async function runCommand(flow: CommandFlow<CommandName>): Promise<{ value: unknown } | { error: unknown } | null> {
+    if (flow.question !== undefined && !(await ask(flow.question))) return null;
     page.setStatus(flow.progress);
     const result = await run(flow.command, ...flow.args({ settings, page }));
     if (!('value' in result)) {
       if (flow.failureBox) await showMessage(String(result.error), 'error');
-      return false;
+      return result;
     }
     succeed(flow.report(result.value));
-    return true;
+    return result;
   }
 
   /** Fetches the preview and opens the dialog, whose execute button runs the flow's command. */
@@ -274,9 +275,23 @@ export function createFlows({ invoke, page, settings }: FlowDependencies) {
   }
 
   async function runToday(): Promise<void> {
-    if (todayFolderName(page) === '') return;
-    // On failure the dialog stays open with the typed name.
-    if (await runCommand(TODAY_FLOW)) page.closeTodayDialog();
+    const draft = page.today;
+    const name = todayFolderName(page);
+    if (draft === null || name === '') return;
+    // A name the page can tell is refused is not sent; the dialog says why.
+    const problem = folderNameProblem(name);
+    if (problem !== null) {
+      page.setStatus(errorText(problem));
+      return;
+    }
+    const sent = draft.folderName;
+    const result = await runCommand(TODAY_FLOW);
+    // On failure the dialog stays open with the typed name and the error under it.
+    if (result !== null && 'error' in result) {
+      draft.failure = { folderName: sent, text: errorText(result.error) };
+    } else {
+      page.closeTodayDialog();
+    }
   }
 
   function cancelToday(): void {

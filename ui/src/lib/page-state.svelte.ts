@@ -5,6 +5,7 @@
 // overlay is one value; they are independent, since a dialog may stand above
 // the settings view, the context menu or the other dialog.
 
+import { folderNameProblem } from './folder-name';
 import { RuleDraft } from './rule-draft.svelte';
 
 export interface PreviewRow {
@@ -38,9 +39,21 @@ export interface Preview {
   action: () => Promise<void>;
 }
 
-/** What the user has typed into the folder-name dialog's field. */
+/** What the user has typed into the folder-name dialog's field, and what is wrong with it. */
 export class TodayDraft {
   folderName = $state('');
+  /** The program's error for the name as it was sent; it stands while that name does. */
+  failure = $state.raw<{ folderName: string; text: string } | null>(null);
+
+  /** What the dialog says under the field: what the page sees wrong with the name, else the program's error. */
+  get problem(): string | null {
+    const name = this.folderName.trim();
+    if (name !== '') {
+      const seen = folderNameProblem(name);
+      if (seen !== null) return seen;
+    }
+    return this.failure?.folderName === this.folderName ? this.failure.text : null;
+  }
 }
 
 export class PageState {
