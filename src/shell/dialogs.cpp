@@ -44,6 +44,9 @@ BoxKind box_kind_from(const QString& kind, BoxKind fallback) {
 void ask(QWidget* parent, const QString& title, const QString& message, BoxKind kind,
          std::function<void(bool)> done) {
   QMessageBox* box = make_box(parent, title, message, kind, QMessageBox::Yes | QMessageBox::No);
+  // The questions ask before deleting: Enter and Escape keep everything, Yes
+  // takes a deliberate choice.
+  box->setDefaultButton(QMessageBox::No);
   box->setEscapeButton(QMessageBox::No);
   QObject::connect(box, &QMessageBox::finished, box,
                    [done = std::move(done)](int result) { done(result == QMessageBox::Yes); });

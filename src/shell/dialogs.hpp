@@ -15,8 +15,8 @@ enum class BoxKind { kInfo, kWarning, kError };
 // "warning", "info" or "error"; anything else is `fallback`.
 BoxKind box_kind_from(const QString& kind, BoxKind fallback);
 
-// A Yes/No box. `done(true)` for Yes; `done(false)` for No and for a box
-// closed without an answer.
+// A Yes/No box with No as its default and escape button. `done(true)` for
+// Yes; `done(false)` for No and for a box closed without an answer.
 void ask(QWidget* parent, const QString& title, const QString& message, BoxKind kind,
          std::function<void(bool)> done);
 

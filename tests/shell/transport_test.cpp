@@ -8,6 +8,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 #include <QWebChannel>
@@ -362,6 +363,26 @@ TEST_F(FacilitiesTest, AskWaitsForTheAnswerWithoutBlocking) {
     ASSERT_EQ(answers.size(), 1u);
     ASSERT_TRUE(answers[0].has_value());
     EXPECT_EQ(*answers[0], c.answer);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+}
+
+TEST_F(FacilitiesTest, AskKeepsEverythingOnEnterAndEscape) {
+  // The questions come before deleting: a key pressed out of habit is a No.
+  for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape}) {
+    SCOPED_TRACE(key);
+    answers.clear();
+    ASSERT_TRUE(shell.handle(
+        "dialog:ask",
+        R"({"title":"Tidex","message":"「新しいフォルダー」をすべて削除しますか？","kind":"warning"})",
+        record()));
+    QMessageBox* box = open_box();
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->standardButton(box->defaultButton()), QMessageBox::No);
+    QTest::keyClick(box, key);
+    ASSERT_EQ(answers.size(), 1u);
+    ASSERT_TRUE(answers[0].has_value());
+    EXPECT_EQ(*answers[0], "false");
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }
 }
