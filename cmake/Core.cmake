@@ -28,6 +28,7 @@ else()
     src/platform/linux/linux_platform.cpp
     src/platform/linux/linux_trash.cpp
     src/platform/linux/linux_tree.cpp
+    src/platform/linux/linux_watch.cpp
     src/platform/linux/names_linux.cpp
     src/platform/linux/xdg.cpp
   )
@@ -53,6 +54,8 @@ tidex_generate_contract(CONTRACT ${CMAKE_SOURCE_DIR}/contract/contract.json
                         COMMANDS_VAR TIDEX_CONTRACT_COMMANDS)
 
 add_library(tidex_core STATIC
+  src/core/auto/arrivals.cpp
+  src/core/auto/desktop_watch.cpp
   src/core/bridge.cpp
   src/core/command_error.cpp
   src/core/handlers.cpp

@@ -15,6 +15,8 @@ using tidex_lib::platform::EntryKind;
 using tidex_lib::platform::Listing;
 using tidex_lib::platform::LocalDate;
 using tidex_lib::platform::OsError;
+using tidex_lib::platform::WatchEvent;
+using tidex_lib::platform::WatchEventKind;
 
 enum class NodeType : std::uint8_t { kFile, kFolder, kLink };
 
@@ -77,6 +79,34 @@ struct MemoryPlatform::Node {
     }
     return false;
   }
+};
+
+// The events of one watch, shared by the watch and the platform that fills
+// it. `folder` is null once the folder has gone.
+struct MemoryPlatform::WatchQueue {
+  const Node* folder = nullptr;
+  std::vector<WatchEvent> events;
+};
+
+class MemoryWatch : public tidex_lib::platform::FolderWatch {
+ public:
+  MemoryWatch(MemoryPlatform& os, std::shared_ptr<MemoryPlatform::WatchQueue> queue)
+      : os_(os), queue_(std::move(queue)) {}
+
+  tidex_lib::platform::OsResult<std::vector<WatchEvent>> next(
+      std::optional<std::chrono::milliseconds> timeout) override {
+    if (queue_->events.empty() && !woken_ && os_.watch_idle_) {
+      os_.watch_idle_(timeout);
+    }
+    woken_ = false;
+    return std::exchange(queue_->events, {});
+  }
+  void wake() override { woken_ = true; }
+
+ private:
+  MemoryPlatform& os_;
+  std::shared_ptr<MemoryPlatform::WatchQueue> queue_;
+  bool woken_ = false;
 };
 
 // Where a path leads: the folder holding its last component, that
@@ -284,6 +314,7 @@ bool MemoryPlatform::add(const fs::path& path, std::unique_ptr<Node> node) {
     if (here->node == nullptr) {
       here->parent->children.emplace_back(
           here->name, std::make_unique<Node>(NodeType::kFolder, std::string(), now_));
+      notify(here->parent, WatchEventKind::kCreated, here->name, true);
     } else if (here->node->type != NodeType::kFolder) {
       return false;
     }
@@ -292,7 +323,16 @@ bool MemoryPlatform::add(const fs::path& path, std::unique_ptr<Node> node) {
   if (!spot || spot->node != nullptr || spot->parent == nullptr) {
     return false;
   }
+  const NodeType type = node->type;
   spot->parent->children.emplace_back(spot->name, std::move(node));
+  if (type == NodeType::kLink) {
+    notify(spot->parent, WatchEventKind::kLinked, spot->name, false);
+  } else {
+    notify(spot->parent, WatchEventKind::kCreated, spot->name, type == NodeType::kFolder);
+    if (type == NodeType::kFile) {
+      notify(spot->parent, WatchEventKind::kWritten, spot->name, false);
+    }
+  }
   return true;
 }
 
@@ -469,7 +509,11 @@ auto MemoryPlatform::rename_no_replace(const fs::path& from, const fs::path& to)
     return std::unexpected(error(EINVAL));  // a folder into itself
   }
   std::unique_ptr<Node> node = source->parent->detach(source->name);
+  const bool is_folder = node->type == NodeType::kFolder;
+  notify_gone(node.get());
+  notify(source->parent, WatchEventKind::kRemoved, source->name, is_folder);
   target->parent->children.emplace_back(target->name, std::move(node));
+  notify(target->parent, WatchEventKind::kMovedIn, target->name, is_folder);
   return {};
 }
 
@@ -486,6 +530,7 @@ auto MemoryPlatform::create_folder(const fs::path& path) -> OsResult<void> {
   }
   spot->parent->children.emplace_back(
       spot->name, std::make_unique<Node>(NodeType::kFolder, std::string(), now_));
+  notify(spot->parent, WatchEventKind::kCreated, spot->name, true);
   return {};
 }
 
@@ -504,6 +549,7 @@ auto MemoryPlatform::create_folders(const fs::path& path) -> OsResult<void> {
     if (spot->node == nullptr) {
       spot->parent->children.emplace_back(
           spot->name, std::make_unique<Node>(NodeType::kFolder, std::string(), now_));
+      notify(spot->parent, WatchEventKind::kCreated, spot->name, true);
     } else if (spot->node->type != NodeType::kFolder) {
       return std::unexpected(error(ENOTDIR));
     }
@@ -520,6 +566,7 @@ auto MemoryPlatform::remove_file(const fs::path& path) -> OsResult<void> {
     return std::unexpected(error(EISDIR));
   }
   spot->parent->detach(spot->name);
+  notify(spot->parent, WatchEventKind::kRemoved, spot->name, false);
   return {};
 }
 
@@ -537,7 +584,10 @@ auto MemoryPlatform::remove_folder(const fs::path& path) -> OsResult<void> {
   if (spot->node->type == NodeType::kFolder && !spot->node->children.empty()) {
     return std::unexpected(error(ENOTEMPTY));
   }
+  const bool is_folder = spot->node->type == NodeType::kFolder;
+  notify_gone(spot->node);
   spot->parent->detach(spot->name);  // a folder, or a link removed as a link
+  notify(spot->parent, WatchEventKind::kRemoved, spot->name, is_folder);
   return {};
 }
 
@@ -581,6 +631,61 @@ auto MemoryPlatform::empty_trash() -> OsResult<tidex_lib::platform::EmptiedTrash
   }
   spot->node->children.clear();
   return tidex_lib::platform::EmptiedTrash{bytes, {}};
+}
+
+auto MemoryPlatform::watch_folder(const fs::path& folder)
+    -> OsResult<std::unique_ptr<tidex_lib::platform::FolderWatch>> {
+  auto spot = locate_entry(Call::kWatch, folder, true);
+  if (!spot) {
+    return std::unexpected(spot.error());
+  }
+  if (spot->node->type != NodeType::kFolder) {
+    return std::unexpected(error(ENOTDIR));
+  }
+  auto queue = std::make_shared<WatchQueue>();
+  queue->folder = spot->node;
+  std::erase_if(watches_, [](const std::weak_ptr<WatchQueue>& watch) { return watch.expired(); });
+  watches_.push_back(queue);
+  return std::make_unique<MemoryWatch>(*this, std::move(queue));
+}
+
+void MemoryPlatform::emit_watch_event(const fs::path& folder, WatchEvent event) {
+  auto spot = locate(folder, true);
+  if (spot && spot->node != nullptr) {
+    queue_event(spot->node, std::move(event));
+  }
+}
+
+void MemoryPlatform::notify(const Node* folder, WatchEventKind kind, std::string_view name,
+                            bool is_folder) {
+  queue_event(folder, {kind, std::string(name), is_folder});
+}
+
+void MemoryPlatform::queue_event(const Node* folder, const WatchEvent& event) {
+  for (const std::weak_ptr<WatchQueue>& weak : watches_) {
+    const std::shared_ptr<WatchQueue> queue = weak.lock();
+    if (!queue || queue->folder != folder) {
+      continue;
+    }
+    if (!queue->events.empty() && queue->events.back().kind == WatchEventKind::kOverflow) {
+      continue;  // lost until the queue is read
+    }
+    if (queue->events.size() >= watch_capacity_) {
+      queue->events.push_back({WatchEventKind::kOverflow, {}, false});
+      continue;
+    }
+    queue->events.push_back(event);
+  }
+}
+
+void MemoryPlatform::notify_gone(const Node* node) {
+  for (const std::weak_ptr<WatchQueue>& weak : watches_) {
+    const std::shared_ptr<WatchQueue> queue = weak.lock();
+    if (queue && queue->folder == node) {
+      queue->events.push_back({WatchEventKind::kFolderGone, {}, false});
+      queue->folder = nullptr;
+    }
+  }
 }
 
 }  // namespace tidex_test

@@ -41,6 +41,7 @@ class MemoryPlatform : public tidex_lib::platform::Platform {
     kCreateFolder,
     kRemoveFile,
     kRemoveFolder,
+    kWatch,  // opening a watch of a folder
   };
 
   // Reorders the names of one listing of `folder` (given in arrival order);
@@ -81,6 +82,26 @@ class MemoryPlatform : public tidex_lib::platform::Platform {
   // for kNext, fetching the entry after the first `after` ones.
   void fail(Call call, const std::filesystem::path& path, int code, int after = 0);
 
+  // --- Watching ------------------------------------------------------------------
+  // A watch sees the changes that this platform's calls and the building
+  // calls above make directly in its folder, as inotify tells them: a file
+  // added is kCreated then kWritten, a link kLinked, a folder kCreated; a
+  // rename is kRemoved where it left and kMovedIn where it came; a removal
+  // kRemoved; the watched folder itself renamed or removed ends the watch
+  // with kFolderGone. Tests add events of their own with emit_watch_event.
+  //
+  // Runs when a watch's next() finds no event queued: it stands for the time
+  // passing while the watch waits (the test moves its clock on, makes
+  // changes); what it makes is returned by that next(). Without it, next()
+  // returns nothing at once.
+  using WatchIdle = std::function<void(std::optional<std::chrono::milliseconds> timeout)>;
+  void set_watch_idle(WatchIdle idle) { watch_idle_ = std::move(idle); }
+  // Queues `event` on every open watch of `folder` (links followed).
+  void emit_watch_event(const std::filesystem::path& folder, tidex_lib::platform::WatchEvent event);
+  // A watch holds at most `events` events; past that the events are lost
+  // and the queue ends in one kOverflow until it is read, as the kernel's.
+  void set_watch_capacity(std::size_t events) { watch_capacity_ = events; }
+
   // --- Inspecting ----------------------------------------------------------------
   // Everything below `root` (links not followed): relative path -> "dir",
   // "file:" + content, "link:" + target or "other"; empty when `root` is not
@@ -112,10 +133,14 @@ class MemoryPlatform : public tidex_lib::platform::Platform {
   // Measures the non-folders below the trash folder (a link by the length of
   // its target, as lstat does) and removes everything in it.
   OsResult<tidex_lib::platform::EmptiedTrash> empty_trash() override;
+  // Fails like list() for a path that is no folder; kWatch failures inject.
+  OsResult<std::unique_ptr<tidex_lib::platform::FolderWatch>> watch_folder(
+      const std::filesystem::path& folder) override;
 
   // The tree's entries and where a path leads (memory_platform.cpp).
   struct Node;
   struct Location;
+  struct WatchQueue;
 
  private:
   struct Failure {
@@ -142,6 +167,17 @@ class MemoryPlatform : public tidex_lib::platform::Platform {
   std::vector<Failure> failures_;
   std::map<Call, int> calls_;
   std::size_t name_limit_ = 255;
+  std::vector<std::weak_ptr<WatchQueue>> watches_;
+  WatchIdle watch_idle_;
+  std::size_t watch_capacity_ = 1 << 20;
+
+  // Queues one change of `name` in `folder` on its watches.
+  void notify(const Node* folder, tidex_lib::platform::WatchEventKind kind, std::string_view name,
+              bool is_folder);
+  void queue_event(const Node* folder, const tidex_lib::platform::WatchEvent& event);
+  // Ends the watches of `node`, which is moved or removed.
+  void notify_gone(const Node* node);
+  friend class MemoryWatch;
 };
 
 }  // namespace tidex_test

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tidex_lib::platform {
 
@@ -93,6 +94,40 @@ struct LocalDate {
   int day = 1;      // 1 to 31
 };
 
+// What a watch of one folder tells about a name directly in it.
+enum class WatchEventKind : std::uint8_t {
+  kWritten,     // an entry was closed after being opened for writing
+  kMovedIn,     // an entry was renamed to this name, from inside or outside the folder
+  kLinked,      // a link, symbolic or hard, was made under this name
+  kCreated,     // a new entry under this name: its writer may still be at work
+  kModified,    // the entry's content changed
+  kRemoved,     // the entry was deleted, or renamed away from this name
+  kOverflow,    // events were lost (no name): only a fresh listing tells what changed
+  kFolderGone,  // the watched folder was deleted, moved or unmounted (no name): the watch ended
+};
+
+struct WatchEvent {
+  WatchEventKind kind = WatchEventKind::kOverflow;
+  NativeName name;         // empty for kOverflow and kFolderGone
+  bool is_folder = false;  // the entry is a folder (as far as the event tells)
+};
+
+// The events of one folder, from the moment the watch was opened. Events
+// come from the system as they happen: nothing is polled.
+class FolderWatch {
+ public:
+  virtual ~FolderWatch() = default;
+  // Waits until events come, `timeout` passes (forever when absent) or
+  // wake() is called, and returns the events read, oldest first: empty on
+  // a timeout or a wake. After kFolderGone every call returns nothing at
+  // once. Fails with the system's error when reading the events failed.
+  virtual OsResult<std::vector<WatchEvent>> next(
+      std::optional<std::chrono::milliseconds> timeout) = 0;
+  // Makes a next() in progress (or the next one) return at once. Safe to call
+  // from any thread, and from a signal handler.
+  virtual void wake() = 0;
+};
+
 // Every file-system and clock operation the commands make. The system
 // implementation is `system_platform()`; tests substitute their own to inject
 // faults or fix the clock.
@@ -161,6 +196,12 @@ class Platform {
   // Blocks the calling thread for at least `duration` (the system may round
   // it up to its timer's step).
   virtual void wait(std::chrono::microseconds duration) = 0;
+
+  // Opens a watch of the entries directly in `folder` (not of the folders
+  // below it). Fails with the system's error when `folder` cannot be watched;
+  // where the system offers no watch, with an error of kind kOther.
+  virtual OsResult<std::unique_ptr<FolderWatch>> watch_folder(
+      const std::filesystem::path& folder) = 0;
 
   // Empties the user's trash (every trash this user has) and tells what it
   // held just before. Fails when nothing could be measured at all, or when

@@ -27,9 +27,9 @@ Result<void> RecordedMoves::move(std::filesystem::path from, NativeNameView name
   return {};
 }
 
-std::uint64_t RecordedMoves::record(state::History& history) {
+std::uint64_t RecordedMoves::record(state::History& history, state::BatchOrigin origin) {
   const std::uint64_t count = batch_.size();
-  history.append(std::move(batch_));
+  history.append(std::move(batch_), origin);
   batch_.clear();
   return count;
 }

@@ -28,9 +28,10 @@ class RecordedMoves {
   Result<void> move(std::filesystem::path from, NativeNameView name, const std::string& folder_name,
                     NativeNameView stem, NativeNameView extension);
 
-  // Appends the moves to `history` as one batch (nothing when there were
-  // none) and returns their number.
-  std::uint64_t record(state::History& history);
+  // Appends the moves to `history` as one batch of `origin` (nothing when
+  // there were none) and returns their number.
+  std::uint64_t record(state::History& history,
+                       state::BatchOrigin origin = state::BatchOrigin::kCommand);
 
  private:
   platform::Platform& os_;

@@ -12,6 +12,9 @@ Result<std::uint64_t> undo_last_operation(platform::Platform& os, state::AppStat
   }
   std::uint64_t count = 0;
   for (const state::MoveRecord& record : *batch) {
+    // Told before the move, so that whoever watches the former folder knows
+    // the entry when its arrival is seen.
+    state.put_back.add(record.former_path);
     // Nearly every entry still stands where it was moved and its former
     // folder still exists: one rename takes it back. A failed rename had no
     // effect, and only then are the entry and the folder looked at.

@@ -9,7 +9,8 @@
 namespace tidex_lib::commands {
 
 // Takes the newest batch off the history and moves its entries back, first
-// move first, holding the history's lock throughout. A record whose entry is
+// move first, holding the history's lock throughout. Each former place is
+// told to `state.put_back` before its entry moves back. A record whose entry is
 // gone is passed over; a missing parent of the former place is created. A
 // failed move ends the undo with its error (the entry's place and its former
 // place as paths), and the rest of the batch is lost (the batch left the

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <mutex>
 #include <optional>
@@ -19,13 +21,21 @@ struct MoveRecord {
 // once it is in the history.
 using MoveBatch = std::vector<MoveRecord>;
 
+// Who made a batch: a command the user ran, or the automatic organising of
+// files that arrived on the Desktop.
+enum class BatchOrigin : std::uint8_t { kCommand, kAutomatic };
+
 // The in-memory history of moves: oldest batch first, newest last. Nothing
 // is saved; it starts empty at every start of the program.
 class History {
  public:
   // Appends `batch` as the newest entry, under the lock. An empty batch is
   // not recorded.
-  void append(MoveBatch batch);
+  void append(MoveBatch batch, BatchOrigin origin = BatchOrigin::kCommand);
+
+  // Who made the newest batch; nothing when the history is empty (takes the
+  // lock).
+  std::optional<BatchOrigin> newest_origin();
 
   // Locks the history for a caller that needs it across several steps (an
   // undo holds it for its whole run). Pass the lock to `take_newest`.
@@ -39,14 +49,37 @@ class History {
   std::size_t size();
 
  private:
+  struct Entry {
+    MoveBatch moves;
+    BatchOrigin origin;
+  };
   std::mutex mutex_;
-  std::vector<MoveBatch> batches_;
+  std::vector<Entry> batches_;
+};
+
+// The places undo is about to put entries back to, for an automatic
+// organiser that must leave them where they are. Nothing is kept unless
+// someone listens. Safe to use from any thread.
+class PutBackLog {
+ public:
+  // Starts (true) or stops keeping places; stopping forgets those kept.
+  void listen(bool on);
+  // Keeps `former_path` while someone listens.
+  void add(const std::filesystem::path& former_path);
+  // The places kept since the last call, oldest first; they are forgotten.
+  std::vector<std::filesystem::path> take();
+
+ private:
+  std::atomic<bool> listening_ = false;
+  std::mutex mutex_;
+  std::vector<std::filesystem::path> paths_;
 };
 
 // The backend's one shared state, created empty at start-up and kept for the
 // life of the process.
 struct AppState {
   History history;
+  PutBackLog put_back;
 };
 
 }  // namespace tidex_lib::state

@@ -38,6 +38,8 @@ class LinuxPlatform : public Platform {
   Clock::time_point start_of_local_day(Clock::time_point when) override;
   void wait(std::chrono::microseconds duration) override;
   OsResult<EmptiedTrash> empty_trash() override;
+  // Through inotify (linux_watch.cpp).
+  OsResult<std::unique_ptr<FolderWatch>> watch_folder(const std::filesystem::path& folder) override;
 
  private:
   MountPoints mount_points_;

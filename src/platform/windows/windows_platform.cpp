@@ -336,6 +336,12 @@ OsResult<EmptiedTrash> WindowsPlatform::empty_trash() {
   return EmptiedTrash{std::nullopt, std::move(*output)};
 }
 
+OsResult<std::unique_ptr<FolderWatch>> WindowsPlatform::watch_folder(
+    const std::filesystem::path& /*folder*/) {
+  // No watch yet on this system: the automatic organising says so and stays off.
+  return std::unexpected(OsError(ERROR_NOT_SUPPORTED, ErrorKind::kOther));
+}
+
 Platform& system_platform() {
   static WindowsPlatform platform;
   return platform;

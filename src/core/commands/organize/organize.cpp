@@ -66,31 +66,52 @@ struct LooseFile {
   const std::string& target_dir;
 };
 
-// The selection shared by the preview and the run: files, not excluded, not
-// shortcuts. Calls `take(const LooseFile&)` for each, in listing order, while
-// the listing goes on. A file whose target folder name cannot stand on the
-// Desktop (a prefix such as "../x" or "a/") ends the selection with the name
-// check's error, so the preview refuses what the run would refuse, at the
-// same file.
+// The selection's test of one entry: the loose file it is when organising
+// takes it (a file, not excluded, not a shortcut), else nothing. A file
+// whose target folder name cannot stand on the Desktop (a prefix such as
+// "../x" or "a/") fails with the name check's error.
+Result<std::optional<LooseFile>> select_loose_file(FolderEntry& entry, ExtensionFolders& folders,
+                                                   const std::vector<std::string>& excluded) {
+  if (!is_candidate(entry, platform::EntryKind::kFile, excluded)) {
+    return std::nullopt;
+  }
+  const ExtensionFolder& folder = folders.of(entry.name);
+  if (is_shortcut_extension(folder.lowered_extension)) {
+    return std::nullopt;
+  }
+  if (!folder.target_checked) {
+    return std::unexpected(folder.target_checked.error());
+  }
+  return LooseFile{entry, folder.lowered_extension, folder.target_dir};
+}
+
+// The selection shared by the preview and the run over the whole Desktop.
+// Calls `take(const LooseFile&)` for each file taken, in listing order,
+// while the listing goes on. A file whose target folder name is refused ends
+// the selection with that error, so the preview refuses what the run would
+// refuse, at the same file.
 template <class Take>
 Result<void> select_loose_files(platform::Platform& os, const std::filesystem::path& desktop,
                                 const std::string& prefix, const std::vector<std::string>& excluded,
                                 Take&& take) {
   ExtensionFolders folders(os, prefix);
   return for_each_entry(os, desktop, [&](FolderEntry& entry) -> Result<void> {
-    if (!is_candidate(entry, platform::EntryKind::kFile, excluded)) {
+    auto file = select_loose_file(entry, folders, excluded);
+    if (!file) {
+      return std::unexpected(std::move(file.error()));
+    }
+    if (!*file) {
       return {};
     }
-    const ExtensionFolder& folder = folders.of(entry.name);
-    if (is_shortcut_extension(folder.lowered_extension)) {
-      return {};
-    }
-    if (!folder.target_checked) {
-      return folder.target_checked;
-    }
-    LooseFile file{entry, folder.lowered_extension, folder.target_dir};
-    return take(file);
+    return take(**file);
   });
+}
+
+// Moves one selected file into its extension folder.
+Result<void> move_loose_file(RecordedMoves& moves, const LooseFile& file) {
+  const NameParts parts = split_name(file.entry.name);
+  return moves.move(file.entry.path(), file.entry.name, file.target_dir, parts.stem,
+                    native_name(file.lowered_extension));
 }
 
 }  // namespace
@@ -140,16 +161,49 @@ Result<std::uint64_t> organize_files(platform::Platform& os, state::AppState& st
     return std::unexpected(std::move(desktop.error()));
   }
   RecordedMoves moves(os, *desktop);
-  auto moved =
-      select_loose_files(os, *desktop, prefix, excluded, [&](LooseFile& file) -> Result<void> {
-        const NameParts parts = split_name(file.entry.name);
-        return moves.move(file.entry.path(), file.entry.name, file.target_dir, parts.stem,
-                          native_name(file.lowered_extension));
-      });
+  auto moved = select_loose_files(os, *desktop, prefix, excluded,
+                                  [&](LooseFile& file) { return move_loose_file(moves, file); });
   if (!moved) {
     return std::unexpected(std::move(moved.error()));
   }
   return moves.record(state.history);
+}
+
+Result<NamedFilesOrganized> organize_named_files(platform::Platform& os, state::AppState& state,
+                                                 const std::string& prefix,
+                                                 const std::vector<std::string>& excluded,
+                                                 const std::vector<NativeName>& names,
+                                                 state::BatchOrigin origin) {
+  auto desktop = locate_desktop(os);
+  if (!desktop) {
+    return std::unexpected(std::move(desktop.error()));
+  }
+  NamedFilesOrganized outcome;
+  RecordedMoves moves(os, *desktop);
+  ExtensionFolders folders(os, prefix);
+  for (const NativeName& name : names) {
+    // Only a name of one entry directly on the Desktop: joined to it, any
+    // other would reach elsewhere.
+    if (!os.check_entry_name(name)) {
+      continue;
+    }
+    FolderEntry entry{*desktop, name, platform::EntryKind::kOther};
+    // As a listing that does not know the kind: read with links followed.
+    entry.kind = entry_kind(os, entry.path(), std::nullopt);
+    auto file = select_loose_file(entry, folders, excluded);
+    if (!file) {
+      outcome.failures.push_back(std::move(file.error()));
+      continue;
+    }
+    if (!*file) {
+      continue;
+    }
+    if (auto moved = move_loose_file(moves, **file); !moved) {
+      outcome.failures.push_back(std::move(moved.error()));
+    }
+  }
+  outcome.moved = moves.record(state.history, origin);
+  return outcome;
 }
 
 }  // namespace tidex_lib::commands

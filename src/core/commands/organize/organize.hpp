@@ -44,4 +44,23 @@ Result<std::uint64_t> organize_files(platform::Platform& os, state::AppState& st
                                      const std::string& prefix,
                                      const std::vector<std::string>& excluded);
 
+// What organising named files did: the number moved, and the failure of
+// each file that could not be moved (the others went on).
+struct NamedFilesOrganized {
+  std::uint64_t moved = 0;
+  std::vector<Result<void>::error_type> failures;
+};
+
+// Organises only the entries called `names` directly on the Desktop, each
+// taken or passed over by the same selection as organize_files (a name that
+// is gone, a folder, a shortcut or an excluded entry stays) and moved the
+// same way. A failed move is kept in `failures` and the other names go on.
+// The moves are recorded as one batch of `origin`. Fails only when there is
+// no Desktop.
+Result<NamedFilesOrganized> organize_named_files(platform::Platform& os, state::AppState& state,
+                                                 const std::string& prefix,
+                                                 const std::vector<std::string>& excluded,
+                                                 const std::vector<NativeName>& names,
+                                                 state::BatchOrigin origin);
+
 }  // namespace tidex_lib::commands

@@ -1,0 +1,300 @@
+#include "core/auto/arrivals.hpp"
+
+#include <algorithm>
+#include <array>
+#include <functional>
+#include <string_view>
+
+namespace tidex_lib::auto_organize {
+namespace {
+
+using platform::WatchEventKind;
+using Unit = NativeName::value_type;
+
+// The extensions of downloads in progress, lower-case ASCII.
+constexpr std::array<std::string_view, 6> kInProgressExtensions = {
+    "crdownload", "part", "partial", "download", "opdownload", "tmp"};
+
+Unit ascii_lower(Unit unit) {
+  return (unit >= 'A' && unit <= 'Z') ? static_cast<Unit>(unit - 'A' + 'a') : unit;
+}
+
+// True when `name` ends in "." + `extension`, the extension in any ASCII case.
+bool ends_with_extension(NativeNameView name, std::string_view extension) {
+  if (name.size() < extension.size() + 1) {
+    return false;
+  }
+  const std::size_t dot = name.size() - extension.size() - 1;
+  if (name[dot] != '.') {
+    return false;
+  }
+  for (std::size_t i = 0; i < extension.size(); ++i) {
+    if (ascii_lower(name[dot + 1 + i]) != static_cast<Unit>(extension[i])) {
+      return false;
+    }
+  }
+  return true;
+}
+
+bool starts_with_ascii(NativeNameView name, std::string_view head) {
+  return name.size() >= head.size() &&
+         std::equal(head.begin(), head.end(), name.begin(),
+                    [](char a, Unit b) { return static_cast<Unit>(a) == b; });
+}
+
+constexpr std::string_view kLockHead = ".~lock.";
+
+// The name of the file that an in-progress `name` stands beside, where the
+// name tells it: "a.pdf" for "a.pdf.part" and for ".~lock.a.pdf#".
+std::optional<NativeName> final_name_of(NativeNameView name) {
+  for (std::string_view extension : kInProgressExtensions) {
+    if (ends_with_extension(name, extension)) {
+      if (name.size() == extension.size() + 1) {
+        return std::nullopt;
+      }
+      return NativeName(name.substr(0, name.size() - extension.size() - 1));
+    }
+  }
+  if (starts_with_ascii(name, kLockHead) && name.size() > kLockHead.size() + 1 &&
+      name.back() == '#') {
+    return NativeName(name.substr(kLockHead.size(), name.size() - kLockHead.size() - 1));
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+bool is_in_progress_name(NativeNameView name) {
+  for (std::string_view extension : kInProgressExtensions) {
+    if (ends_with_extension(name, extension)) {
+      return true;
+    }
+  }
+  if (starts_with_ascii(name, "~$")) {
+    return true;
+  }
+  return starts_with_ascii(name, kLockHead) && name.size() > kLockHead.size() && name.back() == '#';
+}
+
+std::uint64_t ArrivalTracker::hash(NativeNameView name) {
+  return static_cast<std::uint64_t>(std::hash<NativeNameView>{}(name));
+}
+
+void ArrivalTracker::start(const std::vector<NativeName>& present) {
+  kept_.clear();
+  pending_.clear();
+  ready_.clear();
+  by_order_.clear();
+  in_progress_.clear();
+  in_progress_for_.clear();
+  last_change_.reset();
+  kept_.reserve(present.size());
+  for (const NativeName& name : present) {
+    kept_.insert(hash(name));
+    if (is_in_progress_name(name)) {
+      in_progress_stands(name);
+    }
+  }
+}
+
+void ArrivalTracker::saw(const platform::WatchEvent& event, Instant now) {
+  if (event.kind == WatchEventKind::kOverflow || event.kind == WatchEventKind::kFolderGone ||
+      event.name.empty()) {
+    return;
+  }
+  const NativeNameView name = event.name;
+  if (is_in_progress_name(name)) {
+    if (event.kind == WatchEventKind::kRemoved) {
+      in_progress_gone(name, now);
+    } else {
+      in_progress_stands(name);
+    }
+    return;
+  }
+  if (event.is_folder) {
+    if (event.kind == WatchEventKind::kRemoved) {
+      forget(name);
+    }
+    return;
+  }
+  switch (event.kind) {
+    case WatchEventKind::kWritten:
+    case WatchEventKind::kMovedIn:
+    case WatchEventKind::kLinked:
+      arrive(name, now);
+      break;
+    case WatchEventKind::kCreated:
+    case WatchEventKind::kModified:
+      touch(name, now);
+      break;
+    case WatchEventKind::kRemoved:
+      forget(name);
+      break;
+    case WatchEventKind::kOverflow:
+    case WatchEventKind::kFolderGone:
+      break;
+  }
+}
+
+void ArrivalTracker::keep(NativeNameView name) {
+  forget(name);
+  kept_.insert(hash(name));
+}
+
+void ArrivalTracker::relist(const std::vector<Listed>& present, Instant now) {
+  std::unordered_set<std::uint64_t> kept;
+  std::unordered_set<NativeNameView> names;
+  std::vector<NativeNameView> arrived;
+  kept.reserve(present.size());
+  names.reserve(present.size());
+  for (const Listed& entry : present) {
+    const NativeNameView name = entry.name;
+    names.insert(name);
+    if (is_in_progress_name(name)) {
+      in_progress_stands(name);
+      kept.insert(hash(name));
+    } else if (entry.is_folder || kept_.contains(hash(name))) {
+      kept.insert(hash(name));
+    } else if (!pending_.contains(NativeName(name))) {
+      arrived.push_back(name);
+    }
+  }
+  kept_ = std::move(kept);
+  std::vector<NativeName> gone;
+  for (const auto& [name, pending] : pending_) {
+    if (!names.contains(name)) {
+      gone.push_back(name);
+    }
+  }
+  for (const NativeName& name : gone) {
+    forget(name);
+  }
+  std::vector<NativeName> gone_in_progress;
+  for (const NativeName& name : in_progress_) {
+    if (!names.contains(name)) {
+      gone_in_progress.push_back(name);
+    }
+  }
+  for (const NativeName& name : gone_in_progress) {
+    in_progress_gone(name, now);
+  }
+  for (NativeNameView name : arrived) {
+    arrive(name, now);
+  }
+}
+
+std::optional<Instant> ArrivalTracker::due() const {
+  if (ready_.empty() || !last_change_) {
+    return std::nullopt;
+  }
+  const Instant oldest = ready_.begin()->first;
+  const Instant quiet = *last_change_ + settle_;
+  const Instant longest = oldest + 2 * settle_;
+  return std::max(oldest + settle_, std::min(quiet, longest));
+}
+
+std::vector<NativeName> ArrivalTracker::take_batch(Instant now) {
+  std::vector<NativeName> batch;
+  const std::optional<Instant> when = due();
+  if (!when || now < *when) {
+    return batch;
+  }
+  while (!ready_.empty() && ready_.begin()->first + settle_ <= now) {
+    const std::uint64_t order = ready_.begin()->second;
+    ready_.erase(ready_.begin());
+    const auto found = by_order_.find(order);
+    NativeName name = *found->second;
+    by_order_.erase(found);
+    pending_.erase(name);
+    kept_.insert(hash(name));
+    batch.push_back(std::move(name));
+  }
+  return batch;
+}
+
+void ArrivalTracker::arrive(NativeNameView name, Instant now) {
+  if (is_kept(name)) {
+    return;
+  }
+  last_change_ = now;
+  NativeName key(name);
+  if (auto found = pending_.find(key); found != pending_.end()) {
+    stamp(found->first, found->second, now);
+    return;
+  }
+  Pending pending{now, next_order_++, in_progress_for_.contains(key)};
+  auto [placed, inserted] = pending_.emplace(std::move(key), pending);
+  by_order_.emplace(pending.order, &placed->first);
+  if (!pending.held) {
+    ready_.insert({now, pending.order});
+  }
+}
+
+void ArrivalTracker::touch(NativeNameView name, Instant now) {
+  if (auto found = pending_.find(NativeName(name)); found != pending_.end()) {
+    last_change_ = now;
+    stamp(found->first, found->second, now);
+  }
+}
+
+void ArrivalTracker::forget(NativeNameView name) {
+  kept_.erase(hash(name));
+  if (auto found = pending_.find(NativeName(name)); found != pending_.end()) {
+    unready(found->second);
+    by_order_.erase(found->second.order);
+    pending_.erase(found);
+  }
+}
+
+void ArrivalTracker::stamp(const NativeName& /*name*/, Pending& pending, Instant now) {
+  unready(pending);
+  pending.changed = now;
+  if (!pending.held) {
+    ready_.insert({now, pending.order});
+  }
+}
+
+void ArrivalTracker::unready(const Pending& pending) {
+  if (!pending.held) {
+    ready_.erase({pending.changed, pending.order});
+  }
+}
+
+void ArrivalTracker::in_progress_stands(NativeNameView name) {
+  if (!in_progress_.emplace(name).second) {
+    return;
+  }
+  const std::optional<NativeName> final_name = final_name_of(name);
+  if (!final_name) {
+    return;
+  }
+  ++in_progress_for_[*final_name];
+  if (auto found = pending_.find(*final_name); found != pending_.end() && !found->second.held) {
+    unready(found->second);
+    found->second.held = true;
+  }
+}
+
+void ArrivalTracker::in_progress_gone(NativeNameView name, Instant now) {
+  if (in_progress_.erase(NativeName(name)) == 0) {
+    return;
+  }
+  const std::optional<NativeName> final_name = final_name_of(name);
+  if (!final_name) {
+    return;
+  }
+  const auto counted = in_progress_for_.find(*final_name);
+  if (counted == in_progress_for_.end() || --counted->second > 0) {
+    return;
+  }
+  in_progress_for_.erase(counted);
+  if (auto found = pending_.find(*final_name); found != pending_.end() && found->second.held) {
+    // What the download left is new from now on: it waits a whole settle period.
+    found->second.held = false;
+    found->second.changed = now;
+    ready_.insert({now, found->second.order});
+    last_change_ = now;
+  }
+}
+
+}  // namespace tidex_lib::auto_organize

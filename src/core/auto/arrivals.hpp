@@ -1,0 +1,122 @@
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <set>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+#include "platform/names.hpp"
+#include "platform/platform.hpp"
+
+// Which entries of a watched folder are new arrivals, and when they are
+// ready to be organised.
+namespace tidex_lib::auto_organize {
+
+using platform::NativeName;
+using platform::NativeNameView;
+
+using Instant = std::chrono::steady_clock::time_point;
+
+// How long an arrival must stay unchanged before it is organised.
+inline constexpr std::chrono::milliseconds kDefaultSettle{2000};
+
+// True for the names of downloads in progress and of lock files, which are
+// never moved: "*.crdownload", "*.part", "*.partial", "*.download",
+// "*.opdownload", "*.tmp" (their extensions in any ASCII case), "~$*" and
+// ".~lock.*#".
+bool is_in_progress_name(NativeNameView name);
+
+// Follows the events of one folder and tells which names arrived and when a
+// batch of them is due. An arrival is a non-folder entry written and closed,
+// renamed or moved in, or made as a link, under a name that was not there
+// when tracking started (nor kept since, as entries put back by undo are);
+// never an in-progress name. It is ready once no event has touched it for
+// the settle period, and not while a download or lock file of the same name
+// stands beside it ("a.pdf" beside "a.pdf.part").
+//
+// Arrivals that settle together form one batch: a batch is due when the
+// folder has had no arrival event for the settle period, or at the latest
+// when its oldest ready arrival has waited twice that, so that a long
+// stream of arrivals is still organised in a few batches.
+//
+// The tracker keeps the names present at the start as 64-bit hashes (a
+// name whose hash matches one of them is taken as present, and stays) and
+// the pending arrivals by name; nothing else of the folder. Not thread-safe;
+// times come from the caller.
+class ArrivalTracker {
+ public:
+  explicit ArrivalTracker(std::chrono::milliseconds settle = kDefaultSettle) : settle_(settle) {}
+
+  // Starts over: the names in `present` are the folder's at the start; none
+  // of them is an arrival. Nothing is pending.
+  void start(const std::vector<NativeName>& present);
+
+  // Takes in one event at `now`. kOverflow and kFolderGone change nothing
+  // here: the caller lists the folder again (relist) or ends.
+  void saw(const platform::WatchEvent& event, Instant now);
+
+  // Leaves `name` be from now on (undo put it back): not pending, not an
+  // arrival until it is removed and arrives again.
+  void keep(NativeNameView name);
+
+  // After events were lost: `present` is the folder's listing now. Names
+  // that are neither kept nor pending become arrivals at `now` (folders
+  // have `is_folder` and are kept); kept names no longer present are
+  // forgotten; pending names no longer present are dropped.
+  struct Listed {
+    NativeName name;
+    bool is_folder = false;
+  };
+  void relist(const std::vector<Listed>& present, Instant now);
+
+  // When the next batch is due; nothing while no arrival is ready to wait
+  // for (none pending, or all held by a download beside them).
+  std::optional<Instant> due() const;
+
+  // The arrivals ready at `now`, oldest first, as one batch; empty while
+  // `now` is before due(). From then on their names are kept: an entry that
+  // the batch moves away is forgotten by its kRemoved event, one that stays
+  // does not come again.
+  std::vector<NativeName> take_batch(Instant now);
+
+  // The number of pending arrivals, held ones included.
+  std::size_t pending() const { return pending_.size(); }
+
+ private:
+  struct Pending {
+    Instant changed;
+    std::uint64_t order = 0;  // of first arrival
+    bool held = false;        // a download or lock file of this name stands beside it
+  };
+  using Ready = std::pair<Instant, std::uint64_t>;
+
+  static std::uint64_t hash(NativeNameView name);
+  bool is_kept(NativeNameView name) const { return kept_.contains(hash(name)); }
+  void arrive(NativeNameView name, Instant now);
+  void touch(NativeNameView name, Instant now);
+  void forget(NativeNameView name);
+  void stamp(const NativeName& name, Pending& pending, Instant now);
+  void unready(const Pending& pending);
+  void in_progress_stands(NativeNameView name);
+  void in_progress_gone(NativeNameView name, Instant now);
+
+  std::chrono::milliseconds settle_;
+  std::unordered_set<std::uint64_t> kept_;
+  std::unordered_map<NativeName, Pending> pending_;
+  // The unheld pending arrivals by their last change: (changed, order).
+  std::set<Ready> ready_;
+  std::unordered_map<std::uint64_t, const NativeName*> by_order_;
+  // The in-progress names standing, and the final names they stand for
+  // with their number.
+  std::unordered_set<NativeName> in_progress_;
+  std::unordered_map<NativeName, int> in_progress_for_;
+  std::optional<Instant> last_change_;
+  std::uint64_t next_order_ = 0;
+};
+
+}  // namespace tidex_lib::auto_organize

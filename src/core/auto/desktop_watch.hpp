@@ -1,0 +1,91 @@
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/auto/arrivals.hpp"
+#include "core/commands/desktop.hpp"
+#include "core/commands/organize/organize.hpp"
+#include "core/state/app_state.hpp"
+#include "platform/platform.hpp"
+
+// Organising the files that arrive on the Desktop, as they arrive.
+namespace tidex_lib::auto_organize {
+
+// What automatic organising runs with, as organize_files takes it.
+struct OrganizeSettings {
+  std::string prefix;
+  std::vector<std::string> excluded;
+};
+
+// Organises one batch of arrivals exactly as organize_files would organise
+// those names (the same selection, the same moves), recorded in the history
+// as one automatic batch. A failed move is in the outcome's failures; the
+// other names went on.
+commands::Result<commands::NamedFilesOrganized> organize_arrivals(
+    platform::Platform& os, state::AppState& state, const OrganizeSettings& settings,
+    const std::vector<NativeName>& names);
+
+// Watches the Desktop and hands out the batches of arrivals as they become
+// due (see ArrivalTracker). What stands on the Desktop when the watch opens
+// stays; so do the entries that undo puts back (told through `put_back`,
+// which the watch listens to while it lives). When events are lost, one
+// listing of the Desktop finds what arrived meanwhile.
+class DesktopWatch {
+ public:
+  using Now = std::function<Instant()>;
+
+  // `now` is the clock of the settle period (steady_clock::now in the
+  // program; tests give their own).
+  DesktopWatch(
+      platform::Platform& os, state::PutBackLog& put_back,
+      std::chrono::milliseconds settle = kDefaultSettle,
+      Now now = [] { return std::chrono::steady_clock::now(); });
+  ~DesktopWatch();
+  DesktopWatch(const DesktopWatch&) = delete;
+  DesktopWatch& operator=(const DesktopWatch&) = delete;
+
+  // Finds the Desktop, opens its watch, then lists it. Fails with the
+  // Desktop's error, or with the watch's or the listing's.
+  commands::Result<void> open();
+
+  // Waits, with no polling, until a batch is due and returns it (never
+  // empty then), or until stop() or interrupt() and returns an empty batch. Fails when the
+  // Desktop was deleted, moved or unmounted (as when there is no Desktop),
+  // or when the events or a listing could not be read; the watch has ended
+  // then.
+  commands::Result<std::vector<NativeName>> next_batch();
+
+  // Makes next_batch() return an empty batch at once, now and from then
+  // on. Safe from any thread and from a signal handler, once open()
+  // succeeded.
+  void stop();
+  // Makes the next_batch() in progress, or the next one, return an empty
+  // batch; later calls wait again. Safe from any thread once open() succeeded.
+  void interrupt();
+
+  // The Desktop watched (empty before open()).
+  const std::filesystem::path& desktop() const { return desktop_; }
+  // The arrivals waiting for their batch.
+  std::size_t pending() const { return tracker_.pending(); }
+
+ private:
+  commands::Result<void> relist();
+  void take_put_back();
+
+  platform::Platform& os_;
+  state::PutBackLog& put_back_;
+  Now now_;
+  ArrivalTracker tracker_;
+  std::filesystem::path desktop_;
+  std::unique_ptr<platform::FolderWatch> watch_;
+  std::atomic<bool> stopped_ = false;
+  std::atomic<bool> interrupted_ = false;
+};
+
+}  // namespace tidex_lib::auto_organize

@@ -1,0 +1,197 @@
+// Folder watches through inotify: the kernel queues the events of one folder
+// and the watch reads them when poll() says they are there, so an idle watch
+// costs no CPU. An eventfd beside the inotify descriptor lets another thread
+// (or a signal handler) end a wait.
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <utility>
+
+#include "platform/linux/linux_platform.hpp"
+
+namespace tidex_lib::platform {
+namespace {
+
+constexpr std::uint32_t kWatchMask = IN_CLOSE_WRITE | IN_MOVED_TO | IN_CREATE | IN_MODIFY |
+                                     IN_DELETE | IN_MOVED_FROM | IN_DELETE_SELF | IN_MOVE_SELF |
+                                     IN_ONLYDIR | IN_EXCL_UNLINK;
+
+// Room for many events per read; one event is at most this header and a
+// name of NAME_MAX bytes with its NUL.
+constexpr std::size_t kReadBufferBytes = 64 * 1024;
+
+class Descriptor {
+ public:
+  explicit Descriptor(int fd = -1) : fd_(fd) {}
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  ~Descriptor() {
+    if (fd_ >= 0) {
+      ::close(fd_);
+    }
+  }
+  int get() const { return fd_; }
+  int release() { return std::exchange(fd_, -1); }
+
+ private:
+  int fd_;
+};
+
+class InotifyWatch : public FolderWatch {
+ public:
+  InotifyWatch(int inotify_fd, int wake_fd, std::filesystem::path folder)
+      : inotify_(inotify_fd), wake_(wake_fd), folder_(std::move(folder)) {}
+
+  OsResult<std::vector<WatchEvent>> next(
+      std::optional<std::chrono::milliseconds> timeout) override {
+    std::vector<WatchEvent> events;
+    if (gone_) {
+      return events;
+    }
+    std::array<pollfd, 2> fds{{{inotify_.get(), POLLIN, 0}, {wake_.get(), POLLIN, 0}}};
+    int wait_ms = -1;
+    if (timeout) {
+      wait_ms = static_cast<int>(std::min<std::chrono::milliseconds::rep>(
+          std::max<std::chrono::milliseconds::rep>(timeout->count(), 0), INT_MAX));
+    }
+    const int ready = ::poll(fds.data(), fds.size(), wait_ms);
+    if (ready < 0) {
+      if (errno == EINTR) {
+        return events;
+      }
+      return std::unexpected(OsError{errno});
+    }
+    if ((fds[1].revents & POLLIN) != 0) {
+      std::uint64_t count = 0;
+      // Clears the wake; the events already queued are read as well.
+      (void)!::read(wake_.get(), &count, sizeof count);
+    }
+    if ((fds[0].revents & POLLIN) != 0) {
+      if (auto read = read_events(events); !read) {
+        return std::unexpected(read.error());
+      }
+    }
+    return events;
+  }
+
+  void wake() override {
+    const std::uint64_t one = 1;
+    (void)!::write(wake_.get(), &one, sizeof one);
+  }
+
+ private:
+  // Reads what is queued now (the descriptor does not block).
+  OsResult<void> read_events(std::vector<WatchEvent>& events) {
+    alignas(inotify_event) std::array<char, kReadBufferBytes> buffer;
+    while (!gone_) {
+      const ssize_t length = ::read(inotify_.get(), buffer.data(), buffer.size());
+      if (length < 0) {
+        if (errno == EAGAIN || errno == EINTR) {
+          return {};
+        }
+        return std::unexpected(OsError{errno});
+      }
+      for (ssize_t at = 0; at < length;) {
+        const auto* event = reinterpret_cast<const inotify_event*>(buffer.data() + at);
+        at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+        take(*event, events);
+        if (gone_) {
+          break;
+        }
+      }
+      if (static_cast<std::size_t>(length) < buffer.size() / 2) {
+        return {};  // the queue is most likely empty: poll() says when more come
+      }
+    }
+    return {};
+  }
+
+  void take(const inotify_event& event, std::vector<WatchEvent>& events) {
+    if ((event.mask & IN_Q_OVERFLOW) != 0) {
+      events.push_back({WatchEventKind::kOverflow, {}, false});
+      return;
+    }
+    if ((event.mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_UNMOUNT | IN_IGNORED)) != 0) {
+      gone_ = true;
+      events.push_back({WatchEventKind::kFolderGone, {}, false});
+      return;
+    }
+    if (event.len == 0) {
+      return;
+    }
+    WatchEvent out;
+    out.name.assign(event.name, ::strnlen(event.name, event.len));
+    out.is_folder = (event.mask & IN_ISDIR) != 0;
+    if ((event.mask & IN_CLOSE_WRITE) != 0) {
+      out.kind = WatchEventKind::kWritten;
+    } else if ((event.mask & IN_MOVED_TO) != 0) {
+      out.kind = WatchEventKind::kMovedIn;
+    } else if ((event.mask & (IN_MOVED_FROM | IN_DELETE)) != 0) {
+      out.kind = WatchEventKind::kRemoved;
+    } else if ((event.mask & IN_MODIFY) != 0) {
+      out.kind = WatchEventKind::kModified;
+    } else if ((event.mask & IN_CREATE) != 0) {
+      out.kind = created_kind(out);
+    } else {
+      return;
+    }
+    // The kernel merges only identical neighbours; a writer's many writes
+    // between two reads reach the caller as one change.
+    if (out.kind == WatchEventKind::kModified && !events.empty() &&
+        events.back().kind == WatchEventKind::kModified && events.back().name == out.name) {
+      return;
+    }
+    events.push_back(std::move(out));
+  }
+
+  // A new name is a link (which nobody writes or closes) or an entry whose
+  // writer has only just opened it.
+  WatchEventKind created_kind(const WatchEvent& event) const {
+    if (event.is_folder) {
+      return WatchEventKind::kCreated;
+    }
+    struct stat info {};
+    if (::lstat((folder_ / event.name).c_str(), &info) != 0) {
+      return WatchEventKind::kCreated;
+    }
+    if (S_ISLNK(info.st_mode) || (S_ISREG(info.st_mode) && info.st_nlink > 1)) {
+      return WatchEventKind::kLinked;
+    }
+    return WatchEventKind::kCreated;
+  }
+
+  Descriptor inotify_;
+  Descriptor wake_;
+  // By its path: an open descriptor would keep a deleted folder's inode, and
+  // the kernel tells of the deletion only once the inode goes.
+  std::filesystem::path folder_;
+  bool gone_ = false;
+};
+
+}  // namespace
+
+OsResult<std::unique_ptr<FolderWatch>> LinuxPlatform::watch_folder(
+    const std::filesystem::path& folder) {
+  Descriptor inotify_fd(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
+  if (inotify_fd.get() < 0) {
+    return std::unexpected(OsError{errno});
+  }
+  if (::inotify_add_watch(inotify_fd.get(), folder.c_str(), kWatchMask) < 0) {
+    return std::unexpected(OsError{errno});
+  }
+  Descriptor wake_fd(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC));
+  if (wake_fd.get() < 0) {
+    return std::unexpected(OsError{errno});
+  }
+  // The descriptors pass to the watch, which closes them.
+  return std::make_unique<InotifyWatch>(inotify_fd.release(), wake_fd.release(), folder);
+}
+
+}  // namespace tidex_lib::platform

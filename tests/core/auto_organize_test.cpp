@@ -1,0 +1,401 @@
+// Organising new arrivals on the Desktop: which names arrive, when they are
+// ready, how they form batches, and the whole watch over a Desktop in memory
+// with a clock of the test's own.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/auto/arrivals.hpp"
+#include "core/auto/desktop_watch.hpp"
+#include "core/commands/organize/organize.hpp"
+#include "core/commands/undo.hpp"
+#include "platform/memory_platform.hpp"
+#include "test_support.hpp"
+
+namespace tidex_lib::auto_organize {
+namespace {
+
+using platform::WatchEvent;
+using platform::WatchEventKind;
+using std::chrono::milliseconds;
+using tidex_test::Failure;
+using tidex_test::MemoryPlatform;
+using Kind = CommandError::Kind;
+namespace fs = std::filesystem;
+
+constexpr milliseconds kSettle{2000};
+const Instant kStart = Instant{} + std::chrono::hours(1);
+
+WatchEvent event(WatchEventKind kind, std::string name, bool is_folder = false) {
+  return {kind, std::move(name), is_folder};
+}
+
+TEST(InProgressNames, DownloadsAndLockFilesButNotTheirFinalNames) {
+  const std::map<std::string, bool> cases = {
+      {"a.pdf.crdownload", true},
+      {"a.pdf.part", true},
+      {"a.PART", true},
+      {"a.partial", true},
+      {"a.download", true},
+      {"a.opdownload", true},
+      {"a.tmp", true},
+      {"a.TMP", true},
+      {"~$report.docx", true},
+      {".~lock.report.odt#", true},
+      {"a.pdf", false},
+      {"a.parts", false},
+      {"part", false},
+      {"apart", false},
+      {"a.tmp.pdf", false},
+      {"x~$y", false},
+      {".~lock.report.odt", false},
+      {"~report.docx", false},
+  };
+  for (const auto& [name, in_progress] : cases) {
+    EXPECT_EQ(is_in_progress_name(name), in_progress) << name;
+  }
+}
+
+// The events of one name over time, and when it is organised (nothing:
+// never, within the test's minute).
+TEST(ArrivalTracker, WhichNamesArriveAndWhenTheyAreReady) {
+  using K = WatchEventKind;
+  struct Step {
+    int at_ms;
+    WatchEvent seen;
+  };
+  struct Case {
+    const char* what;
+    std::vector<Step> steps;
+    std::optional<int> organised_at_ms;
+  };
+  const std::vector<Case> cases = {
+      {"written and closed", {{0, event(K::kWritten, "a.txt")}}, 2000},
+      {"moved in", {{0, event(K::kMovedIn, "a.txt")}}, 2000},
+      {"a link made", {{0, event(K::kLinked, "a.txt")}}, 2000},
+      {"only created: its writer has not closed it", {{0, event(K::kCreated, "a.txt")}}, {}},
+      {"written again: the period starts over",
+       {{0, event(K::kWritten, "a.txt")}, {1500, event(K::kModified, "a.txt")}},
+       3500},
+      {"a writer that keeps writing for seconds",
+       {{0, event(K::kCreated, "a.txt")},
+        {1000, event(K::kModified, "a.txt")},
+        {2500, event(K::kModified, "a.txt")},
+        {4000, event(K::kWritten, "a.txt")}},
+       6000},
+      {"present at the start", {{0, event(K::kWritten, "old.txt")}}, {}},
+      {"present at the start, removed, and come again",
+       {{0, event(K::kRemoved, "old.txt")}, {100, event(K::kMovedIn, "old.txt")}},
+       2100},
+      {"removed before it settled",
+       {{0, event(K::kWritten, "a.txt")}, {1000, event(K::kRemoved, "a.txt")}},
+       {}},
+      {"a folder", {{0, event(K::kMovedIn, "dir", true)}}, {}},
+      {"a download in progress", {{0, event(K::kWritten, "a.pdf.crdownload")}}, {}},
+      {"a download renamed to its final name",
+       {{0, event(K::kCreated, "a.pdf.crdownload")},
+        {9000, event(K::kWritten, "a.pdf.crdownload")},
+        {9000, event(K::kRemoved, "a.pdf.crdownload")},
+        {9000, event(K::kMovedIn, "a.pdf")}},
+       11000},
+      {"a placeholder beside its download waits for the download",
+       {{0, event(K::kWritten, "a.pdf")},
+        {0, event(K::kCreated, "a.pdf.part")},
+        {20000, event(K::kRemoved, "a.pdf.part")},
+        {20000, event(K::kMovedIn, "a.pdf")}},
+       22000},
+      {"a file open in an office suite waits for its lock file",
+       {{0, event(K::kWritten, "a.odt")},
+        {10, event(K::kCreated, ".~lock.a.odt#")},
+        {30000, event(K::kRemoved, ".~lock.a.odt#")}},
+       32000},
+      {"lock files", {{0, event(K::kWritten, "~$a.docx")}}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ArrivalTracker tracker(kSettle);
+    tracker.start({"old.txt", "other.pdf"});
+    std::optional<int> organised;
+    std::size_t next = 0;
+    for (int ms = 0; ms <= 60000 && !organised; ++ms) {
+      while (next < c.steps.size() && c.steps[next].at_ms == ms) {
+        tracker.saw(c.steps[next].seen, kStart + milliseconds(ms));
+        ++next;
+      }
+      if (!tracker.take_batch(kStart + milliseconds(ms)).empty()) {
+        organised = ms;
+      }
+    }
+    EXPECT_EQ(organised, c.organised_at_ms);
+  }
+}
+
+TEST(ArrivalTracker, KeptNamesAndListingsAfterLostEvents) {
+  ArrivalTracker tracker(kSettle);
+  tracker.start({"old.txt", "gone.txt"});
+  tracker.saw(event(WatchEventKind::kWritten, "back.txt"), kStart);
+  tracker.keep("back.txt");  // undo put it back
+  tracker.saw(event(WatchEventKind::kMovedIn, "back.txt"), kStart);
+  EXPECT_EQ(tracker.pending(), 0u);
+  EXPECT_FALSE(tracker.due());
+
+  tracker.saw(event(WatchEventKind::kWritten, "vanishes.txt"), kStart);
+  // Events were lost: the listing is what counts.
+  tracker.relist({{"old.txt"}, {"back.txt"}, {"new.txt"}, {"dir", true}, {"x.part"}},
+                 kStart + milliseconds(100));
+  EXPECT_EQ(tracker.pending(), 1u);
+  EXPECT_EQ(tracker.take_batch(kStart + milliseconds(2100)), std::vector<NativeName>{"new.txt"});
+  // gone.txt was not listed: it is forgotten, and arrives when it comes again.
+  tracker.saw(event(WatchEventKind::kMovedIn, "gone.txt"), kStart + milliseconds(3000));
+  tracker.saw(event(WatchEventKind::kMovedIn, "old.txt"), kStart + milliseconds(3000));
+  EXPECT_EQ(tracker.take_batch(kStart + milliseconds(5000)), std::vector<NativeName>{"gone.txt"});
+  // A batch's names are kept once taken: an arrival that stayed does not come again.
+  tracker.saw(event(WatchEventKind::kWritten, "new.txt"), kStart + milliseconds(6000));
+  EXPECT_EQ(tracker.pending(), 0u);
+}
+
+// Arrivals over `burst_ms`, `count` of them evenly spread; the batches a
+// watcher that wakes exactly when one is due takes.
+std::vector<std::vector<NativeName>> batches_of_burst(int count, int burst_ms) {
+  ArrivalTracker tracker(kSettle);
+  tracker.start({});
+  std::vector<std::vector<NativeName>> batches;
+  int sent = 0;
+  for (int ms = 0; ms <= burst_ms + 10000; ++ms) {
+    const Instant now = kStart + milliseconds(ms);
+    while (sent < count &&
+           static_cast<long long>(sent) * burst_ms <= static_cast<long long>(ms) * count) {
+      tracker.saw(event(WatchEventKind::kWritten, "f" + std::to_string(sent) + ".txt"), now);
+      ++sent;
+    }
+    if (auto batch = tracker.take_batch(now); !batch.empty()) {
+      batches.push_back(std::move(batch));
+    }
+  }
+  return batches;
+}
+
+TEST(ArrivalTracker, ABurstGivesFewBatchesWithEveryFileOnce) {
+  struct Case {
+    int count;
+    int burst_ms;
+    std::size_t most_batches;
+  };
+  // A stream that goes on is organised about once per settle period.
+  for (const Case& c : {Case{10000, 800, 1}, Case{5000, 5000, 3}, Case{3000, 20000, 11}}) {
+    SCOPED_TRACE(std::to_string(c.count) + " files in " + std::to_string(c.burst_ms) + " ms");
+    const auto batches = batches_of_burst(c.count, c.burst_ms);
+    std::set<NativeName> seen;
+    std::size_t total = 0;
+    for (const auto& batch : batches) {
+      total += batch.size();
+      seen.insert(batch.begin(), batch.end());
+    }
+    EXPECT_EQ(total, static_cast<std::size_t>(c.count));
+    EXPECT_EQ(seen.size(), static_cast<std::size_t>(c.count));
+    EXPECT_LE(batches.size(), c.most_batches);
+  }
+}
+
+// The whole watch on a Desktop in memory. The test's clock moves on only
+// while the watch waits; a wait with no end ends the run.
+class DesktopWatchInMemory : public ::testing::Test {
+ protected:
+  DesktopWatchInMemory() {
+    os.set_watch_idle([this](std::optional<milliseconds> timeout) {
+      if (!timeout) {
+        watch.interrupt();
+        return;
+      }
+      now += *timeout;
+      waited += *timeout;
+    });
+  }
+
+  // Runs the watch until it has nothing left to wait for, organising each
+  // batch; returns the files moved per batch.
+  std::vector<std::uint64_t> run() {
+    std::vector<std::uint64_t> moved;
+    while (true) {
+      auto batch = watch.next_batch();
+      EXPECT_TRUE(batch) << batch.error();
+      if (!batch || batch->empty()) {
+        break;
+      }
+      auto organised = organize_arrivals(os, state, settings, *batch);
+      EXPECT_TRUE(organised);
+      if (organised) {
+        moved.push_back(organised->moved);
+        failures.insert(failures.end(), organised->failures.begin(), organised->failures.end());
+      }
+    }
+    return moved;
+  }
+
+  const fs::path desktop = "/home/user/Desktop";
+  MemoryPlatform os{desktop};
+  state::AppState state;
+  OrganizeSettings settings{"◇", {}};
+  Instant now = kStart;
+  milliseconds waited{0};
+  std::vector<CommandError> failures;
+  DesktopWatch watch{os, state.put_back, kSettle, [this] { return now; }};
+};
+
+TEST_F(DesktopWatchInMemory, OrganisesArrivalsAndLeavesWhatWasThere) {
+  ASSERT_TRUE(os.add_file(desktop / "old.txt", "old"));
+  ASSERT_TRUE(os.add_folder(desktop / "project"));
+  ASSERT_TRUE(watch.open());
+  ASSERT_TRUE(os.add_file(desktop / "new.txt", "new"));
+  ASSERT_TRUE(os.add_file(desktop / "photo.JPG", "jpg"));
+  ASSERT_TRUE(os.add_file(desktop / "b.pdf.crdownload", "half"));
+  ASSERT_TRUE(os.add_folder(desktop / "arrived folder"));
+
+  EXPECT_EQ(run(), std::vector<std::uint64_t>{2});
+  EXPECT_EQ(waited, kSettle);
+  EXPECT_EQ(os.snapshot(desktop), (std::map<std::string, std::string>{
+                                      {"old.txt", "file:old"},
+                                      {"project", "dir"},
+                                      {"b.pdf.crdownload", "file:half"},
+                                      {"arrived folder", "dir"},
+                                      {"◇TXT", "dir"},
+                                      {"◇TXT/new.txt", "file:new"},
+                                      {"◇JPG", "dir"},
+                                      {"◇JPG/photo.JPG", "file:jpg"},
+                                  }));
+  ASSERT_EQ(state.history.size(), 1u);
+  EXPECT_EQ(state.history.newest_origin(), state::BatchOrigin::kAutomatic);
+}
+
+TEST_F(DesktopWatchInMemory, WhatUndoPutsBackStays) {
+  ASSERT_TRUE(watch.open());
+  ASSERT_TRUE(os.add_file(desktop / "a.txt", "A"));
+  ASSERT_TRUE(os.add_file(desktop / "b.txt", "B"));
+  EXPECT_EQ(run(), std::vector<std::uint64_t>{2});
+
+  auto undone = commands::undo_last_operation(os, state);
+  ASSERT_TRUE(undone);
+  EXPECT_EQ(*undone, 2u);
+  // Much later, nothing has moved them again.
+  now += std::chrono::minutes(5);
+  EXPECT_TRUE(run().empty());
+  EXPECT_EQ(os.snapshot(desktop), (std::map<std::string, std::string>{
+                                      {"a.txt", "file:A"}, {"b.txt", "file:B"}, {"◇TXT", "dir"}}));
+  // A file that arrives afterwards is organised; the ones put back stay.
+  ASSERT_TRUE(os.add_file(desktop / "c.txt", "C"));
+  EXPECT_EQ(run(), std::vector<std::uint64_t>{1});
+  EXPECT_TRUE(os.snapshot(desktop).contains("a.txt"));
+  EXPECT_TRUE(os.snapshot(desktop).contains("◇TXT/c.txt"));
+}
+
+TEST_F(DesktopWatchInMemory, ExclusionsCollisionsAndAFailedMove) {
+  ASSERT_TRUE(os.add_file(desktop / "◇TXT/a.txt", "earlier"));
+  settings.excluded = {(desktop / "keep.txt").string()};
+  ASSERT_TRUE(watch.open());
+  ASSERT_TRUE(os.add_file(desktop / "a.txt", "A"));
+  ASSERT_TRUE(os.add_file(desktop / "keep.txt", "K"));
+  ASSERT_TRUE(os.add_file(desktop / "locked.txt", "L"));
+  ASSERT_TRUE(os.add_file(desktop / "link.url", "U"));
+  ASSERT_TRUE(os.add_file(desktop / "z.md", "Z"));
+  os.fail(MemoryPlatform::Call::kRename, desktop / "locked.txt", EACCES);
+
+  EXPECT_EQ(run(), std::vector<std::uint64_t>{2});
+  ASSERT_EQ(failures.size(), 1u);
+  EXPECT_EQ(failures[0], (Failure{Kind::kPermissionDenied, EACCES, desktop / "locked.txt"}));
+  const auto tree = os.snapshot(desktop);
+  EXPECT_EQ(tree.at("◇TXT/a.txt"), "file:earlier");
+  std::size_t suffixed = 0;
+  for (const auto& [path, what] : tree) {
+    if (path.starts_with("◇TXT/a_") && what == "file:A") {
+      ++suffixed;
+    }
+  }
+  EXPECT_EQ(suffixed, 1u);
+  EXPECT_EQ(tree.at("keep.txt"), "file:K");
+  EXPECT_EQ(tree.at("locked.txt"), "file:L");
+  EXPECT_EQ(tree.at("link.url"), "file:U");
+  EXPECT_EQ(tree.at("◇MD/z.md"), "file:Z");
+  // The failed one is left be: it does not come back every settle period.
+  EXPECT_TRUE(run().empty());
+}
+
+TEST_F(DesktopWatchInMemory, LostEventsAreFoundByOneListing) {
+  for (int i = 0; i < 50; ++i) {
+    ASSERT_TRUE(os.add_file(desktop / ("old" + std::to_string(i) + ".txt")));
+  }
+  // The 100 files' 200 events overflow it; the 100 moves' events do not.
+  os.set_watch_capacity(150);
+  ASSERT_TRUE(watch.open());
+  for (int i = 0; i < 100; ++i) {
+    ASSERT_TRUE(os.add_file(desktop / ("new" + std::to_string(i) + ".pdf")));
+  }
+  const int listings = os.calls(MemoryPlatform::Call::kList);
+  EXPECT_EQ(run(), std::vector<std::uint64_t>{100});
+  EXPECT_EQ(os.calls(MemoryPlatform::Call::kList), listings + 1);
+  EXPECT_EQ(os.snapshot(desktop / "◇PDF").size(), 100u);
+  EXPECT_TRUE(os.snapshot(desktop).contains("old7.txt"));
+}
+
+TEST_F(DesktopWatchInMemory, ADesktopThatGoesEndsTheWatch) {
+  const fs::path elsewhere = "/home/user/Desktop-moved";
+  ASSERT_TRUE(watch.open());
+  ASSERT_TRUE(os.add_file(desktop / "a.txt"));
+  ASSERT_TRUE(os.rename_no_replace(desktop, elsewhere));
+  auto batch = watch.next_batch();
+  ASSERT_FALSE(batch);
+  EXPECT_EQ(batch.error(), (Failure{Kind::kNoDesktop}));
+  // Nothing was moved in the folder that went.
+  EXPECT_EQ(os.snapshot(elsewhere), (std::map<std::string, std::string>{{"a.txt", "file:"}}));
+}
+
+TEST_F(DesktopWatchInMemory, OpeningFails) {
+  os.fail(MemoryPlatform::Call::kWatch, desktop, ENOSPC);
+  auto opened = watch.open();
+  ASSERT_FALSE(opened);
+  EXPECT_EQ(opened.error(), (Failure{Kind::kNoSpace, ENOSPC, desktop}));
+  // No one listens to undo's places while nothing watches.
+  state.put_back.add(desktop / "a.txt");
+  EXPECT_TRUE(state.put_back.take().empty());
+
+  os.set_desktop(std::nullopt);
+  DesktopWatch other(os, state.put_back);
+  EXPECT_EQ(other.open().error(), (Failure{Kind::kNoDesktop}));
+}
+
+// Names come from the system's events, but only a name of one entry directly
+// on the Desktop is ever joined to it.
+TEST(OrganizeNamedFiles, NamesThatReachElsewhereAreLeftAlone) {
+  const fs::path desktop = "/home/user/Desktop";
+  MemoryPlatform os(desktop);
+  ASSERT_TRUE(os.add_file("/home/user/secret.txt", "S"));
+  ASSERT_TRUE(os.add_file(desktop / "sub/inner.txt", "I"));
+  ASSERT_TRUE(os.add_file(desktop / "ok.txt", "OK"));
+  state::AppState state;
+  auto organised =
+      organize_arrivals(os, state, {"◇", {}},
+                        {"../secret.txt", "sub/inner.txt", "", ".", "..", "ok.txt", "gone.txt"});
+  ASSERT_TRUE(organised);
+  EXPECT_EQ(organised->moved, 1u);
+  EXPECT_TRUE(organised->failures.empty());
+  EXPECT_EQ(os.snapshot("/home/user"), (std::map<std::string, std::string>{
+                                           {"secret.txt", "file:S"},
+                                           {"Desktop", "dir"},
+                                           {"Desktop/sub", "dir"},
+                                           {"Desktop/sub/inner.txt", "file:I"},
+                                           {"Desktop/◇TXT", "dir"},
+                                           {"Desktop/◇TXT/ok.txt", "file:OK"},
+                                           {".local", "dir"},
+                                           {".local/share", "dir"},
+                                           {".local/share/Trash", "dir"},
+                                           {".local/share/Trash/files", "dir"},
+                                       }));
+}
+
+}  // namespace
+}  // namespace tidex_lib::auto_organize
