@@ -81,6 +81,7 @@ add_library(tidex_shell STATIC
   src/shell/page_journal.cpp
   src/shell/page_residency.cpp
   src/shell/privileges.cpp
+  src/shell/private_files.cpp
   src/shell/quit_signals.cpp
   src/shell/single_instance.cpp
   src/shell/transport.cpp
@@ -120,6 +121,8 @@ add_executable(tidex-shell-tests
   tests/shell/assets_test.cpp
   tests/shell/access_test.cpp
   tests/shell/logging_test.cpp
+  tests/shell/logging_links_test.cpp
+  tests/core/unprivileged.cpp
   tests/shell/tray_test.cpp
   tests/shell/page_residency_test.cpp
   tests/shell/page_journal_test.cpp
@@ -133,6 +136,7 @@ add_executable(tidex-shell-tests
   ${TIDEX_FIXTURE_ASSETS}
 )
 set_target_properties(tidex-shell-tests PROPERTIES AUTOMOC ON)
+target_include_directories(tidex-shell-tests PRIVATE ${CMAKE_SOURCE_DIR}/tests/core)
 target_compile_definitions(tidex-shell-tests PRIVATE
   TIDEX_FIXTURE_DIR="${CMAKE_SOURCE_DIR}/tests/shell/fixture_dist")
 target_link_libraries(tidex-shell-tests PRIVATE tidex_shell tidex_memory_platform GTest::gtest

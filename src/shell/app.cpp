@@ -15,6 +15,7 @@
 #include "shell/assets.hpp"
 #include "shell/config.hpp"
 #include "shell/engine_environment.hpp"
+#include "shell/private_files.hpp"
 #include "shell/quit_signals.hpp"
 
 namespace tidex_lib {
@@ -27,9 +28,14 @@ QString qstr(std::string_view text) {
 
 // The application's folder under the user's data folder ($XDG_DATA_HOME or
 // ~/.local/share): web storage, the instance lock and the logs live there.
+// Created, or made, private (only this user may enter it).
 QString data_folder() {
-  return QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation))
-      .filePath(qstr(config::kIdentifier));
+  const QString folder = QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation))
+                             .filePath(qstr(config::kIdentifier));
+  if (auto opened = shell::open_private_folder(QFile::encodeName(folder).toStdString()); !opened) {
+    std::fprintf(stderr, "tidex: data folder: %s\n", opened.error().c_str());
+  }
+  return folder;
 }
 
 bool has_flag(int argc, char** argv, const char* flag) {
@@ -43,12 +49,26 @@ bool has_flag(int argc, char** argv, const char* flag) {
 
 // The named profile whose storage (the page's settings) lasts from one start
 // to the next; Qt's default profile is off the record and forgets it. The
-// page comes from `scheme_handler`.
+// storage folder is made private first and must be a real folder of this
+// user's; otherwise the page keeps its settings in memory only. The page
+// comes from `scheme_handler`.
 std::unique_ptr<QWebEngineProfile> persistent_profile(const QString& data_folder,
                                                       shell::AssetSchemeHandler& scheme_handler) {
-  auto profile = std::make_unique<QWebEngineProfile>(qstr(config::kProfileName));
-  profile->setPersistentStoragePath(
-      QDir(data_folder).filePath(QStringLiteral("QtWebEngine/") + qstr(config::kProfileName)));
+  const QString storage =
+      QDir(data_folder).filePath(QStringLiteral("QtWebEngine/") + qstr(config::kProfileName));
+  auto engine_folder = shell::open_private_folder(
+      QFile::encodeName(QDir(data_folder).filePath(QStringLiteral("QtWebEngine"))).toStdString());
+  auto storage_folder =
+      engine_folder ? shell::open_private_folder(*engine_folder, std::string(config::kProfileName))
+                    : std::unexpected(engine_folder.error());
+  std::unique_ptr<QWebEngineProfile> profile;
+  if (storage_folder) {
+    profile = std::make_unique<QWebEngineProfile>(qstr(config::kProfileName));
+    profile->setPersistentStoragePath(storage);
+  } else {
+    std::fprintf(stderr, "tidex: web storage not kept: %s\n", storage_folder.error().c_str());
+    profile = std::make_unique<QWebEngineProfile>();
+  }
   profile->setHttpCacheType(QWebEngineProfile::NoCache);
   profile->setSpellCheckEnabled(false);
   profile->installUrlSchemeHandler(QByteArray(config::kScheme.data(), config::kScheme.size()),

@@ -1,19 +1,116 @@
 #include "shell/logging.hpp"
 
+#include <fcntl.h>
+#include <spdlog/details/log_msg.h>
 #include <spdlog/logger.h>
 #include <spdlog/pattern_formatter.h>
-#include <spdlog/sinks/rotating_file_sink.h>
+#include <spdlog/sinks/base_sink.h>
 #include <spdlog/sinks/stdout_sinks.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QByteArray>
 #include <QString>
 #include <QtGlobal>
 #include <atomic>
+#include <cerrno>
 #include <cstring>
+
+#include "shell/private_files.hpp"
 
 namespace tidex_lib::shell {
 
 namespace {
+
+// "tidex.log" -> "tidex.1.log": the older part of the log.
+std::string older_part_name(const std::string& name) {
+  const std::size_t dot = name.rfind('.');
+  if (dot == std::string::npos || dot == 0) {
+    return name + ".1";
+  }
+  return name.substr(0, dot) + ".1" + name.substr(dot);
+}
+
+// The older part, when it is a file of this user, becomes private too (logs
+// of earlier versions were readable by everyone). Never through a link.
+void make_older_part_private(const FileHandle& folder, const std::string& name) {
+  const FileHandle file(
+      ::openat(folder.get(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  struct stat st {};
+  if (file.valid() && ::fstat(file.get(), &st) == 0 && S_ISREG(st.st_mode) &&
+      st.st_uid == ::geteuid()) {
+    ::fchmod(file.get(), 0600);
+  }
+}
+
+// A log file in a private folder, rotated to one older part before it would
+// pass its limit: the file is written through its own descriptor, the
+// rotation renames inside the folder's descriptor, and the new file is
+// opened without following a link (private_files.hpp), so no planted link
+// is ever appended to or truncated.
+class PrivateRotatingSink final : public spdlog::sinks::base_sink<std::mutex> {
+ public:
+  PrivateRotatingSink(FileHandle folder, FileHandle file, std::string name, std::size_t max_bytes)
+      : folder_(std::move(folder)),
+        file_(std::move(file)),
+        name_(std::move(name)),
+        older_name_(older_part_name(name_)),
+        max_bytes_(max_bytes) {
+    struct stat st {};
+    if (::fstat(file_.get(), &st) == 0) {
+      size_ = static_cast<std::size_t>(st.st_size);
+    }
+  }
+
+ protected:
+  void sink_it_(const spdlog::details::log_msg& msg) override {
+    spdlog::memory_buf_t line;
+    formatter_->format(msg, line);
+    if (size_ > 0 && size_ + line.size() > max_bytes_) {
+      rotate();
+    }
+    if (!file_.valid()) {
+      return;
+    }
+    const char* data = line.data();
+    std::size_t left = line.size();
+    while (left > 0) {
+      const ssize_t written = ::write(file_.get(), data, left);
+      if (written < 0 && errno == EINTR) {
+        continue;
+      }
+      if (written <= 0) {
+        return;
+      }
+      data += written;
+      left -= static_cast<std::size_t>(written);
+      size_ += static_cast<std::size_t>(written);
+    }
+  }
+
+  void flush_() override {}  // every line is written at once
+
+ private:
+  void rotate() {
+    if (::renameat(folder_.get(), name_.c_str(), folder_.get(), older_name_.c_str()) != 0) {
+      // The file stays: it starts again from empty rather than grow.
+      if (::ftruncate(file_.get(), 0) == 0) {
+        size_ = 0;
+      }
+      return;
+    }
+    auto next = open_private_file(folder_, name_, O_WRONLY | O_APPEND);
+    file_ = next ? std::move(*next) : FileHandle();
+    size_ = 0;
+  }
+
+  FileHandle folder_;
+  FileHandle file_;
+  std::string name_;
+  std::string older_name_;
+  std::size_t max_bytes_;
+  std::size_t size_ = 0;
+};
 
 // The line's level: "ERROR", "WARN", "INFO", "DEBUG" or "TRACE".
 class LevelFlag : public spdlog::custom_flag_formatter {
@@ -101,13 +198,16 @@ void route_qt_message(QtMsgType type, const QMessageLogContext& context, const Q
 
 Log::Log(const std::filesystem::path& folder, std::string_view file_name, std::size_t max_bytes) {
   sinks_.push_back(std::make_shared<spdlog::sinks::stdout_sink_mt>());
-  std::error_code ec;
-  std::filesystem::create_directories(folder, ec);
-  try {
-    sinks_.push_back(std::make_shared<spdlog::sinks::rotating_file_sink_mt>(
-        (folder / file_name).string(), max_bytes, /*max_files=*/1));
-  } catch (const spdlog::spdlog_ex& e) {
-    file_error_ = e.what();
+  const std::string name(file_name);
+  auto log_folder = open_private_folder(folder);
+  if (!log_folder) {
+    file_error_ = log_folder.error();
+  } else if (auto file = open_private_file(*log_folder, name, O_WRONLY | O_APPEND); !file) {
+    file_error_ = file.error();
+  } else {
+    make_older_part_private(*log_folder, older_part_name(name));
+    sinks_.push_back(std::make_shared<PrivateRotatingSink>(std::move(*log_folder), std::move(*file),
+                                                           name, max_bytes));
   }
   for (auto& sink : sinks_) {
     sink->set_formatter(line_formatter());

@@ -26,9 +26,11 @@ enum class LogLevel { kError, kWarn, kInfo, kDebug, kTrace };
 
 class Log {
  public:
-  // Opens `folder`/`file_name` (the folder is created), rotated before it
-  // would pass `max_bytes`, keeping one older file. When the file cannot be
-  // opened the log writes to standard output only and `file_error()` says why.
+  // Opens `folder`/`file_name`, rotated before it would pass `max_bytes`,
+  // keeping one older file ("tidex.1.log" for "tidex.log"). The folder is
+  // created, and folder and files are private and never opened through a
+  // link (private_files.hpp). When the file cannot be opened so, the log
+  // writes to standard output only and `file_error()` says why.
   Log(const std::filesystem::path& folder, std::string_view file_name, std::size_t max_bytes);
   ~Log();
 
