@@ -218,12 +218,19 @@ Program::Program(int& argc, char** argv, platform::Platform& os)
 }
 
 int Program::run() {
-  if (!instance_.acquire([this] {
-        if (frontend_) {
-          frontend_->show_window();
-        }
-      })) {
+  const auto role = instance_.acquire([this] {
+    if (frontend_) {
+      frontend_->show_window();
+    }
+  });
+  if (!instance_.notes().isEmpty()) {
+    std::fprintf(stderr, "tidex: %s\n", qUtf8Printable(instance_.notes()));
+  }
+  if (role == shell::SingleInstance::Role::kHandedOver) {
     return 0;
+  }
+  if (role == shell::SingleInstance::Role::kNoAnswer) {
+    return 1;
   }
   frontend_ = std::make_unique<Frontend>(os_, data_folder_);
   if (auto started = frontend_->start(); !started) {

@@ -122,8 +122,9 @@ class Program {
   Program(int& argc, char** argv, platform::Platform& os);
 
   // Takes the instance lock, or asks the running instance to show its window
-  // and returns 0; otherwise builds and starts the frontend and runs the event
-  // loop. Returns the exit status (1 when the set-up failed).
+  // and returns 0 (1 when it does not answer), saying so on standard error;
+  // otherwise builds and starts the frontend and runs the event loop.
+  // Returns the exit status (1 when the set-up failed).
   int run();
 
  private:

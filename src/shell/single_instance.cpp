@@ -1,35 +1,103 @@
 #include "shell/single_instance.hpp"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QLocalServer>
 #include <QLocalSocket>
-#include <QLockFile>
+#include <QLoggingCategory>
+#include <QPointer>
 #include <QThread>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <deque>
 
 namespace tidex_lib::shell {
 
 namespace {
 
+Q_LOGGING_CATEGORY(lcInstance, "instance")
+
 constexpr char kShowMessage[] = "show\n";
+constexpr char kLockName[] = "instance.lock";
+
+// How often the server is checked and, when it stopped (Qt closes it for
+// good when accept fails, as when descriptors run out), opened again.
+constexpr int kListenCheckMilliseconds = 1000;
+
+// Whether `folder` is a real folder of this user that no one else may enter.
+bool is_private_folder(const QString& folder) {
+  struct stat st {};
+  const QByteArray path = QFile::encodeName(folder);
+  return !folder.isEmpty() && ::lstat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode) &&
+         st.st_uid == ::geteuid() && (st.st_mode & 077) == 0;
+}
+
+// The number the lock's holder wrote into the lock file, for the user.
+QString holder_of(int lock) {
+  char text[32] = {};
+  const ssize_t got = ::pread(lock, text, sizeof text - 1, 0);
+  if (got <= 0) {
+    return {};
+  }
+  bool ok = false;
+  const qlonglong pid = QByteArray(text, got).trimmed().toLongLong(&ok);
+  return ok && pid > 0 ? QString::number(pid) : QString();
+}
+
+// Opens the lock file in `storage`: anything that stands in its place and
+// is no private regular file (a link, say to /dev/zero, a FIFO, a hard link,
+// a file of another user) is removed first.
+std::expected<FileHandle, std::string> open_lock_file(const FileHandle& storage) {
+  auto lock = open_private_file(storage, kLockName, O_RDWR);
+  if (lock) {
+    return lock;
+  }
+  if (::unlinkat(storage.get(), kLockName, 0) != 0 && errno != ENOENT) {
+    return std::unexpected(lock.error() + "; cannot remove it: " + std::strerror(errno));
+  }
+  return open_private_file(storage, kLockName, O_RDWR);
+}
 
 }  // namespace
 
 SingleInstance::SingleInstance(const QString& storage_folder, const QString& runtime_folder,
                                QObject* parent)
     : QObject(parent) {
-  QDir().mkpath(storage_folder);
-  const QString canonical = QDir(storage_folder).canonicalPath();
-  // The socket is named after the storage folder, so that programs with
-  // different storage (another HOME) do not meet.
-  const QByteArray hash =
-      QCryptographicHash::hash(canonical.toUtf8(), QCryptographicHash::Sha256).toHex().left(16);
-  socket_path_ = QDir(runtime_folder).filePath(QStringLiteral("tidex-%1.sock").arg(hash));
-  lock_ =
-      std::make_unique<QLockFile>(QDir(storage_folder).filePath(QStringLiteral("instance.lock")));
-  // A lock is only stale when its process is gone, never because of its age.
-  lock_->setStaleLockTime(0);
+  lock_path_ = QDir(storage_folder).filePath(QString::fromLatin1(kLockName));
+  if (auto storage = open_private_folder(QFile::encodeName(storage_folder).toStdString())) {
+    storage_ = std::move(*storage);
+  } else {
+    note(QStringLiteral("no instance lock: %1").arg(QString::fromStdString(storage.error())));
+  }
+  if (is_private_folder(runtime_folder)) {
+    // The socket is named after the storage folder, so that programs with
+    // different storage (another HOME) do not meet in a shared runtime folder.
+    const QString canonical = QDir(storage_folder).canonicalPath();
+    const QByteArray hash =
+        QCryptographicHash::hash(canonical.toUtf8(), QCryptographicHash::Sha256).toHex().left(16);
+    socket_path_ = QDir(runtime_folder).filePath(QStringLiteral("tidex-%1.sock").arg(hash));
+  } else if (storage_.valid()) {
+    if (auto run = open_private_folder(storage_, "run")) {
+      socket_path_ = QDir(storage_folder).filePath(QStringLiteral("run/instance.sock"));
+    }
+  }
+  keep_listening_.setInterval(kListenCheckMilliseconds);
+  connect(&keep_listening_, &QTimer::timeout, this, [this] {
+    if (server_ && !server_->isListening()) {
+      qCWarning(lcInstance, "the instance socket stopped (%s); listening again",
+                qUtf8Printable(server_->errorString()));
+      if (const QString error = listen(); !error.isEmpty()) {
+        std::fprintf(stderr, "tidex: %s\n", qUtf8Printable(error));
+      }
+    }
+  });
 }
 
 SingleInstance::~SingleInstance() {
@@ -38,35 +106,126 @@ SingleInstance::~SingleInstance() {
   }
 }
 
-bool SingleInstance::acquire(std::function<void()> on_show) {
-  if (!lock_->tryLock(0)) {
-    if (lock_->error() != QLockFile::LockFailedError) {
-      return true;
+void SingleInstance::note(const QString& text) {
+  notes_ = notes_.isEmpty() ? text : notes_ + QStringLiteral("; ") + text;
+}
+
+bool SingleInstance::listening() const {
+  return server_ && server_->isListening();
+}
+
+SingleInstance::Role SingleInstance::acquire(std::function<void()> on_show) {
+  if (!storage_.valid()) {
+    return Role::kOnlyInstance;  // unguarded, as noted
+  }
+  auto lock = open_lock_file(storage_);
+  if (!lock) {
+    note(QStringLiteral("no instance lock: %1").arg(QString::fromStdString(lock.error())));
+    return Role::kOnlyInstance;
+  }
+  // A lock on the open file: the system lets it go with the process that
+  // held it, however that process ended, so no stale lock can block.
+  if (::flock(lock->get(), LOCK_EX | LOCK_NB) != 0) {
+    if (errno != EWOULDBLOCK) {
+      note(QStringLiteral("no instance lock: %1").arg(QString::fromUtf8(std::strerror(errno))));
+      return Role::kOnlyInstance;
     }
+    const QString holder = holder_of(lock->get());
     notify_running_instance();
-    return false;
+    const QString who = holder.isEmpty()
+                            ? QStringLiteral("the running instance")
+                            : QStringLiteral("the running instance (process %1)").arg(holder);
+    note(handed_over_ ? QStringLiteral("already running; asked %1 to show its window").arg(who)
+                      : QStringLiteral("%1 holds %2 but does not answer on %3")
+                            .arg(who, lock_path_, socket_path_));
+    return handed_over_ ? Role::kHandedOver : Role::kNoAnswer;
+  }
+  lock_ = std::move(*lock);
+  const QByteArray pid = QByteArray::number(static_cast<qlonglong>(::getpid())) + '\n';
+  if (::ftruncate(lock_.get(), 0) != 0 ||
+      ::pwrite(lock_.get(), pid.constData(), pid.size(), 0) < 0) {
+    // The lock holds all the same; the number only tells the user who holds it.
   }
   on_show_ = std::move(on_show);
-  server_ = std::make_unique<QLocalServer>();
-  server_->setSocketOptions(QLocalServer::UserAccessOption);
-  QLocalServer::removeServer(socket_path_);  // left by an instance that crashed
-  server_->listen(socket_path_);
-  connect(server_.get(), &QLocalServer::newConnection, this, [this] {
-    while (QLocalSocket* client = server_->nextPendingConnection()) {
-      connect(client, &QLocalSocket::disconnected, client, &QObject::deleteLater);
-      connect(client, &QLocalSocket::readyRead, this, [this, client] {
-        while (client->canReadLine()) {
-          if (client->readLine() == kShowMessage && on_show_) {
-            on_show_();
-          }
-        }
-      });
+  if (const QString error = listen(); !error.isEmpty()) {
+    note(error);
+  }
+  keep_listening_.start();
+  return Role::kOnlyInstance;
+}
+
+QString SingleInstance::listen() {
+  if (socket_path_.isEmpty()) {
+    return QStringLiteral(
+        "no folder that only this user may enter for the instance socket; "
+        "later starts cannot reach this one");
+  }
+  auto server = std::make_unique<QLocalServer>();
+  // Connections wait in the kernel, not as open sockets of this process.
+  server->setMaxPendingConnections(kMaxClients);
+  server->setSocketOptions(QLocalServer::UserAccessOption);
+  // Whatever stands there was left by an instance that ended: the lock is ours.
+  QLocalServer::removeServer(socket_path_);
+  const bool listening = server->listen(socket_path_);
+  connect(server.get(), &QLocalServer::newConnection, this, &SingleInstance::serve_new_clients);
+  const QString error = server->errorString();
+  server_ = std::move(server);  // checked again by keep_listening_ when it failed
+  if (!listening) {
+    const QString text =
+        QStringLiteral("cannot listen on %1: %2; later starts cannot reach this one")
+            .arg(socket_path_, error);
+    qCCritical(lcInstance, "%s", qUtf8Printable(text));
+    return text;
+  }
+  return {};
+}
+
+void SingleInstance::serve_new_clients() {
+  while (QLocalSocket* client = server_->nextPendingConnection()) {
+    // At most kMaxClients at once: the oldest goes first, so that a flood of
+    // silent connections delays a real start by no more than its own turn.
+    std::erase_if(clients_, [](const QPointer<QLocalSocket>& c) { return c.isNull(); });
+    while (std::ssize(clients_) >= kMaxClients) {
+      QPointer<QLocalSocket> oldest = clients_.front();
+      clients_.pop_front();
+      if (oldest) {
+        oldest->abort();
+        oldest->deleteLater();
+      }
     }
-  });
-  return true;
+    clients_.emplace_back(client);
+    connect(client, &QLocalSocket::disconnected, client, &QObject::deleteLater);
+    client->setReadBufferSize(kMaxMessageBytes);
+    auto* idle = new QTimer(client);
+    idle->setSingleShot(true);
+    connect(idle, &QTimer::timeout, client, [client] {
+      client->abort();
+      client->deleteLater();
+    });
+    idle->start(kIdleMilliseconds);
+    auto buffer = std::make_shared<QByteArray>();
+    connect(client, &QLocalSocket::readyRead, this, [this, client, buffer] {
+      buffer->append(client->read(kMaxMessageBytes - buffer->size()));
+      const qsizetype end = buffer->indexOf('\n');
+      if (end < 0 && buffer->size() < kMaxMessageBytes) {
+        return;  // the rest of the line is still to come
+      }
+      // One line per client: a show request, or anything else, which is
+      // dropped; either way the client goes.
+      const bool show = end >= 0 && buffer->left(end + 1) == kShowMessage;
+      client->abort();
+      client->deleteLater();
+      if (show && on_show_) {
+        on_show_();
+      }
+    });
+  }
 }
 
 void SingleInstance::notify_running_instance() {
+  if (socket_path_.isEmpty()) {
+    return;
+  }
   // The running instance may still be starting and not listen yet.
   const QDeadlineTimer deadline(3000);
   while (!deadline.hasExpired()) {
@@ -74,7 +233,7 @@ void SingleInstance::notify_running_instance() {
     socket.connectToServer(socket_path_);
     if (socket.waitForConnected(500)) {
       socket.write(kShowMessage);
-      socket.waitForBytesWritten(1000);
+      handed_over_ = socket.waitForBytesWritten(1000) || socket.bytesToWrite() == 0;
       socket.disconnectFromServer();
       return;
     }
