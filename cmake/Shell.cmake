@@ -131,6 +131,7 @@ add_executable(tidex-shell-tests
   tests/shell/dbus_test.cpp
   tests/shell/engine_environment_test.cpp
   tests/shell/frontend_test.cpp
+  tests/shell/page_isolation_test.cpp
   tests/shell/window_test.cpp
   tests/shell/single_instance_test.cpp
   ${TIDEX_FIXTURE_ASSETS}

@@ -51,9 +51,10 @@ bool has_flag(int argc, char** argv, const char* flag) {
 // to the next; Qt's default profile is off the record and forgets it. The
 // storage folder is made private first and must be a real folder of this
 // user's; otherwise the page keeps its settings in memory only. The page
-// comes from `scheme_handler`.
+// comes from `scheme_handler`; `interceptor` refuses everything else.
 std::unique_ptr<QWebEngineProfile> persistent_profile(const QString& data_folder,
-                                                      shell::AssetSchemeHandler& scheme_handler) {
+                                                      shell::AssetSchemeHandler& scheme_handler,
+                                                      shell::OwnSchemeOnly& interceptor) {
   const QString storage =
       QDir(data_folder).filePath(QStringLiteral("QtWebEngine/") + qstr(config::kProfileName));
   auto engine_folder = shell::open_private_folder(
@@ -73,6 +74,7 @@ std::unique_ptr<QWebEngineProfile> persistent_profile(const QString& data_folder
   profile->setSpellCheckEnabled(false);
   profile->installUrlSchemeHandler(QByteArray(config::kScheme.data(), config::kScheme.size()),
                                    &scheme_handler);
+  profile->setUrlRequestInterceptor(&interceptor);
   return profile;
 }
 
@@ -84,7 +86,7 @@ Frontend::Frontend(platform::Platform& os, const QString& data_folder,
                    std::chrono::milliseconds quiet)
     : icon_(qstr(config::kWindowIconResource)),
       scheme_handler_(shell::embedded_assets()),
-      profile_(persistent_profile(data_folder, scheme_handler_)),
+      profile_(persistent_profile(data_folder, scheme_handler_, interceptor_)),
       // The history lives in the worker's commands: only its thread sees it.
       worker_([&os, state = std::make_shared<state::AppState>()](std::string_view name,
                                                                  std::string_view args_json) {

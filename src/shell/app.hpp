@@ -96,6 +96,7 @@ class Frontend : public tray::App {
   bool quitting_ = false;
   QIcon icon_;
   shell::AssetSchemeHandler scheme_handler_;
+  shell::OwnSchemeOnly interceptor_;
   std::unique_ptr<QWebEngineProfile> profile_;
   shell::CommandWorker worker_;  // runs on `os`, with the history of moves
   shell::ColorScheme color_scheme_;

@@ -2,6 +2,7 @@
 
 #include <QBuffer>
 #include <QUrl>
+#include <QWebEngineUrlRequestInfo>
 #include <QWebEngineUrlRequestJob>
 #include <QWebEngineUrlScheme>
 
@@ -14,6 +15,33 @@ void register_asset_scheme() {
   scheme.setSyntax(QWebEngineUrlScheme::Syntax::Host);
   scheme.setFlags(QWebEngineUrlScheme::SecureScheme | QWebEngineUrlScheme::CorsEnabled);
   QWebEngineUrlScheme::registerScheme(scheme);
+}
+
+std::string with_content_security_policy(std::string_view html) {
+  const std::string meta = "<meta http-equiv=\"Content-Security-Policy\" content=\"" +
+                           std::string(kContentSecurityPolicy) + "\">";
+  // The first "<head" that opens the element ("<head>" or "<head ...>").
+  std::string lower(html);
+  for (char& c : lower) {
+    if (c >= 'A' && c <= 'Z') {
+      c = static_cast<char>(c - 'A' + 'a');
+    }
+  }
+  std::size_t at = 0;
+  while ((at = lower.find("<head", at)) != std::string::npos) {
+    const std::size_t after = at + 5;
+    if (after < lower.size() && (lower[after] == '>' || lower[after] == ' ' ||
+                                 lower[after] == '\t' || lower[after] == '\n')) {
+      const std::size_t close = lower.find('>', after);
+      if (close != std::string::npos) {
+        std::string out(html);
+        out.insert(close + 1, meta);
+        return out;
+      }
+    }
+    at = after;
+  }
+  return meta + std::string(html);
 }
 
 AssetSchemeHandler::AssetSchemeHandler(std::span<const EmbeddedAsset> assets, QObject* parent)
@@ -38,10 +66,19 @@ void AssetSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job) {
     return;
   }
   // The buffer belongs to the job: it goes when the engine has read it.
+  const auto mime = mime_type_for(asset->path);
+  if (mime.starts_with("text/html")) {
+    *bytes = with_content_security_policy(*bytes);
+  }
   auto* buffer = new QBuffer(job);
   buffer->setData(QByteArray::fromStdString(*bytes));
-  const auto mime = mime_type_for(asset->path);
   job->reply(QByteArray(mime.data(), static_cast<qsizetype>(mime.size())), buffer);
+}
+
+void OwnSchemeOnly::interceptRequest(QWebEngineUrlRequestInfo& info) {
+  if (info.requestUrl().scheme() != QLatin1String(config::kScheme.data(), config::kScheme.size())) {
+    info.block(true);
+  }
 }
 
 }  // namespace tidex_lib::shell

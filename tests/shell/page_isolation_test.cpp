@@ -1,0 +1,151 @@
+// The page cannot reach the network: its documents run under a strict
+// content security policy, and the profile refuses every request that is not
+// for the program's own scheme. A CORS-enabled local server stands ready to
+// answer; it must never hear from the page.
+#include <gtest/gtest.h>
+
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+#include <memory>
+
+#include "platform/memory_platform.hpp"
+#include "shell/app.hpp"
+#include "shell/asset_scheme.hpp"
+#include "wait.hpp"
+
+namespace {
+
+using tidex_lib::shell::kContentSecurityPolicy;
+using tidex_lib::shell::with_content_security_policy;
+
+// An HTTP server on 127.0.0.1 that answers anything with CORS allowed and
+// counts the connections it got.
+class OpenServer {
+ public:
+  OpenServer() {
+    server_.listen(QHostAddress::LocalHost);
+    QObject::connect(&server_, &QTcpServer::newConnection, [this] {
+      while (QTcpSocket* socket = server_.nextPendingConnection()) {
+        ++connections_;
+        QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket] {
+          socket->readAll();
+          socket->write(
+              "HTTP/1.1 200 OK\r\nAccess-Control-Allow-Origin: *\r\nContent-Type: text/plain\r\n"
+              "Content-Length: 6\r\nConnection: close\r\n\r\nsecret");
+          socket->disconnectFromHost();
+        });
+      }
+    });
+  }
+  QString url() const { return QStringLiteral("http://127.0.0.1:%1/").arg(server_.serverPort()); }
+  int connections() const { return connections_; }
+
+ private:
+  QTcpServer server_;
+  int connections_ = 0;
+};
+
+TEST(PageIsolation, ThePolicyGoesFirstIntoTheHead) {
+  const std::string meta = "<meta http-equiv=\"Content-Security-Policy\" content=\"" +
+                           std::string(kContentSecurityPolicy) + "\">";
+  struct Case {
+    const char* html;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"<html><head><script src=x></script></head></html>",
+       "<html><head>" + meta + "<script src=x></script></head></html>"},
+      {"<HTML><HEAD lang=ja><title>t</title>", "<HTML><HEAD lang=ja>" + meta + "<title>t</title>"},
+      {"<header>no head</header>", meta + "<header>no head</header>"},
+      {"", meta},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(with_content_security_policy(c.html), c.expected) << c.html;
+  }
+}
+
+// The program's own page, as the program builds it: its document carries the
+// policy, and script run in it (as a compromised page would run it) reaches
+// nothing outside the scheme by any way a page has.
+TEST(PageIsolation, TheProgramsPageReachesNoOtherScheme) {
+  tidex_test::MemoryPlatform os("/home/user/Desktop");
+  OpenServer server;
+  auto frontend = std::make_unique<tidex_lib::Frontend>(os, QDir::home().filePath("isolation"));
+  QWebEnginePage* page = frontend->view().page();
+  QSignalSpy loaded(page, &QWebEnginePage::loadFinished);
+  ASSERT_TRUE(wait_until([&] { return !loaded.isEmpty(); }, 30000));
+
+  QVariant policy;
+  page->runJavaScript(
+      "document.head.firstElementChild.getAttribute('http-equiv') + '|' + "
+      "document.head.firstElementChild.content",
+      [&](const QVariant& value) { policy = value; });
+  ASSERT_TRUE(wait_until([&] { return policy.isValid(); }));
+  EXPECT_EQ(policy.toString().toStdString(),
+            "Content-Security-Policy|" + std::string(kContentSecurityPolicy));
+
+  const QString url = server.url();
+  const QString attack = QStringLiteral(R"(
+    (async () => {
+      const url = '%1';
+      const results = [];
+      try { await fetch(url); results.push('fetch read'); } catch (e) {}
+      try {
+        const xhr = new XMLHttpRequest();
+        xhr.open('GET', url + 'xhr', false);
+        xhr.send();
+        results.push('xhr read');
+      } catch (e) {}
+      for (const [tag, attr] of [['script', 'src'], ['img', 'src'], ['link', 'href'],
+                                 ['iframe', 'src']]) {
+        const el = document.createElement(tag);
+        if (tag === 'link') el.rel = 'stylesheet';
+        el[attr] = url + tag;
+        document.head.appendChild(el);
+      }
+      try { new WebSocket(url.replace('http', 'ws') + 'ws'); } catch (e) {}
+      try { navigator.sendBeacon(url + 'beacon', 'x'); } catch (e) {}
+      await new Promise((resolve) => setTimeout(resolve, 500));
+      return results.join(',');
+    })()
+  )")
+                             .arg(url);
+  QVariant outcome;
+  page->runJavaScript(attack, [&](const QVariant& value) { outcome = value; });
+  ASSERT_TRUE(wait_until([&] { return outcome.isValid(); }, 10000));
+  EXPECT_EQ(outcome.toString().toStdString(), "");
+  wait_until([] { return false; }, 300);
+  EXPECT_EQ(server.connections(), 0);
+}
+
+// The interceptor alone, on a page that has no policy: with it the server is
+// never contacted; without it (the control) the same page reaches it.
+TEST(PageIsolation, TheProfileRefusesEveryOtherScheme) {
+  for (const bool intercepted : {true, false}) {
+    SCOPED_TRACE(intercepted ? "intercepted" : "control");
+    OpenServer server;
+    QWebEngineProfile profile;
+    tidex_lib::shell::OwnSchemeOnly interceptor;
+    if (intercepted) {
+      profile.setUrlRequestInterceptor(&interceptor);
+    }
+    auto page = std::make_unique<QWebEnginePage>(&profile);
+    QSignalSpy loaded(page.get(), &QWebEnginePage::loadFinished);
+    page->setHtml(
+        QStringLiteral("<img src='%1img'><script src='%1script'></script>").arg(server.url()),
+        QUrl(server.url()));
+    ASSERT_TRUE(wait_until([&] { return !loaded.isEmpty(); }, 30000));
+    if (intercepted) {
+      wait_until([] { return false; }, 300);
+      EXPECT_EQ(server.connections(), 0);
+    } else {
+      EXPECT_TRUE(wait_until([&] { return server.connections() > 0; }, 5000));
+    }
+    page.reset();
+  }
+}
+
+}  // namespace
