@@ -5,6 +5,8 @@
 #include <functional>
 #include <iterator>
 #include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
 #include <string_view>
 #include <utility>
 
@@ -76,7 +78,7 @@ constexpr Facility kFacilities[] = {
        reply(json_string(context.scheme.current().toStdString()));
      }},
     {contract::kPageJournal, [](Context& context, const json&,
-                        const Facilities::Reply& reply) { reply(context.journal.read()); }},
+                                const Facilities::Reply& reply) { reply(context.journal.read()); }},
     {contract::kPageRecord,
      [](Context& context, const json& args, const Facilities::Reply& reply) {
        if (auto recorded = context.journal.record(args); !recorded) {
@@ -97,7 +99,52 @@ constexpr Facility kFacilities[] = {
 static_assert(std::ranges::equal(kFacilities, contract::kFacilityNames, {}, &Facility::name),
               "kFacilities must list the facilities of contract/contract.json, in its order");
 
+// The longest text each facility's keys may hold, in UTF-16 units.
+struct TextCap {
+  std::string_view facility;
+  const char* key;
+  int max_length;
+};
+constexpr TextCap kTextCaps[] = {
+    {contract::kDialogAsk, "title", ShellFacilities::kMaxTitleLength},
+    {contract::kDialogAsk, "message", ShellFacilities::kMaxMessageLength},
+    {contract::kDialogMessage, "title", ShellFacilities::kMaxTitleLength},
+    {contract::kDialogMessage, "message", ShellFacilities::kMaxMessageLength},
+    {contract::kNotificationNotify, "title", ShellFacilities::kMaxTitleLength},
+    {contract::kNotificationNotify, "body", ShellFacilities::kMaxBodyLength},
+};
+
+// The error for the first text of `args` past its cap, if any.
+std::optional<std::string> oversized_text(std::string_view name, const json& args) {
+  for (const TextCap& cap : kTextCaps) {
+    if (cap.facility != name) {
+      continue;
+    }
+    const auto it = args.find(cap.key);
+    if (it == args.end() || !it->is_string()) {
+      continue;
+    }
+    const std::string& text = it->get_ref<const std::string&>();
+    // UTF-8 takes at least one byte per unit: most texts need no count.
+    if (std::ssize(text) > cap.max_length && QString::fromStdString(text).size() > cap.max_length) {
+      return "invalid args `" + std::string(cap.key) + "` for command `" + std::string(name) +
+             "`: longer than " + std::to_string(cap.max_length) + " characters";
+    }
+  }
+  return std::nullopt;
+}
+
+bool is_box(std::string_view name) {
+  return name == contract::kDialogAsk || name == contract::kDialogMessage;
+}
+
 }  // namespace
+
+struct ShellFacilities::WaitingBox {
+  const Facility* facility;
+  json args;
+  Reply reply;
+};
 
 ShellFacilities::ShellFacilities(std::function<QWidget*()> dialog_parent, ColorScheme& scheme,
                                  PageJournal& journal, std::function<void()> page_ready)
@@ -105,6 +152,8 @@ ShellFacilities::ShellFacilities(std::function<QWidget*()> dialog_parent, ColorS
       scheme_(scheme),
       journal_(journal),
       page_ready_(std::move(page_ready)) {}
+
+ShellFacilities::~ShellFacilities() = default;
 
 bool ShellFacilities::handle(std::string_view name, std::string_view args_json, Reply reply) {
   const auto* facility = std::ranges::find(kFacilities, name, &Facility::name);
@@ -123,9 +172,45 @@ bool ShellFacilities::handle(std::string_view name, std::string_view args_json, 
                           "`: expected a JSON object"));
     return true;
   }
-  Context context{dialog_parent_, scheme_, journal_, page_ready_};
-  facility->run(context, args, reply);
+  if (auto oversized = oversized_text(name, args)) {
+    reply(std::unexpected(std::move(*oversized)));
+    return true;
+  }
+  if (!is_box(name)) {
+    Context context{dialog_parent_, scheme_, journal_, page_ready_};
+    facility->run(context, args, reply);
+    return true;
+  }
+  auto box = std::make_unique<WaitingBox>(WaitingBox{facility, args, std::move(reply)});
+  if (!box_open_) {
+    open_box(std::move(box));
+  } else if (waiting_.size() < kMaxWaitingBoxes) {
+    waiting_.push_back(std::move(box));
+  } else {
+    box->reply(std::unexpected("invalid args for command `" + std::string(name) +
+                               "`: a box is open and " + std::to_string(kMaxWaitingBoxes) +
+                               " more are waiting"));
+  }
   return true;
+}
+
+void ShellFacilities::open_box(std::unique_ptr<WaitingBox> box) {
+  box_open_ = true;
+  std::weak_ptr<bool> alive = alive_;
+  Context context{dialog_parent_, scheme_, journal_, page_ready_};
+  box->facility->run(context, box->args,
+                     [this, alive, reply = std::move(box->reply)](CallResult result) {
+                       reply(std::move(result));
+                       if (alive.expired()) {
+                         return;  // the facilities went first, at quit
+                       }
+                       box_open_ = false;
+                       if (!waiting_.empty()) {
+                         auto next = std::move(waiting_.front());
+                         waiting_.pop_front();
+                         open_box(std::move(next));
+                       }
+                     });
 }
 
 }  // namespace tidex_lib::shell

@@ -1,6 +1,10 @@
 #pragma once
 
+#include <cstddef>
+#include <deque>
 #include <functional>
+#include <memory>
+#include <string>
 
 #include "shell/transport.hpp"
 
@@ -20,21 +24,38 @@ class PageJournal;
 //   page:record           {status, view, history, keep}  -> null (page_journal.hpp)
 //   page:journal                                  -> what was recorded, or null
 //   page:ready                                    -> null; the page listens for events
-// A missing or empty title is "Tidex"; other missing texts are empty.
+// A missing or empty title is "Tidex"; other missing texts are empty. Texts
+// longer than their cap (kMaxTitleLength for titles, kMaxMessageLength for
+// messages, kMaxBodyLength for bodies, in UTF-16 units) are refused with the
+// bridge's usual error. One box is open at a time: a box asked for while
+// another is open waits its turn, up to kMaxWaitingBoxes; more are refused.
 class ShellFacilities : public Facilities {
  public:
   // `dialog_parent` gives the window the boxes belong to (may be null);
   // `page_ready` runs after page:ready has been answered.
   ShellFacilities(std::function<QWidget*()> dialog_parent, ColorScheme& scheme,
                   PageJournal& journal, std::function<void()> page_ready);
+  ~ShellFacilities() override;
 
   bool handle(std::string_view name, std::string_view args_json, Reply reply) override;
 
+  static constexpr int kMaxTitleLength = 256;
+  static constexpr int kMaxMessageLength = 8192;
+  static constexpr int kMaxBodyLength = 2048;
+  static constexpr std::size_t kMaxWaitingBoxes = 4;
+
  private:
+  struct WaitingBox;
+  // Opens the box now; when it closes, the next waiting one opens.
+  void open_box(std::unique_ptr<WaitingBox> box);
+
   std::function<QWidget*()> dialog_parent_;
   ColorScheme& scheme_;
   PageJournal& journal_;
   std::function<void()> page_ready_;
+  bool box_open_ = false;
+  std::deque<std::unique_ptr<WaitingBox>> waiting_;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace tidex_lib::shell

@@ -27,8 +27,11 @@ void notify(const QString& title, const QString& body, const QDBusConnection& co
   const QString app_id = QString::fromUtf8(config::kIdentifier.data(), config::kIdentifier.size());
   QVariantMap hints;
   hints.insert(QStringLiteral("desktop-entry"), app_id);
+  // Servers may render markup (links, images) in the texts: they go out
+  // escaped, so that each shows its text as written.
   call << QString::fromUtf8(config::kProductName.data(), config::kProductName.size()) << quint32{0}
-       << app_id << title << body << QStringList{} << hints << qint32{-1};
+       << app_id << title.toHtmlEscaped() << body.toHtmlEscaped() << QStringList{} << hints
+       << qint32{-1};
   // Asynchronous: the answer (or the error of a missing service) is ignored.
   bus.asyncCall(call);
 }

@@ -7,7 +7,8 @@
 // notification service on the session bus (notifications_dbus.hpp).
 namespace tidex_lib::shell {
 
-// Shows a notification with the application name "Tidex".
+// Shows a notification with the application name "Tidex". Title and body
+// are plain text: markup in them is escaped, never rendered.
 void notify(const QString& title, const QString& body);
 
 }  // namespace tidex_lib::shell

@@ -1,11 +1,36 @@
 #include "shell/web_page.hpp"
 
+#include <QLoggingCategory>
+
 #include "shell/access.hpp"
+#include "shell/config.hpp"
 
 namespace tidex_lib::shell {
 
+namespace {
+
+Q_LOGGING_CATEGORY(lcPage, "page")
+
+}  // namespace
+
 AppPage::AppPage(QWebEngineProfile* profile, QObject* parent) : QWebEnginePage(profile, parent) {
   connect(this, &QWebEnginePage::urlChanged, this, &AppPage::keep_own_origin);
+  connect(this, &QWebEnginePage::renderProcessTerminated, this, &AppPage::reload_after);
+}
+
+void AppPage::reload_after(RenderProcessTerminationStatus status, int exit_code) {
+  if (status == NormalTerminationStatus) {
+    return;
+  }
+  const QUrl url = last_own_url_.isEmpty()
+                       ? QUrl(QString::fromUtf8(config::kStartUrl.data(),
+                                                static_cast<qsizetype>(config::kStartUrl.size())))
+                       : last_own_url_;
+  qCWarning(lcPage, "the page's renderer ended (status %d, exit code %d); loading %s again",
+            static_cast<int>(status), exit_code, qUtf8Printable(url.toString()));
+  // Queued: the engine is still reporting the end of the old renderer.
+  QMetaObject::invokeMethod(
+      this, [this, url] { load(url); }, Qt::QueuedConnection);
 }
 
 bool AppPage::acceptNavigationRequest(const QUrl& url, NavigationType /*type*/,

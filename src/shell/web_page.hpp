@@ -5,7 +5,9 @@
 
 // The main window's page: it stays on the program's own origin, opens no
 // other windows and writes nothing to the log (its console messages are
-// dropped; the log records what Qt and the engine report).
+// dropped; the log records what Qt and the engine report). When its renderer
+// ends other than normally (a crash, a kill, memory run out), it is logged
+// and the page loads again, so the window never stays blank.
 namespace tidex_lib::shell {
 
 class AppPage : public QWebEnginePage {
@@ -31,6 +33,7 @@ class AppPage : public QWebEnginePage {
   // the last own-origin URL it showed. Before that (the first load) nothing
   // is done.
   void keep_own_origin(const QUrl& url);
+  void reload_after(RenderProcessTerminationStatus status, int exit_code);
 
   QUrl last_own_url_;
 };

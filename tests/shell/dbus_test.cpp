@@ -153,6 +153,13 @@ TEST_F(PrivateBusTest, NotificationsGoToTheFreedesktopService) {
   EXPECT_EQ(service.last[4].toString(), "整理完了: 3 個のファイルを拡張子別に移動しました。");
   EXPECT_EQ(service.last[6].toMap().value("desktop-entry").toString(), "com.velmora.tidex");
   EXPECT_EQ(service.last[7].toInt(), -1);  // the server's default duration
+
+  // A server that renders markup shows the page's texts as written.
+  tidex_lib::shell::notify("<b>Tidex</b>", "<a href=\"http://x\">here</a> & <img src=y>", *client_);
+  ASSERT_TRUE(wait_until([&] { return service.calls == 2; }));
+  EXPECT_EQ(service.last[3].toString(), "&lt;b&gt;Tidex&lt;/b&gt;");
+  EXPECT_EQ(service.last[4].toString(),
+            "&lt;a href=&quot;http://x&quot;&gt;here&lt;/a&gt; &amp; &lt;img src=y&gt;");
 }
 
 }  // namespace

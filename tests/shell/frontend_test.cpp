@@ -10,6 +10,7 @@
 #include <QWidget>
 #include <atomic>
 #include <condition_variable>
+#include <csignal>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -234,6 +235,32 @@ TEST_F(FrontendTest, TheTrayWorksOnTheFrontendsOwnWindow) {
   EXPECT_FALSE(frontend->view().isVisible());
   frontend->show_window();
   EXPECT_TRUE(frontend->view().isVisible());
+}
+
+// A renderer that dies (crashed by a compromised page, killed, out of
+// memory) leaves no blank window: the page loads again and answers.
+TEST_F(FrontendTest, APageWhoseRendererDiedLoadsAgain) {
+  auto frontend = make_frontend();
+  QWebEnginePage* page = frontend->view().page();
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    QSignalSpy terminated(page, &QWebEnginePage::renderProcessTerminated);
+    QSignalSpy loaded(page, &QWebEnginePage::loadFinished);
+    const qint64 renderer = page->renderProcessPid();
+    ASSERT_GT(renderer, 0);
+    ASSERT_EQ(::kill(static_cast<pid_t>(renderer), SIGKILL), 0);
+    ASSERT_TRUE(wait_until([&] { return !terminated.isEmpty(); }, 30000));
+    EXPECT_NE(terminated[0][0].value<QWebEnginePage::RenderProcessTerminationStatus>(),
+              QWebEnginePage::NormalTerminationStatus);
+    ASSERT_TRUE(wait_until([&] { return !loaded.isEmpty(); }, 30000)) << "never loaded again";
+    EXPECT_TRUE(loaded[0][0].toBool());
+    EXPECT_NE(page->renderProcessPid(), renderer);
+    QVariant answer;
+    page->runJavaScript(QStringLiteral("document.getElementById('app') !== null"),
+                        [&](const QVariant& value) { answer = value; });
+    ASSERT_TRUE(wait_until([&] { return answer.isValid(); }, 30000));
+    EXPECT_TRUE(answer.toBool());
+  }
 }
 
 TEST_F(FrontendTest, TeardownReleasesThePageBeforeItsProfile) {

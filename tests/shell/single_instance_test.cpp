@@ -16,8 +16,8 @@
 #include <QLocalSocket>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-#include <filesystem>
 #include <algorithm>
+#include <filesystem>
 #include <memory>
 #include <vector>
 

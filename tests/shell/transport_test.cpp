@@ -411,24 +411,107 @@ TEST_F(FacilitiesTest, MessageAnswersNullOnceClosed) {
   }
 }
 
-TEST_F(FacilitiesTest, TwoBoxesAtOnceAnswerTheirOwnCalls) {
-  std::vector<std::string> order;
-  shell.handle("dialog:ask", R"({"message":"first"})",
-               [&](CallResult r) { order.push_back("first " + r.value()); });
-  shell.handle("dialog:ask", R"({"message":"second"})",
-               [&](CallResult r) { order.push_back("second " + r.value()); });
+std::vector<QMessageBox*> visible_boxes() {
   std::vector<QMessageBox*> boxes;
   for (QWidget* widget : QApplication::topLevelWidgets()) {
     if (auto* box = qobject_cast<QMessageBox*>(widget); box && box->isVisible()) {
       boxes.push_back(box);
     }
   }
-  ASSERT_EQ(boxes.size(), 2u);
-  for (QMessageBox* box : boxes) {
-    box->button(box->text() == "second" ? QMessageBox::Yes : QMessageBox::No)->click();
+  return boxes;
+}
+
+// One box at a time, each answering its own call; a flood of boxes is
+// refused beyond the few that may wait.
+TEST_F(FacilitiesTest, OneBoxAtATimeEachAnsweringItsOwnCall) {
+  std::vector<std::string> order;
+  shell.handle("dialog:ask", R"({"message":"first"})",
+               [&](CallResult r) { order.push_back("first " + r.value()); });
+  shell.handle("dialog:message", R"({"message":"second"})",
+               [&](CallResult r) { order.push_back("second " + r.value()); });
+  shell.handle("dialog:ask", R"({"message":"third"})",
+               [&](CallResult r) { order.push_back("third " + r.value()); });
+  int refused = 0;
+  std::string refusal;
+  for (int i = 0; i < 1000; ++i) {
+    shell.handle("dialog:ask", R"({"message":"flood"})", [&](CallResult r) {
+      if (!r) {
+        ++refused;
+        refusal = r.error();
+      } else {
+        order.push_back("flood " + r.value());
+      }
+    });
   }
-  std::ranges::sort(order);
-  EXPECT_EQ(order, (std::vector<std::string>{"first false", "second true"}));
+  // first open; second, third and two of the flood wait; the rest refused.
+  EXPECT_EQ(refused, 998);
+  EXPECT_EQ(refusal, "invalid args for command `dialog:ask`: a box is open and 4 more are waiting");
+  for (const char* expected : {"first", "second", "third", "flood", "flood"}) {
+    const auto boxes = visible_boxes();
+    ASSERT_EQ(boxes.size(), 1u) << expected;
+    EXPECT_EQ(boxes[0]->text(), expected);
+    boxes[0]
+        ->button(boxes[0]->text() == "first"    ? QMessageBox::No
+                 : boxes[0]->text() == "second" ? QMessageBox::Ok
+                                                : QMessageBox::Yes)
+        ->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+  EXPECT_TRUE(visible_boxes().empty());
+  EXPECT_EQ(order, (std::vector<std::string>{"first false", "second null", "third true",
+                                             "flood true", "flood true"}));
+}
+
+// Texts past their caps are refused before any box opens or any
+// notification goes out; texts at the cap (counted in characters, not
+// bytes) pass.
+TEST_F(FacilitiesTest, OversizedTextsAreRefused) {
+  const auto repeat = [](const std::string& unit, int times) {
+    std::string text;
+    for (int i = 0; i < times; ++i) {
+      text += unit;
+    }
+    return text;
+  };
+  struct Case {
+    const char* facility;
+    const char* key;
+    int length;
+    const char* error;  // null: accepted
+  };
+  const Case cases[] = {
+      {"dialog:message", "message", 10 * 1024 * 1024,
+       "invalid args `message` for command `dialog:message`: longer than 8192 characters"},
+      {"dialog:ask", "message", 8193,
+       "invalid args `message` for command `dialog:ask`: longer than 8192 characters"},
+      {"dialog:ask", "title", 257,
+       "invalid args `title` for command `dialog:ask`: longer than 256 characters"},
+      {"notification:notify", "title", 257,
+       "invalid args `title` for command `notification:notify`: longer than 256 characters"},
+      {"notification:notify", "body", 2049,
+       "invalid args `body` for command `notification:notify`: longer than 2048 characters"},
+      {"dialog:message", "message", 8192, nullptr},
+      {"notification:notify", "body", 2048, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.facility) + " " + c.key + " " + std::to_string(c.length));
+    answers.clear();
+    const std::string args = std::string("{\"") + c.key + "\":\"" + repeat("あ", c.length) + "\"}";
+    ASSERT_TRUE(shell.handle(c.facility, args, record()));
+    QMessageBox* box = open_box();
+    if (c.error != nullptr) {
+      ASSERT_EQ(answers.size(), 1u);
+      ASSERT_FALSE(answers[0].has_value());
+      EXPECT_EQ(answers[0].error(), c.error);
+      EXPECT_EQ(box, nullptr);
+    } else if (box != nullptr) {
+      EXPECT_EQ(box->text().size(), c.length);
+      box->done(0);
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    } else {
+      EXPECT_EQ(answers.size(), 1u);  // the notification's null
+    }
+  }
 }
 
 TEST_F(FacilitiesTest, NotifyColourSchemeAndBadArguments) {
