@@ -83,6 +83,7 @@ add_library(tidex_shell STATIC
   src/shell/privileges.cpp
   src/shell/private_files.cpp
   src/shell/quit_signals.cpp
+  src/shell/reload_backoff.cpp
   src/shell/single_instance.cpp
   src/shell/transport.cpp
   src/shell/web_page.cpp
@@ -132,6 +133,7 @@ add_executable(tidex-shell-tests
   tests/shell/engine_environment_test.cpp
   tests/shell/frontend_test.cpp
   tests/shell/page_isolation_test.cpp
+  tests/shell/reload_backoff_test.cpp
   tests/shell/window_test.cpp
   tests/shell/single_instance_test.cpp
   ${TIDEX_FIXTURE_ASSETS}

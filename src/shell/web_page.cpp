@@ -1,6 +1,7 @@
 #include "shell/web_page.hpp"
 
 #include <QLoggingCategory>
+#include <QTimer>
 
 #include "shell/access.hpp"
 #include "shell/config.hpp"
@@ -26,11 +27,13 @@ void AppPage::reload_after(RenderProcessTerminationStatus status, int exit_code)
                        ? QUrl(QString::fromUtf8(config::kStartUrl.data(),
                                                 static_cast<qsizetype>(config::kStartUrl.size())))
                        : last_own_url_;
-  qCWarning(lcPage, "the page's renderer ended (status %d, exit code %d); loading %s again",
-            static_cast<int>(status), exit_code, qUtf8Printable(url.toString()));
-  // Queued: the engine is still reporting the end of the old renderer.
-  QMetaObject::invokeMethod(
-      this, [this, url] { load(url); }, Qt::QueuedConnection);
+  const std::chrono::milliseconds delay = reload_backoff_.next_delay(ReloadBackoff::Clock::now());
+  qCWarning(lcPage,
+            "the page's renderer ended (status %d, exit code %d); loading %s again in %lld ms",
+            static_cast<int>(status), exit_code, qUtf8Printable(url.toString()),
+            static_cast<long long>(delay.count()));
+  // Never at once: the engine is still reporting the end of the old renderer.
+  QTimer::singleShot(delay, this, [this, url] { load(url); });
 }
 
 bool AppPage::acceptNavigationRequest(const QUrl& url, NavigationType /*type*/,

@@ -3,11 +3,14 @@
 #include <QUrl>
 #include <QWebEnginePage>
 
+#include "shell/reload_backoff.hpp"
+
 // The main window's page: it stays on the program's own origin, opens no
 // other windows and writes nothing to the log (its console messages are
 // dropped; the log records what Qt and the engine report). When its renderer
 // ends other than normally (a crash, a kill, memory run out), it is logged
-// and the page loads again, so the window never stays blank.
+// and the page loads again, so the window never stays blank; a renderer that
+// keeps dying is restarted after growing waits (ReloadBackoff).
 namespace tidex_lib::shell {
 
 class AppPage : public QWebEnginePage {
@@ -36,6 +39,7 @@ class AppPage : public QWebEnginePage {
   void reload_after(RenderProcessTerminationStatus status, int exit_code);
 
   QUrl last_own_url_;
+  ReloadBackoff reload_backoff_;
 };
 
 }  // namespace tidex_lib::shell
