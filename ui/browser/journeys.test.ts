@@ -92,6 +92,27 @@ describe('organising by extension', () => {
   });
 });
 
+describe('a cancelled preview', () => {
+  it('puts back the status line that stood before it', async () => {
+    const { page } = await openPage(session, {
+      answers: {
+        undo_last_operation: [{ ok: true, value: 2 }],
+        get_organization_preview: [{ ok: true, value: [{ filename: 'a.pdf', target_dir: '◇PDF' }] }],
+      },
+    });
+    await page.getByRole('button', { name: '元に戻す' }).click();
+    await status(page).filter({ hasText: '2 件の変更を元に戻しました。' }).waitFor();
+    await page.getByRole('button', { name: '拡張子ごとに整理' }).click();
+    const dialog = page.getByRole('dialog');
+    await dialog.waitFor();
+    expect(await status(page).textContent()).toBe('プレビューを取得中...');
+    await dialog.getByRole('button', { name: 'キャンセル' }).click();
+    await dialog.waitFor({ state: 'detached' });
+    expect(await status(page).textContent()).toBe('2 件の変更を元に戻しました。');
+    expect(await commandsSent(page)).toEqual(['undo_last_operation', 'get_organization_preview']);
+  });
+});
+
 describe("today's files", () => {
   it('sends nothing for a blank name and the trimmed name otherwise', async () => {
     const { page } = await openPage(session, { answers: { organize_today_files: [{ ok: true, value: 0 }] } });

@@ -202,12 +202,23 @@ describe('flows with a preview', () => {
     ]);
   });
 
-  it.each(cases)('$flow sends nothing more when the preview is cancelled', async (c) => {
+  it.each(cases)('$flow sends nothing more when the preview is cancelled, and puts the status back', async (c) => {
+    page.setStatus('3 個のファイルを整理しました。');
     const { backend, flows } = setUp({ [c.previewCommand]: c.records, [c.runCommand]: 7 });
     await flows[c.flow]();
+    expect(page.statusText).toBe(c.fetching);
     page.cancelPreview();
     expect(backend.commands().map((call) => call.name)).toEqual([c.previewCommand]);
-    expect(page.statusText).toBe(c.fetching);
+    expect(page.statusText).toBe('3 個のファイルを整理しました。');
+    expect(page.historyLog).toEqual([]);
+  });
+
+  it.each(cases)('$flow cancelled keeps a status that came while its dialog was open', async (c) => {
+    const { flows } = setUp({ [c.previewCommand]: c.records, delete_new_folders: 2 });
+    await flows[c.flow]();
+    await flows.deleteNewFolders();
+    page.cancelPreview();
+    expect(page.statusText).toBe('2 個のフォルダを削除しました。');
   });
 
   it.each(cases)('$flow with nothing to do shows the box, then its status, and opens no dialog', async (c) => {
@@ -238,6 +249,17 @@ describe('flows with a preview', () => {
     expect(page.statusText).toBe('エラー: File exists (os error 17)');
     expect(page.historyLog).toEqual([]);
     expect(backend.callsOf('notification:notify')).toEqual([]);
+  });
+
+  it('puts back the status from before the first preview when the one that replaced it is cancelled', async () => {
+    const { flows } = setUp({
+      get_organization_preview: cases[0]?.records,
+      get_classification_preview: cases[1]?.records,
+    });
+    await flows.organize();
+    await flows.classify();
+    page.cancelPreview();
+    expect(page.statusText).toBe('待機中');
   });
 
   it('runs the action of the newest preview when a second one replaces the first', async () => {

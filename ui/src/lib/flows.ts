@@ -244,6 +244,9 @@ export function createFlows({ invoke, page, settings }: FlowDependencies) {
 
   /** Fetches the preview and opens the dialog, whose execute button runs the flow's command. */
   async function openPreview(flow: PreviewFlow<CommandName>): Promise<void> {
+    // What a cancel puts back: a preview that replaces another one puts back
+    // what stood before the first.
+    const before = page.preview?.status?.before ?? page.statusText;
     page.setStatus(flow.progress);
     const preview = await run(flow.command, ...flow.args({ settings, page }));
     if (!('value' in preview)) return;
@@ -253,9 +256,14 @@ export function createFlows({ invoke, page, settings }: FlowDependencies) {
       page.setStatus(flow.nothingToDo.status);
       return;
     }
-    page.openPreview(flow.title, rows, async () => {
-      await runCommand(flow.execute);
-    });
+    page.openPreview(
+      flow.title,
+      rows,
+      async () => {
+        await runCommand(flow.execute);
+      },
+      { fetching: flow.progress, before },
+    );
   }
 
   function start(flow: CommandFlow<CommandName> | PreviewFlow<CommandName>): () => Promise<void> {

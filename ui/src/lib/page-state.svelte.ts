@@ -37,6 +37,11 @@ export interface Preview {
   title: string;
   rows: readonly PreviewRow[];
   action: () => Promise<void>;
+  /**
+   * The status line's text while the preview was fetched, and the text it
+   * replaced: cancelling puts that back while the fetching text still stands.
+   */
+  status?: { fetching: string; before: string };
 }
 
 /** What the user has typed into the folder-name dialog's field, and what is wrong with it. */
@@ -94,13 +99,20 @@ export class PageState {
   }
 
   /** The preview dialog is one slot: a new preview replaces title, rows and action. */
-  openPreview(title: string, rows: readonly PreviewRow[], action: () => Promise<void>): void {
-    this.preview = { title, rows, action };
+  openPreview(
+    title: string,
+    rows: readonly PreviewRow[],
+    action: () => Promise<void>,
+    status?: Preview['status'],
+  ): void {
+    this.preview = { title, rows, action, status };
   }
 
   /** Closing lets the rows go, however many there were. */
   cancelPreview(): void {
+    const status = this.preview?.status;
     this.preview = null;
+    if (status && this.statusText === status.fetching) this.statusText = status.before;
   }
 
   executePreview(): Promise<void> {
