@@ -117,8 +117,11 @@ describe.each(['light', 'dark'] as const)('the %s scheme', (colorScheme) => {
     await page.getByRole('dialog').waitFor();
     findings['preview dialog above the settings view'] = await audit(page);
     await page.getByRole('button', { name: 'キャンセル' }).click();
-    while ((await page.getByRole('button', { name: '削除' }).count()) > 0) {
-      await page.getByRole('button', { name: '削除' }).first().click();
+    while ((await page.getByRole('button', { name: /を削除$/ }).count()) > 0) {
+      await page
+        .getByRole('button', { name: /を削除$/ })
+        .first()
+        .click();
     }
     findings['settings view without rules'] = await audit(page);
 

@@ -202,6 +202,34 @@ describe('undo', () => {
   });
 });
 
+describe('the rules box', () => {
+  it('brings a rule just added into view beneath the others, its name focused', async () => {
+    const { page } = await openPage(session);
+    await page.getByTitle('設定').click();
+    await page.getByPlaceholder('例: VideoProject').fill('VideoProject');
+    await page.getByPlaceholder('拡張子 (例: mp4, mov)').fill('mp4');
+    await page.getByRole('button', { name: '追加' }).click();
+    const name = page.getByRole('textbox', { name: 'ルール名', exact: true }).last();
+    expect(await name.inputValue()).toBe('VideoProject');
+    expect(await name.evaluate((element) => element === document.activeElement)).toBe(true);
+    const [field, list] = await name.evaluate((element) => {
+      const box = (part: Element) => {
+        const { top, bottom } = part.getBoundingClientRect();
+        return { top, bottom };
+      };
+      return [box(element), box(element.closest('.list') as Element)];
+    });
+    expect(field!.top).toBeGreaterThanOrEqual(list!.top);
+    expect(field!.bottom).toBeLessThanOrEqual(list!.bottom);
+    // The list is taller than its box: the first rule is out of view now.
+    const first = await page
+      .getByRole('textbox', { name: 'ルール名', exact: true })
+      .first()
+      .evaluate((element) => element.getBoundingClientRect().bottom);
+    expect(first).toBeLessThan(list!.top);
+  });
+});
+
 describe('the settings view', () => {
   it('adds a rule that the next classification sends, and recolours the page for a chosen theme', async () => {
     const { page } = await openPage(session, {

@@ -60,6 +60,17 @@ describe('the rules box', () => {
     expect(app.settings.rules.value.at(-1)).toEqual({ name: 'Audio', extensions: ['wav'] });
   });
 
+  it('focuses the name of the rule just added, at the end of the list', async () => {
+    const user = userEvent.setup();
+    await openSettings();
+    await user.type(screen.getByPlaceholderText('例: VideoProject'), 'Video');
+    await user.type(screen.getByPlaceholderText('拡張子 (例: mp4, mov)'), 'mp4{Enter}');
+    const names = screen.getAllByRole('textbox', { name: 'ルール名' }) as HTMLInputElement[];
+    expect(names).toHaveLength(9);
+    expect(document.activeElement).toBe(names.at(-1));
+    expect(names.at(-1)?.value).toBe('Video');
+  });
+
   it('keeps both texts and adds nothing when only commas are given', async () => {
     const user = userEvent.setup();
     const app = await openSettings();
@@ -101,13 +112,18 @@ describe('the rules box', () => {
     expect(app.settings.rules.value[1]?.name).toBe('Unity');
   });
 
-  it('keeps the stored name when the name is cleared, showing it again on the next visit', async () => {
+  it('keeps the stored name when the name is cleared, and shows it again at once', async () => {
     const user = userEvent.setup();
     const app = await openSettings();
-    const [first] = screen.getAllByRole('textbox', { name: 'ルール名' }) as HTMLInputElement[];
+    const [first, second] = screen.getAllByRole('textbox', { name: 'ルール名' }) as HTMLInputElement[];
     await user.clear(first as HTMLInputElement);
     await user.tab();
     expect(app.settings.rules.value[0]?.name).toBe('WebProject');
+    expect((first as HTMLInputElement).value).toBe('WebProject');
+    await user.clear(second as HTMLInputElement);
+    await user.type(second as HTMLInputElement, '   {Enter}');
+    expect(app.settings.rules.value[1]?.name).toBe('UnityProject');
+    expect((second as HTMLInputElement).value).toBe('UnityProject');
     await fireEvent.click(screen.getByRole('button', { name: '戻る' }));
     await fireEvent.click(screen.getByTitle('設定'));
     expect(ruleRows()[0]?.name).toBe('WebProject');
@@ -141,10 +157,14 @@ describe('the rules box', () => {
 
   it('removes rules at once and shows ルールはありません when none is left', async () => {
     const app = await openSettings({ get_classification_preview: [] });
-    await fireEvent.click(screen.getAllByRole('button', { name: '削除' })[1] as HTMLElement);
+    // Each remove button names its rule.
+    expect(
+      screen.getAllByRole('button', { name: /を削除$/ }).map((button) => button.getAttribute('aria-label')),
+    ).toEqual(app.settings.rules.value.map((rule) => `ルール「${rule.name}」を削除`));
+    await fireEvent.click(screen.getByRole('button', { name: 'ルール「UnityProject」を削除' }));
     expect(app.settings.rules.value.map((rule) => rule.name)[1]).toBe('PythonProject');
-    while (screen.queryAllByRole('button', { name: '削除' }).length > 0) {
-      await fireEvent.click(screen.getAllByRole('button', { name: '削除' })[0] as HTMLElement);
+    while (screen.queryAllByRole('button', { name: /を削除$/ }).length > 0) {
+      await fireEvent.click(screen.getAllByRole('button', { name: /を削除$/ })[0] as HTMLElement);
     }
     expect(screen.getByText('ルールはありません')).toBeTruthy();
     expect(localStorage.getItem('tidex_custom_rules')).toBe('[]');
