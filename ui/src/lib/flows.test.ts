@@ -47,7 +47,7 @@ describe('flows with a question', () => {
       args: {},
       result: 1536,
       progress: 'ごみ箱を空にしています...',
-      text: 'ごみ箱を空しました (1.5 KB)。',
+      text: 'ごみ箱を空にしました (1.5 KB)。',
       body: '整理完了: ごみ箱を空にしました (合計 1.5 KB)。',
     },
     {
@@ -120,8 +120,8 @@ describe('flows with a question', () => {
   it('reports an emptied recycle bin that held nothing as 0 B', async () => {
     const { backend, flows } = setUp({ empty_recycle_bin: 0 });
     await flows.emptyRecycleBin();
-    expect(page.statusText).toBe('ごみ箱を空しました (0 B)。');
-    expect(page.historyLog[0]?.msg).toBe('ごみ箱を空しました (0 B)。');
+    expect(page.statusText).toBe('ごみ箱を空にしました (0 B)。');
+    expect(page.historyLog[0]?.msg).toBe('ごみ箱を空にしました (0 B)。');
     expect(backend.callsOf('notification:notify')[0]?.args.body).toBe('整理完了: ごみ箱を空にしました (合計 0 B)。');
   });
 });

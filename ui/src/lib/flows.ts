@@ -132,7 +132,7 @@ const FLOWS = {
     command: 'empty_recycle_bin',
     args: () => [],
     report: (bytes) => ({
-      text: `ごみ箱を空しました (${formatSize(bytes)})。`,
+      text: `ごみ箱を空にしました (${formatSize(bytes)})。`,
       body: `整理完了: ごみ箱を空にしました (合計 ${formatSize(bytes)})。`,
     }),
   }),
