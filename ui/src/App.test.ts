@@ -217,6 +217,10 @@ describe('the preview dialog', () => {
     await fireEvent.click(screen.getByRole('button', { name: '拡張子ごとに整理' }));
     const dialog = await screen.findByRole('dialog', { name: '拡張子ごとに整理 のプレビュー' });
     expect(within(dialog).getByText('以下の移動が実行されます')).toBeTruthy();
+    // How many moves it lists, beside its title.
+    expect(dialog.querySelector('.head')?.textContent?.replace(/\s+/g, ' ').trim()).toBe(
+      '拡張子ごとに整理 のプレビュー 3 件 以下の移動が実行されます',
+    );
     const rows = within(dialog)
       .getAllByRole('listitem')
       .map((row) => [row.querySelector('.from')?.textContent, row.querySelector('.to')?.textContent]);
@@ -244,6 +248,8 @@ describe('the preview dialog', () => {
 
     expect(drawn().length).toBeGreaterThan(5);
     expect(drawn().length).toBeLessThan(60);
+    // The count is of every row, not of those drawn.
+    expect(within(dialog).getByText('20,000 件')).toBeTruthy();
     expect(texts()[0]).toBe('file-0.pdf');
     expect(drawn()[0]?.getAttribute('aria-setsize')).toBe(String(count));
     // Empty items stand in for the rows not drawn, with the rows' gaps between all items.
