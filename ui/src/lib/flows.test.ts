@@ -460,3 +460,59 @@ describe('progress texts', () => {
     });
   });
 });
+
+describe('while a flow waits on a box', () => {
+  /** A backend whose boxes stay open until `answer` is called; other calls answer at once. */
+  function withOpenBoxes(answers: Record<string, unknown>) {
+    const backend = fakeInvoke(answers);
+    let answer: (value: unknown) => void = () => {};
+    const invoke = (async (name: string, args?: Record<string, unknown>) => {
+      if (name !== 'dialog:ask' && name !== 'dialog:message') return backend.invoke(name as never, args as never);
+      backend.calls.push({ name, args: args ?? {} });
+      return new Promise<unknown>((resolve) => (answer = resolve));
+    }) as Invoke;
+    const flows = createFlows({ invoke, page, settings });
+    return { backend, flows, answer: (value: unknown) => answer(value) };
+  }
+
+  const STARTERS = [
+    'deleteNewFolders',
+    'organize',
+    'classify',
+    'openToday',
+    'emptyRecycleBin',
+    'deleteDuplicates',
+    'undo',
+    'openSettings',
+  ] as const;
+
+  it.each([
+    ['the question before deleting', 'deleteNewFolders' as const, true, 'delete_new_folders'],
+    ['the box that says there is nothing to organise', 'organize' as const, null, undefined],
+    ['the error box of a failed undo', 'undo' as const, null, undefined],
+  ])('%s: no flow starts, and the waiting one goes on once answered', async (_box, flow, reply, next) => {
+    const { backend, flows, answer } = withOpenBoxes({
+      get_organization_preview: [],
+      get_classification_preview: [{ folder_name: 'a', category: 'b' }],
+      undo_last_operation: fails('元に戻す操作がありません'),
+      delete_new_folders: 1,
+    });
+    const waiting = flows[flow]();
+    await vi.waitFor(() => expect(backend.calls.at(-1)?.name).toMatch(/^dialog:/));
+    const before = backend.calls.length;
+    const status = page.statusText;
+    for (const starter of STARTERS) await flows[starter]();
+    expect(backend.calls).toHaveLength(before);
+    expect(page.statusText).toBe(status);
+    expect(page.today).toBeNull();
+    expect(page.view).toBe('main');
+    expect(page.preview).toBeNull();
+
+    answer(reply);
+    await waiting;
+    if (next) expect(backend.calls.at(-2)?.name).toBe(next);
+    // Answered, the box no longer holds anything back.
+    await flows.classify();
+    expect(page.preview?.title).toBe('フォルダを分類');
+  });
+});

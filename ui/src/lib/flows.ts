@@ -186,9 +186,23 @@ const TODAY_FLOW = commandFlow({
 });
 
 export function createFlows({ invoke, page, settings }: FlowDependencies) {
+  // The boxes the flows wait on. While one is open, no flow starts: a tray
+  // action shows the window, whose box comes to the front instead, and the
+  // flow that waits goes on once it is answered.
+  let openBoxes = 0;
+
+  async function inBox<T>(shown: Promise<T>): Promise<T> {
+    openBoxes++;
+    try {
+      return await shown;
+    } finally {
+      openBoxes--;
+    }
+  }
+
   async function ask(message: string): Promise<boolean> {
     try {
-      return (await invoke('dialog:ask', { title: TITLE, message, kind: 'warning' })) === true;
+      return (await inBox(invoke('dialog:ask', { title: TITLE, message, kind: 'warning' }))) === true;
     } catch (error) {
       // A question that cannot be asked is not a Yes.
       console.error('The question box failed:', error);
@@ -198,10 +212,15 @@ export function createFlows({ invoke, page, settings }: FlowDependencies) {
 
   async function showMessage(message: string, kind: 'info' | 'error'): Promise<void> {
     try {
-      await invoke('dialog:message', { title: TITLE, message, kind });
+      await inBox(invoke('dialog:message', { title: TITLE, message, kind }));
     } catch (error) {
       console.error('The message box failed:', error);
     }
+  }
+
+  /** `start`, made to do nothing while a flow waits on a box. */
+  function unlessWaiting<R extends void | Promise<void>>(start: () => R): () => R | undefined {
+    return () => (openBoxes > 0 ? undefined : start());
   }
 
   function notify(body: string): void {
@@ -273,10 +292,9 @@ export function createFlows({ invoke, page, settings }: FlowDependencies) {
     };
   }
 
-  const started = Object.fromEntries(Object.entries(FLOWS).map(([name, flow]) => [name, start(flow)])) as Record<
-    FlowName,
-    () => Promise<void>
-  >;
+  const started = Object.fromEntries(
+    Object.entries(FLOWS).map(([name, flow]) => [name, unlessWaiting(start(flow))]),
+  ) as Record<FlowName, () => Promise<void>>;
 
   function openToday(): void {
     page.openTodayDialog();
@@ -312,10 +330,10 @@ export function createFlows({ invoke, page, settings }: FlowDependencies) {
 
   return {
     ...started,
-    openToday,
+    openToday: unlessWaiting(openToday),
     runToday,
     cancelToday,
-    openSettings,
+    openSettings: unlessWaiting(openSettings),
   };
 }
 
