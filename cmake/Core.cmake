@@ -11,7 +11,7 @@ find_package(nlohmann_json 3.10 REQUIRED)
 # included by their path below src/ ("core/bridge.hpp").
 configure_file(${CMAKE_SOURCE_DIR}/src/base/version.hpp.in ${CMAKE_BINARY_DIR}/generated/version.hpp
                @ONLY)
-add_library(tidex_base STATIC src/base/unicode.cpp)
+add_library(tidex_base STATIC src/base/run_context.cpp src/base/unicode.cpp)
 target_include_directories(tidex_base PUBLIC ${CMAKE_SOURCE_DIR}/src ${CMAKE_BINARY_DIR}/generated)
 target_link_libraries(tidex_base PUBLIC ICU::uc ICU::i18n PRIVATE tidex_warnings)
 

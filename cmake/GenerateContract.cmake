@@ -308,8 +308,8 @@ function(tidex_generate_contract)
     _contract_length(argument_count "${command}" "${where}" arguments)
 
     set(rows "")
-    set(parameters "platform::Platform& os, state::AppState& state")
-    set(values "os, state")
+    set(parameters "platform::Platform& os, state::AppState& state, RunContext& run")
+    set(values "os, state, run")
     set(decode "")
     set(ts_args "")
     set(keys "")
@@ -518,6 +518,7 @@ ${cxx_rows}}};
 #include <utility>
 #include <vector>
 
+#include \"base/run_context.hpp\"
 #include \"contract/commands.hpp\"
 #include \"core/commands/desktop.hpp\"
 #include \"core/state/app_state.hpp\"
@@ -545,10 +546,12 @@ namespace tidex_lib::contract {
 //   preview(first_key, second_key, run) the reply of `run(sink)`, which
 //                                       shows items through the sink
 // Arguments are decoded in their declared order; the first bad one is the
-// reply. Returns nothing when no command is called `name`.
+// reply. The moving and deleting commands run watched by `run`. Returns
+// nothing when no command is called `name`.
 template <class Call>
 std::optional<typename Call::Reply> run_command(std::string_view name, std::string_view args_json,
-                                                platform::Platform& os, state::AppState& state) {
+                                                platform::Platform& os, state::AppState& state,
+                                                RunContext& run) {
   using Reply = typename Call::Reply;
 ${cxx_dispatch}  return std::nullopt;
 }

@@ -336,8 +336,13 @@ std::optional<CallResult> dispatch(state::AppState& state, std::string_view name
 
 std::optional<CallResult> dispatch(platform::Platform& os, state::AppState& state,
                                    std::string_view name, std::string_view args_json) {
+  return dispatch(os, state, unwatched_run(), name, args_json);
+}
+
+std::optional<CallResult> dispatch(platform::Platform& os, state::AppState& state, RunContext& run,
+                                   std::string_view name, std::string_view args_json) {
   try {
-    return contract::run_command<Call>(name, args_json, os, state);
+    return contract::run_command<Call>(name, args_json, os, state, run);
   } catch (const std::exception& error) {
     // Nothing above is expected to throw; an allocation failure or a library
     // fault still becomes a failed call rather than crossing the boundary.

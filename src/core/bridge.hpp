@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/run_context.hpp"
 #include "contract/commands.hpp"
 #include "core/state/app_state.hpp"
 
@@ -40,6 +41,12 @@ std::optional<CallResult> dispatch(state::AppState& state, std::string_view name
 
 // The same, with the operating-system layer given by the caller (tests).
 std::optional<CallResult> dispatch(platform::Platform& os, state::AppState& state,
+                                   std::string_view name, std::string_view args_json);
+
+// The same, watched by `run`: the moving and deleting commands report their
+// progress to it and stop between two entries when it asks them to (what a
+// stopped command returns is in its own header).
+std::optional<CallResult> dispatch(platform::Platform& os, state::AppState& state, RunContext& run,
                                    std::string_view name, std::string_view args_json);
 
 // `text` as a JSON string, the form in which replies carry error texts.

@@ -19,53 +19,56 @@ using Text = std::string;
 using TextList = std::vector<std::string>;
 using RuleList = std::vector<commands::CategoryRule>;
 
-commands::Result<void> handle_get_organization_preview(Os& os, State&, const Text& prefix,
-                                                       const TextList& excluded,
+commands::Result<void> handle_get_organization_preview(Os& os, State&, RunContext&,
+                                                       const Text& prefix, const TextList& excluded,
                                                        const commands::PreviewSink& show) {
   return commands::show_organization_preview(os, prefix, excluded, show);
 }
 
-commands::Result<std::uint64_t> handle_organize_files(Os& os, State& state, const Text& prefix,
+commands::Result<std::uint64_t> handle_organize_files(Os& os, State& state, RunContext& run,
+                                                      const Text& prefix,
                                                       const TextList& excluded) {
-  return commands::organize_files(os, state, prefix, excluded);
+  return commands::organize_files(os, state, prefix, excluded, run);
 }
 
-commands::Result<std::uint64_t> handle_organize_today_files(Os& os, State& state,
+commands::Result<std::uint64_t> handle_organize_today_files(Os& os, State& state, RunContext& run,
                                                             const Text& today_prefix,
                                                             const Text& folder_name,
                                                             const TextList& excluded) {
-  return commands::organize_today_files(os, state, today_prefix, folder_name, excluded);
+  return commands::organize_today_files(os, state, today_prefix, folder_name, excluded, run);
 }
 
-commands::Result<std::uint64_t> handle_undo_last_operation(Os& os, State& state) {
-  return commands::undo_last_operation(os, state);
+commands::Result<std::uint64_t> handle_undo_last_operation(Os& os, State& state, RunContext& run) {
+  return commands::undo_last_operation(os, state, run);
 }
 
-commands::Result<void> handle_get_classification_preview(Os& os, State&, const Text& prefix,
+commands::Result<void> handle_get_classification_preview(Os& os, State&, RunContext&,
+                                                         const Text& prefix,
                                                          const TextList& excluded,
                                                          const RuleList& rules,
                                                          const commands::PreviewSink& show) {
   return commands::show_classification_preview(os, prefix, excluded, rules, show);
 }
 
-commands::Result<std::uint64_t> handle_classify_folders(Os& os, State& state, const Text& prefix,
+commands::Result<std::uint64_t> handle_classify_folders(Os& os, State& state, RunContext& run,
+                                                        const Text& prefix,
                                                         const TextList& excluded,
                                                         const RuleList& rules) {
-  return commands::classify_folders(os, state, prefix, excluded, rules);
+  return commands::classify_folders(os, state, prefix, excluded, rules, run);
 }
 
-commands::Result<std::uint64_t> handle_delete_duplicate_files(Os& os, State&,
+commands::Result<std::uint64_t> handle_delete_duplicate_files(Os& os, State&, RunContext& run,
                                                               const TextList& excluded) {
-  return commands::delete_duplicate_files(os, excluded);
+  return commands::delete_duplicate_files(os, excluded, run);
 }
 
-commands::Result<std::uint64_t> handle_delete_new_folders(Os& os, State&,
+commands::Result<std::uint64_t> handle_delete_new_folders(Os& os, State&, RunContext& run,
                                                           const TextList& excluded) {
-  return commands::delete_new_folders(os, excluded);
+  return commands::delete_new_folders(os, excluded, run);
 }
 
-commands::Result<std::uint64_t> handle_empty_recycle_bin(Os& os, State&) {
-  return commands::empty_recycle_bin(os);
+commands::Result<std::uint64_t> handle_empty_recycle_bin(Os& os, State&, RunContext& run) {
+  return commands::empty_recycle_bin(os, run);
 }
 
 }  // namespace tidex_lib

@@ -293,7 +293,8 @@ TEST_F(Organize, ListingAndFolderFailures) {
   const Failure broken_listing = failed(Kind::kSystem, tidex_test::kIoError, home.desktop());
   EXPECT_EQ(get_organization_preview(os, "◇", {}).error(), broken_listing);
   EXPECT_EQ(organize_files(os, state, "◇", {}).error(), broken_listing);
-  EXPECT_EQ(names_in(home.at("◇TXT")).size(), 2u);  // moved before the failure stay
+  // The run reads the whole listing before it moves anything.
+  EXPECT_EQ(names_in(home.desktop()).size(), 3u);
   EXPECT_EQ(state.history.size(), 0u);
 }
 

@@ -87,12 +87,14 @@ struct Candidate {
 // on. Every category name the rules can give is checked as a target folder
 // name when the first candidate is met, before it is taken: the preview
 // refuses what the run would refuse, and nothing moves when a name is bad.
+// For a run (`run` not null) the whole listing is read first, and gone
+// through under its watch.
 template <class Take>
 Result<void> select_candidates(platform::Platform& os, const std::filesystem::path& desktop,
                                const std::string& prefix, const std::vector<std::string>& excluded,
-                               const CompiledRules& rules, Take&& take) {
+                               const CompiledRules& rules, RunContext* run, Take&& take) {
   bool names_checked = false;
-  return for_each_entry(os, desktop, [&](FolderEntry& entry) -> Result<void> {
+  const auto select = [&](FolderEntry& entry) -> Result<void> {
     if (!is_candidate(entry, platform::EntryKind::kFolder, excluded)) {
       return {};
     }
@@ -113,7 +115,11 @@ Result<void> select_candidates(platform::Platform& os, const std::filesystem::pa
     }
     Candidate candidate{entry, std::move(path), std::move(text), std::move(*category)};
     return take(candidate);
-  });
+  };
+  if (run != nullptr) {
+    return for_each_listed_entry(os, desktop, *run, select);
+  }
+  return for_each_entry(os, desktop, select);
 }
 
 }  // namespace
@@ -127,7 +133,7 @@ Result<void> show_classification_preview(platform::Platform& os, const std::stri
     return std::unexpected(std::move(desktop.error()));
   }
   const CompiledRules compiled(prefix, rules);
-  return select_candidates(os, *desktop, prefix, excluded, compiled,
+  return select_candidates(os, *desktop, prefix, excluded, compiled, nullptr,
                            [&](Candidate& candidate) -> Result<void> {
                              show(candidate.name_text, candidate.category);
                              return {};
@@ -151,14 +157,14 @@ Result<std::vector<ClassificationPreviewItem>> get_classification_preview(
 Result<std::uint64_t> classify_folders(platform::Platform& os, state::AppState& state,
                                        const std::string& prefix,
                                        const std::vector<std::string>& excluded,
-                                       const std::vector<CategoryRule>& rules) {
+                                       const std::vector<CategoryRule>& rules, RunContext& run) {
   auto desktop = locate_desktop(os);
   if (!desktop) {
     return std::unexpected(std::move(desktop.error()));
   }
   const CompiledRules compiled(prefix, rules);
   RecordedMoves moves(os, *desktop);
-  auto moved = select_candidates(os, *desktop, prefix, excluded, compiled,
+  auto moved = select_candidates(os, *desktop, prefix, excluded, compiled, &run,
                                  [&](Candidate& candidate) -> Result<void> {
                                    // A folder keeps its whole name before the time suffix.
                                    const NativeNameView name = candidate.entry.name;

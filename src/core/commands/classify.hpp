@@ -44,10 +44,14 @@ Result<void> show_classification_preview(platform::Platform& os, const std::stri
 
 // Moves each selected folder into its category folder (created when
 // missing), a taken name getting a time suffix, and records the moves as one
-// batch when the run ends without error. Returns the number moved.
+// batch when the run ends without error. Returns the number moved. The
+// Desktop's entries are listed first, then gone through under `run`'s watch
+// (their number is its total); a run stopped between two of them records
+// and returns the moves made up to there.
 Result<std::uint64_t> classify_folders(platform::Platform& os, state::AppState& state,
                                        const std::string& prefix,
                                        const std::vector<std::string>& excluded,
-                                       const std::vector<CategoryRule>& rules);
+                                       const std::vector<CategoryRule>& rules,
+                                       RunContext& run = unwatched_run());
 
 }  // namespace tidex_lib::commands

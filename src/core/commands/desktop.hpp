@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/run_context.hpp"
 #include "core/command_error.hpp"
 #include "platform/names.hpp"
 #include "platform/platform.hpp"
@@ -84,6 +85,17 @@ template <class Visit>
 Result<void> for_each_entry(platform::Platform& os, const std::filesystem::path& folder,
                             Visit&& visit);
 
+// The walk of a command that changes `folder` as it goes, watched by `run`:
+// lists every entry first (their number is the run's total; nothing created
+// on the way is visited), then calls `visit(FolderEntry&)` for each in
+// listing order, asking `run` before each whether to stop. Ends with the
+// listing's failure (before anything is visited), the first failure of
+// `visit`, or success once every entry was visited or the run stopped
+// (the run's RunTracker told `run` which).
+template <class Visit>
+Result<void> for_each_listed_entry(platform::Platform& os, const std::filesystem::path& folder,
+                                   RunContext& run, Visit&& visit);
+
 // Succeeds when the text `name` can be a target folder: one name directly in
 // the folder it is joined to (not ".", "..", nor holding a separator or
 // NUL). Fails with kind kInvalidName, the refused name as its path and the
@@ -150,6 +162,41 @@ Result<void> for_each_entry(platform::Platform& os, const std::filesystem::path&
       return visited;
     }
   }
+}
+
+template <class Visit>
+Result<void> for_each_listed_entry(platform::Platform& os, const std::filesystem::path& folder,
+                                   RunContext& run, Visit&& visit) {
+  std::vector<platform::DirEntry> entries;
+  auto listing = os.list(folder);
+  if (!listing) {
+    return std::unexpected(CommandError::system(listing.error(), folder));
+  }
+  while (true) {
+    auto next = (*listing)->next();
+    if (!next) {
+      return std::unexpected(CommandError::system(next.error(), folder));
+    }
+    if (!next->has_value()) {
+      break;
+    }
+    entries.push_back(std::move(**next));
+  }
+  RunTracker tracker(run, entries.size());
+  for (const platform::DirEntry& entry : entries) {
+    if (tracker.stop_here()) {
+      break;
+    }
+    FolderEntry folder_entry{folder, entry.name, platform::EntryKind::kOther};
+    folder_entry.kind =
+        entry.kind ? *entry.kind : entry_kind(os, folder_entry.path(), std::nullopt);
+    if (auto visited = visit(folder_entry); !visited) {
+      return visited;
+    }
+    tracker.step();
+  }
+  tracker.finish();
+  return {};
 }
 
 }  // namespace tidex_lib::commands

@@ -65,14 +65,15 @@ std::optional<std::string> CopyNamePattern::base_name(std::string_view name) {
 }
 
 Result<std::uint64_t> delete_duplicate_files(platform::Platform& os,
-                                             const std::vector<std::string>& excluded) {
+                                             const std::vector<std::string>& excluded,
+                                             RunContext& run) {
   auto desktop = locate_desktop(os);
   if (!desktop) {
     return std::unexpected(std::move(desktop.error()));
   }
   CopyNamePattern pattern;
   std::uint64_t count = 0;
-  auto walked = for_each_entry(os, *desktop, [&](FolderEntry& entry) -> Result<void> {
+  auto walked = for_each_listed_entry(os, *desktop, run, [&](FolderEntry& entry) -> Result<void> {
     if (!is_candidate(entry, platform::EntryKind::kFile, excluded)) {
       return {};
     }

@@ -36,7 +36,11 @@ class CopyNamePattern {
 // and is another file than the copy (links followed). A copy that is a link
 // is deleted as a link. A deletion that fails is passed over. Returns the
 // number deleted.
+// The Desktop's entries are listed first, then gone through under `run`'s
+// watch (their number is its total); a run stopped between two of them
+// returns the number deleted up to there.
 Result<std::uint64_t> delete_duplicate_files(platform::Platform& os,
-                                             const std::vector<std::string>& excluded);
+                                             const std::vector<std::string>& excluded,
+                                             RunContext& run = unwatched_run());
 
 }  // namespace tidex_lib::commands

@@ -21,13 +21,14 @@ Result<bool> is_empty_folder(platform::Platform& os, const std::filesystem::path
 }  // namespace
 
 Result<std::uint64_t> delete_new_folders(platform::Platform& os,
-                                         const std::vector<std::string>& excluded) {
+                                         const std::vector<std::string>& excluded,
+                                         RunContext& run) {
   auto desktop = locate_desktop(os);
   if (!desktop) {
     return std::unexpected(std::move(desktop.error()));
   }
   std::uint64_t count = 0;
-  auto walked = for_each_entry(os, *desktop, [&](FolderEntry& entry) -> Result<void> {
+  auto walked = for_each_listed_entry(os, *desktop, run, [&](FolderEntry& entry) -> Result<void> {
     if (!is_candidate(entry, platform::EntryKind::kFolder, excluded)) {
       return {};
     }

@@ -16,7 +16,11 @@ inline constexpr std::string_view kNewFolderName = "新しいフォルダー";
 // Removes, permanently, each empty Desktop folder (not excluded) whose name
 // contains "新しいフォルダー". A folder that holds anything is left alone. A
 // removal that fails ends the run with its error. Returns the number removed.
+// The Desktop's entries are listed first, then gone through under `run`'s
+// watch (their number is its total); a run stopped between two of them
+// returns the number removed up to there.
 Result<std::uint64_t> delete_new_folders(platform::Platform& os,
-                                         const std::vector<std::string>& excluded);
+                                         const std::vector<std::string>& excluded,
+                                         RunContext& run = unwatched_run());
 
 }  // namespace tidex_lib::commands

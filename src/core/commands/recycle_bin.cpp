@@ -34,7 +34,7 @@ std::string trim_white_space(std::string_view text) {
 
 }  // namespace
 
-Result<std::uint64_t> empty_recycle_bin(platform::Platform& os) {
+Result<std::uint64_t> empty_recycle_bin(platform::Platform& os, RunContext& /*run*/) {
   auto emptied = os.empty_trash();
   if (!emptied) {
     return std::unexpected(CommandError::system(emptied.error()));

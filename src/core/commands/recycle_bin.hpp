@@ -12,7 +12,7 @@ namespace tidex_lib::commands {
 // the platform measured them, or as its helper program printed them (read by
 // `parse_recycle_bin_output`). Fails with kind kProgramNotFound when the
 // helper program is not found, else with the system's error.
-Result<std::uint64_t> empty_recycle_bin(platform::Platform& os);
+Result<std::uint64_t> empty_recycle_bin(platform::Platform& os, RunContext& run = unwatched_run());
 
 // Reads the byte count that a trash-emptying helper program printed: the
 // output trimmed of white space, an optional "+", then only the digits of a

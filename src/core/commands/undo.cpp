@@ -4,14 +4,26 @@
 
 namespace tidex_lib::commands {
 
-Result<std::uint64_t> undo_last_operation(platform::Platform& os, state::AppState& state) {
+Result<std::uint64_t> undo_last_operation(platform::Platform& os, state::AppState& state,
+                                          RunContext& run) {
   const auto held = state.history.lock();
+  const std::optional<state::BatchOrigin> origin = state.history.newest_origin(held);
   std::optional<state::MoveBatch> batch = state.history.take_newest(held);
   if (!batch) {
     return std::unexpected(CommandError::of(CommandError::Kind::kNothingToUndo));
   }
   std::uint64_t count = 0;
-  for (const state::MoveRecord& record : *batch) {
+  RunTracker tracker(run, batch->size());
+  for (auto record_at = batch->begin(); record_at != batch->end(); ++record_at) {
+    if (tracker.stop_here()) {
+      state.history.append(held,
+                           state::MoveBatch(std::make_move_iterator(record_at),
+                                            std::make_move_iterator(batch->end())),
+                           *origin);
+      break;
+    }
+    tracker.step();
+    const state::MoveRecord& record = *record_at;
     // Told before the move, so that whoever watches the former folder knows
     // the entry when its arrival is seen.
     state.put_back.add(record.former_path);
@@ -41,6 +53,7 @@ Result<std::uint64_t> undo_last_operation(platform::Platform& os, state::AppStat
     }
     ++count;
   }
+  tracker.finish();
   return count;
 }
 

@@ -21,6 +21,24 @@ std::optional<BatchOrigin> History::newest_origin() {
   return batches_.back().origin;
 }
 
+void History::append(const std::unique_lock<std::mutex>& held, MoveBatch batch,
+                     BatchOrigin origin) {
+  assert(held.owns_lock() && held.mutex() == &mutex_);
+  (void)held;
+  if (!batch.empty()) {
+    batches_.push_back({std::move(batch), origin});
+  }
+}
+
+std::optional<BatchOrigin> History::newest_origin(const std::unique_lock<std::mutex>& held) {
+  assert(held.owns_lock() && held.mutex() == &mutex_);
+  (void)held;
+  if (batches_.empty()) {
+    return std::nullopt;
+  }
+  return batches_.back().origin;
+}
+
 std::unique_lock<std::mutex> History::lock() {
   return std::unique_lock(mutex_);
 }

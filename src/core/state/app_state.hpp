@@ -41,6 +41,12 @@ class History {
   // undo holds it for its whole run). Pass the lock to `take_newest`.
   [[nodiscard]] std::unique_lock<std::mutex> lock();
 
+  // The same two while the caller holds the lock (`held`, from lock()): an
+  // undo that stops part-way puts back, as the newest batch, what it did not
+  // undo, with the origin of the batch it took.
+  void append(const std::unique_lock<std::mutex>& held, MoveBatch batch, BatchOrigin origin);
+  std::optional<BatchOrigin> newest_origin(const std::unique_lock<std::mutex>& held);
+
   // Removes and returns the newest batch; nothing when the history is empty.
   // `held` must be a lock obtained from `lock()` of this history.
   std::optional<MoveBatch> take_newest(const std::unique_lock<std::mutex>& held);

@@ -89,13 +89,14 @@ Result<std::optional<LooseFile>> select_loose_file(FolderEntry& entry, Extension
 // Calls `take(const LooseFile&)` for each file taken, in listing order,
 // while the listing goes on. A file whose target folder name is refused ends
 // the selection with that error, so the preview refuses what the run would
-// refuse, at the same file.
+// refuse, at the same file. For a run (`run` not null) the whole listing is
+// read first, and gone through under its watch.
 template <class Take>
 Result<void> select_loose_files(platform::Platform& os, const std::filesystem::path& desktop,
                                 const std::string& prefix, const std::vector<std::string>& excluded,
-                                Take&& take) {
+                                RunContext* run, Take&& take) {
   ExtensionFolders folders(os, prefix);
-  return for_each_entry(os, desktop, [&](FolderEntry& entry) -> Result<void> {
+  const auto select = [&](FolderEntry& entry) -> Result<void> {
     auto file = select_loose_file(entry, folders, excluded);
     if (!file) {
       return std::unexpected(std::move(file.error()));
@@ -104,7 +105,11 @@ Result<void> select_loose_files(platform::Platform& os, const std::filesystem::p
       return {};
     }
     return take(**file);
-  });
+  };
+  if (run != nullptr) {
+    return for_each_listed_entry(os, desktop, *run, select);
+  }
+  return for_each_entry(os, desktop, select);
 }
 
 // Moves one selected file into its extension folder.
@@ -130,14 +135,15 @@ Result<void> show_organization_preview(platform::Platform& os, const std::string
   if (!desktop) {
     return std::unexpected(std::move(desktop.error()));
   }
-  return select_loose_files(os, *desktop, prefix, excluded, [&](LooseFile& file) -> Result<void> {
-    if (!is_unicode_name(file.entry.name)) {
-      show("unknown", file.target_dir);
-    } else {
-      show(name_text(file.entry.name), file.target_dir);
-    }
-    return {};
-  });
+  return select_loose_files(os, *desktop, prefix, excluded, nullptr,
+                            [&](LooseFile& file) -> Result<void> {
+                              if (!is_unicode_name(file.entry.name)) {
+                                show("unknown", file.target_dir);
+                              } else {
+                                show(name_text(file.entry.name), file.target_dir);
+                              }
+                              return {};
+                            });
 }
 
 Result<std::vector<OrganizationPreviewItem>> get_organization_preview(
@@ -155,13 +161,13 @@ Result<std::vector<OrganizationPreviewItem>> get_organization_preview(
 
 Result<std::uint64_t> organize_files(platform::Platform& os, state::AppState& state,
                                      const std::string& prefix,
-                                     const std::vector<std::string>& excluded) {
+                                     const std::vector<std::string>& excluded, RunContext& run) {
   auto desktop = locate_desktop(os);
   if (!desktop) {
     return std::unexpected(std::move(desktop.error()));
   }
   RecordedMoves moves(os, *desktop);
-  auto moved = select_loose_files(os, *desktop, prefix, excluded,
+  auto moved = select_loose_files(os, *desktop, prefix, excluded, &run,
                                   [&](LooseFile& file) { return move_loose_file(moves, file); });
   if (!moved) {
     return std::unexpected(std::move(moved.error()));

@@ -39,10 +39,14 @@ Result<void> show_organization_preview(platform::Platform& os, const std::string
 // Moves each selected file into its extension folder (created when missing),
 // a taken name getting a time suffix, and records the moves as one batch in
 // the history when the run ends without error. Returns the number moved. A
-// failure ends the run at once; what was moved stays moved, unrecorded.
+// failure ends the run at once; what was moved stays moved, unrecorded. The
+// Desktop's entries are listed first, then gone through under `run`'s watch
+// (their number is its total); a run stopped between two of them records
+// and returns the moves made up to there.
 Result<std::uint64_t> organize_files(platform::Platform& os, state::AppState& state,
                                      const std::string& prefix,
-                                     const std::vector<std::string>& excluded);
+                                     const std::vector<std::string>& excluded,
+                                     RunContext& run = unwatched_run());
 
 // What organising named files did: the number moved, and the failure of
 // each file that could not be moved (the others went on).

@@ -26,7 +26,8 @@ std::string date_tag(const platform::LocalDate& date) {
 Result<std::uint64_t> organize_today_files(platform::Platform& os, state::AppState& state,
                                            const std::string& today_prefix,
                                            const std::string& folder_name,
-                                           const std::vector<std::string>& excluded) {
+                                           const std::vector<std::string>& excluded,
+                                           RunContext& run) {
   auto desktop = locate_desktop(os);
   if (!desktop) {
     return std::unexpected(std::move(desktop.error()));
@@ -63,7 +64,11 @@ Result<std::uint64_t> organize_today_files(platform::Platform& os, state::AppSta
   if (auto folder = moves.prepare(today_name); !folder) {
     return std::unexpected(std::move(folder.error()));
   }
+  RunTracker tracker(run, candidates.size());
   for (TodayFile& file : candidates) {
+    if (tracker.stop_here()) {
+      break;
+    }
     const NameParts parts = split_name(file.name);
     // The suffix keeps the extension as written, when it is text.
     const NativeNameView extension =
@@ -72,7 +77,9 @@ Result<std::uint64_t> organize_today_files(platform::Platform& os, state::AppSta
         !moved) {
       return std::unexpected(std::move(moved.error()));
     }
+    tracker.step();
   }
+  tracker.finish();
   return moves.record(state.history);
 }
 

@@ -18,10 +18,13 @@ std::string date_tag(const platform::LocalDate& date);
 // excluded, not a shortcut) into the Desktop folder `today_prefix` + date
 // tag + "-" + `folder_name`, which is created even when no file qualifies.
 // Records the moves as one batch when at least one file moved and nothing
-// failed. Returns the number moved.
+// failed. Returns the number moved. The qualifying files are the total of
+// `run`; a run stopped between two of them records and returns the moves
+// made up to there.
 Result<std::uint64_t> organize_today_files(platform::Platform& os, state::AppState& state,
                                            const std::string& today_prefix,
                                            const std::string& folder_name,
-                                           const std::vector<std::string>& excluded);
+                                           const std::vector<std::string>& excluded,
+                                           RunContext& run = unwatched_run());
 
 }  // namespace tidex_lib::commands
