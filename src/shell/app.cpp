@@ -88,13 +88,14 @@ Frontend::Frontend(platform::Platform& os, const QString& data_folder,
       scheme_handler_(shell::embedded_assets()),
       profile_(persistent_profile(data_folder, scheme_handler_, interceptor_)),
       // The history lives in the worker's commands: only its thread sees it.
-      worker_([&os, state = std::make_shared<state::AppState>()](std::string_view name,
-                                                                 std::string_view args_json) {
-        return dispatch(os, *state, name, args_json);
+      worker_([&os, state = std::make_shared<state::AppState>()](
+                  std::string_view name, std::string_view args_json, RunContext& run) {
+        return dispatch(os, *state, run, name, args_json);
       }),
       facilities_([this] { return static_cast<QWidget*>(view_.get()); }, color_scheme_, journal_,
                   [this] { residency_.page_ready(); }),
-      transport_([this] { return view_->page()->url(); }, facilities_,
+      run_facilities_(worker_, facilities_),
+      transport_([this] { return view_->page()->url(); }, run_facilities_,
                  [this](std::string name, std::string args_json, shell::Transport::Done done) {
                    worker_.submit(std::move(name), std::move(args_json), std::move(done));
                  }),
@@ -142,6 +143,7 @@ Frontend::Frontend(platform::Platform& os, const QString& data_folder,
         }
       },
       &residency_);
+  connect_worker();
   // Published before the event loop runs, so before the page can ask.
   channel_.registerObject(QStringLiteral("tidex"), transport_.channel_object());
   // A close request hides the window unless the program is quitting.
@@ -149,6 +151,35 @@ Frontend::Frontend(platform::Platform& os, const QString& data_folder,
 }
 
 Frontend::~Frontend() = default;
+
+void Frontend::connect_worker() {
+  // The page hears how far the running command is and whether it stopped
+  // early; the tray's tooltip says what the status line says.
+  QObject::connect(&worker_, &shell::CommandWorker::busy_changed, &transport_, [this](bool busy) {
+    if (busy) {
+      busy_since_.start();
+    } else if (tray_) {
+      tray_->icon()->setToolTip(QString());
+    }
+  });
+  QObject::connect(
+      &worker_, &shell::CommandWorker::progress, &residency_,
+      [this](const QString& name, quint64 done, quint64 total) {
+        // Only the latest figures matter to a page that is not ready yet.
+        residency_.post(qstr("run:progress"),
+                        qstr("{\"command\":" + json_string(name.toStdString()) + ",\"done\":" +
+                             std::to_string(done) + ",\"total\":" + std::to_string(total) + "}"),
+                        true);
+        if (tray_ && busy_since_.isValid() && busy_since_.elapsed() >= kProgressShownAfterMs) {
+          tray_->icon()->setToolTip(shell::progress_text(name, done, total));
+        }
+      });
+  QObject::connect(&worker_, &shell::CommandWorker::stopped_early, &residency_,
+                   [this](const QString& name) {
+                     residency_.post(qstr("run:stopped"),
+                                     qstr("{\"command\":" + json_string(name.toStdString()) + "}"));
+                   });
+}
 
 std::expected<void, std::string> Frontend::start() {
   view_->show();
@@ -179,6 +210,7 @@ void Frontend::quit(int status) {
     return;
   }
   quitting_ = true;
+  // The running command stops between two entries, as 中止 stops it.
   QObject::connect(&worker_, &shell::CommandWorker::stopped, &worker_,
                    [status] { QCoreApplication::exit(status); });
   worker_.shut_down();

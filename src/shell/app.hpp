@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QIcon>
 #include <QString>
 #include <QTranslator>
@@ -71,6 +72,10 @@ class Frontend : public tray::App {
   // the reason when the tray could not be built.
   std::expected<void, std::string> start();
 
+  // How long a command runs before its progress shows (the page waits as
+  // long before it shows it in the status line).
+  static constexpr qint64 kProgressShownAfterMs = 300;
+
   // Shows and focuses the window (what a second start asks for).
   void show_window();
 
@@ -93,6 +98,9 @@ class Frontend : public tray::App {
   tray::Tray* tray() { return tray_.get(); }
 
  private:
+  // Passes the worker's progress on to the page and the tray.
+  void connect_worker();
+
   bool quitting_ = false;
   QIcon icon_;
   shell::AssetSchemeHandler scheme_handler_;
@@ -102,12 +110,14 @@ class Frontend : public tray::App {
   shell::ColorScheme color_scheme_;
   shell::PageJournal journal_;
   shell::ShellFacilities facilities_;
+  shell::RunFacilities run_facilities_;  // run:stop, then the shell's facilities
   shell::Transport transport_;
   QWebChannel channel_;
   std::unique_ptr<QWebEngineView> view_;  // with its page
   shell::WidgetWindow window_;            // the view, as the tray sees it
   shell::PageResidency residency_;        // when the page is let go
   std::unique_ptr<tray::Tray> tray_;      // the icon and its menu
+  QElapsedTimer busy_since_;              // since the worker last became busy
 };
 
 // The whole program in one process: the log, the web engine's environment,

@@ -7,6 +7,43 @@
 
 namespace tidex_lib::shell {
 
+namespace {
+
+// One call's watch: the worker's stop flag, and progress posted to the GUI
+// thread as the worker's signal.
+class WatchedCall : public RunContext {
+ public:
+  WatchedCall(CommandWorker& worker, const std::atomic<bool>& stop, QString name)
+      : worker_(worker), stop_(stop), name_(std::move(name)) {}
+
+  bool stop_requested() override {
+    if (stop_.load(std::memory_order_relaxed)) {
+      stopped_ = true;
+    }
+    return stopped_;
+  }
+
+  void progress(std::uint64_t done, std::uint64_t total) override {
+    QMetaObject::invokeMethod(
+        &worker_,
+        [worker = &worker_, name = name_, done, total] {
+          emit worker->progress(name, done, total);
+        },
+        Qt::QueuedConnection);
+  }
+
+  // Whether the call was told to stop (and so stopped before its end).
+  bool stopped() const { return stopped_; }
+
+ private:
+  CommandWorker& worker_;
+  const std::atomic<bool>& stop_;
+  QString name_;
+  bool stopped_ = false;
+};
+
+}  // namespace
+
 CommandWorker::CommandWorker(Commands commands, QObject* parent)
     : QObject(parent), commands_(std::move(commands)), thread_([this] { run(); }) {}
 
@@ -16,6 +53,7 @@ CommandWorker::~CommandWorker() {
     closing_ = true;
     queue_.clear();
   }
+  request_stop();
   wake_.notify_one();
   if (thread_.joinable()) {
     thread_.join();
@@ -49,6 +87,7 @@ void CommandWorker::shut_down() {
     dropped = queue_.size();
     queue_.clear();
   }
+  request_stop();
   wake_.notify_one();
   outstanding_ -= static_cast<int>(dropped);
   if (dropped > 0 && outstanding_ == 0) {
@@ -75,8 +114,17 @@ void CommandWorker::run() {
       }
       call = std::move(queue_.front());
       queue_.pop_front();
+      // A stop asked for before this call began was meant for an earlier
+      // one; at shut-down nothing new begins.
+      stop_.store(false, std::memory_order_relaxed);
     }
-    auto result = commands_(call.name, call.args_json);
+    WatchedCall watch(*this, stop_, QString::fromStdString(call.name));
+    auto result = commands_(call.name, call.args_json, watch);
+    if (watch.stopped()) {
+      QMetaObject::invokeMethod(
+          this, [this, name = QString::fromStdString(call.name)] { emit stopped_early(name); },
+          Qt::QueuedConnection);
+    }
     QMetaObject::invokeMethod(
         this,
         [this, done = std::move(call.done), result = std::move(result)]() mutable {
@@ -93,6 +141,34 @@ void CommandWorker::run() {
         emit stopped();
       },
       Qt::QueuedConnection);
+}
+
+bool RunFacilities::handle(std::string_view name, std::string_view args_json, Reply reply) {
+  if (name == "run:stop") {
+    worker_.request_stop();
+    reply(std::string("null"));
+    return true;
+  }
+  return others_.handle(name, args_json, std::move(reply));
+}
+
+QString progress_text(const QString& name, std::uint64_t done, std::uint64_t total) {
+  // The page's own words for each running command.
+  static const std::pair<const char*, const char*> kWorking[] = {
+      {"organize_files", "整理中..."},
+      {"organize_today_files", "今日のファイルを整理中..."},
+      {"classify_folders", "分類中..."},
+      {"undo_last_operation", "元に戻しています..."},
+      {"delete_duplicate_files", "重複ファイルを削除中..."},
+      {"delete_new_folders", "削除中..."},
+      {"empty_recycle_bin", "ごみ箱を空にしています..."},
+  };
+  for (const auto& [command, working] : kWorking) {
+    if (name == QLatin1String(command)) {
+      return QString::fromUtf8(working) + QStringLiteral(" %1 / %2").arg(done).arg(total);
+    }
+  }
+  return {};
 }
 
 void CommandWorker::deliver(Done& done, std::optional<CallResult> result) {

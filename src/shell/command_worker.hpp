@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QObject>
+#include <atomic>
 #include <condition_variable>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <mutex>
@@ -10,7 +12,9 @@
 #include <string_view>
 #include <thread>
 
+#include "base/run_context.hpp"
 #include "core/bridge.hpp"
+#include "shell/transport.hpp"
 
 // The program's commands run on a thread of their own, so that the window,
 // the tray and the page never wait for file work.
@@ -20,14 +24,15 @@ namespace tidex_lib::shell {
 // hands each outcome to its `done` on the thread that made the worker (the
 // GUI thread), in that same order. What the commands keep between calls (the
 // history of moves) lives in `commands` and is touched only on the worker's
-// thread.
+// thread. Each call runs watched: its progress comes to the GUI thread as
+// progress(), and request_stop() stops it between two entries.
 class CommandWorker : public QObject {
   Q_OBJECT
 
  public:
-  // One call: nothing when `name` is no command.
-  using Commands =
-      std::function<std::optional<CallResult>(std::string_view name, std::string_view args_json)>;
+  // One call, watched by `run`: nothing when `name` is no command.
+  using Commands = std::function<std::optional<CallResult>(
+      std::string_view name, std::string_view args_json, RunContext& run)>;
   using Done = std::function<void(std::optional<CallResult>)>;
 
   explicit CommandWorker(Commands commands, QObject* parent = nullptr);
@@ -43,8 +48,13 @@ class CommandWorker : public QObject {
   // True from a submit() until the `done` of the last call submitted has run.
   bool busy() const { return outstanding_ > 0; }
 
+  // Asks the running call, if any, to stop between two entries; it then
+  // answers with what it did up to there, after stopped_early(). Calls
+  // queued behind it run as usual.
+  void request_stop() { stop_.store(true, std::memory_order_relaxed); }
+
   // Takes no more calls and drops the queued ones (they never started, so
-  // nothing of theirs happened); the running call goes on to its end and its
+  // nothing of theirs happened); the running call is asked to stop, and its
   // `done` still runs. Emits stopped() once the thread has ended: at the
   // next turn of the event loop when nothing was running.
   void shut_down();
@@ -53,6 +63,11 @@ class CommandWorker : public QObject {
  signals:
   // The worker went from idle to busy (true) or back (false).
   void busy_changed(bool busy);
+  // The running call `name` has gone through `done` of its `total` entries
+  // (at most about 20 times a second, and once at its end).
+  void progress(const QString& name, quint64 done, quint64 total);
+  // The call `name` stopped as asked, before its end; its `done` follows.
+  void stopped_early(const QString& name);
   // The thread has ended after shut_down().
   void stopped();
 
@@ -67,7 +82,8 @@ class CommandWorker : public QObject {
   void deliver(Done& done, std::optional<CallResult> result);  // GUI thread
 
   Commands commands_;
-  std::mutex mutex_;  // guards queue_ and closing_ between the two threads
+  std::atomic<bool> stop_{false};  // set on the GUI thread, read by the call
+  std::mutex mutex_;               // guards queue_ and closing_ between the two threads
   std::condition_variable wake_;
   std::deque<Call> queue_;
   bool closing_ = false;
@@ -76,5 +92,25 @@ class CommandWorker : public QObject {
   bool shutting_down_ = false;
   std::thread thread_;
 };
+
+// The page's way to the worker, in front of the shell's other facilities:
+//   run:stop   -> null at once; the running command stops between two
+//                 entries (CommandWorker::request_stop)
+// Every other name goes on to `others`.
+class RunFacilities : public Facilities {
+ public:
+  RunFacilities(CommandWorker& worker, Facilities& others) : worker_(worker), others_(others) {}
+
+  bool handle(std::string_view name, std::string_view args_json, Reply reply) override;
+
+ private:
+  CommandWorker& worker_;
+  Facilities& others_;
+};
+
+// What the status line says while command `name` runs, with its progress:
+// "整理中... 12345 / 150000" (counts written as the page writes them).
+// Empty for a command that reports no progress.
+QString progress_text(const QString& name, std::uint64_t done, std::uint64_t total);
 
 }  // namespace tidex_lib::shell

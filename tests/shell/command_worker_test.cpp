@@ -28,7 +28,8 @@ struct GatedCommands {
   std::vector<QThread*> threads;
 
   CommandWorker::Commands commands() {
-    return [this](std::string_view name, std::string_view /*args*/) -> std::optional<CallResult> {
+    return [this](std::string_view name, std::string_view /*args*/,
+                  tidex_lib::RunContext& /*run*/) -> std::optional<CallResult> {
       {
         const std::lock_guard lock(mutex);
         ran.emplace_back(name);

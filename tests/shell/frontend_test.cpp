@@ -203,12 +203,55 @@ TEST_F(FrontendTest, QuitDuringWorkWaitsForTheCommandAndEndsWithZero) {
   os_.open_gate();
   EXPECT_EQ(status, 0);
   EXPECT_TRUE(opened_before_exit);
+  // Quitting stopped the organise after the move that was under way: the
+  // first file moved, the second stayed, none is lost.
   EXPECT_EQ(os_.snapshot(kDesktop), (std::map<std::string, std::string>{
                                         {"◇PDF", "dir"},
                                         {"◇PDF/report.pdf", "file:pdf"},
-                                        {"◇TXT", "dir"},
-                                        {"◇TXT/notes.txt", "file:text"},
+                                        {"notes.txt", "file:text"},
                                     }));
+}
+
+TEST_F(FrontendTest, StopEndsTheRunningCommandBetweenTwoEntries) {
+  auto frontend = make_frontend();
+  ASSERT_TRUE(frontend->start().has_value());
+  // The page hears progress and the stop before the reply, in that order.
+  std::vector<std::string> heard;
+  QObject::connect(&frontend->transport(), &Transport::page_event,
+                   [&](const QString& name, const QString& payload) {
+                     if (name.startsWith("run:")) {
+                       heard.push_back((name + " " + payload).toStdString());
+                     }
+                   });
+  QObject::connect(&frontend->transport(), &Transport::reply,
+                   [&](double id, bool ok, const QString& json) {
+                     if (id >= 1000) {
+                       heard.push_back(std::to_string(static_cast<int>(id)) + (ok ? " ok " : " ") +
+                                       json.toStdString());
+                     }
+                   });
+  os_.close_gate();
+  frontend->transport().invoke(1001, "organize_files", R"({"prefix":"◇","excluded":[]})");
+  // Held at its first rename, once its start is reported.
+  ASSERT_TRUE(wait_until([&] { return os_.renames_begun() == 1 && heard.size() == 1; }));
+  frontend->transport().invoke(1002, "run:stop", "{}");
+  os_.open_gate();
+  ASSERT_TRUE(wait_until([&] { return heard.size() == 5; })) << heard.size();
+  EXPECT_EQ(heard, (std::vector<std::string>{
+                       R"(run:progress {"command":"organize_files","done":0,"total":2})",
+                       "1002 ok null",
+                       R"(run:progress {"command":"organize_files","done":1,"total":2})",
+                       R"(run:stopped {"command":"organize_files"})",
+                       "1001 ok 1",
+                   }));
+  EXPECT_EQ(os_.snapshot(kDesktop).count("notes.txt"), 1u);
+  // The move made before the stop is one batch: undo takes it back.
+  EXPECT_EQ(call(*frontend, "undo_last_operation", "{}"), std::make_pair(true, QString("1")));
+  EXPECT_EQ(os_.snapshot(kDesktop).count("report.pdf"), 1u);
+  // The next command is not stopped by the earlier request.
+  EXPECT_EQ(call(*frontend, "organize_files", R"({"prefix":"◇","excluded":[]})"),
+            std::make_pair(true, QString("2")));
+  EXPECT_TRUE(frontend->tray()->icon()->toolTip().isEmpty());  // idle again
 }
 
 TEST_F(FrontendTest, TheTrayWorksOnTheFrontendsOwnWindow) {

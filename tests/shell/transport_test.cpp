@@ -19,6 +19,7 @@
 
 #include "core/bridge.hpp"
 #include "core/state/app_state.hpp"
+#include "platform/platform.hpp"
 #include "shell/color_scheme.hpp"
 #include "shell/command_worker.hpp"
 #include "shell/facilities.hpp"
@@ -271,9 +272,10 @@ TEST_F(TransportTest, ThePageSeesInvokeReplyAndEventOnTheChannel) {
 TEST(TransportWithCore, TheNineCommandsGoThroughTheBridge) {
   tidex_lib::state::AppState state;
   RecordingFacilities facilities;
-  tidex_lib::shell::CommandWorker worker([&state](std::string_view name, std::string_view args) {
-    return tidex_lib::dispatch(state, name, args);
-  });
+  tidex_lib::shell::CommandWorker worker(
+      [&state](std::string_view name, std::string_view args, tidex_lib::RunContext& run) {
+        return tidex_lib::dispatch(tidex_lib::platform::system_platform(), state, run, name, args);
+      });
   Transport transport([] { return QUrl(QStringLiteral("tidex://localhost/index.html")); },
                       facilities,
                       [&worker](std::string name, std::string args, Transport::Done done) {
