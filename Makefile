@@ -17,7 +17,8 @@ ASAN_BUILD ?= build-asan
 # file and line.
 ASAN_ARGS  := -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -g1" -DTIDEX_WERROR=ON \
               -DTIDEX_SANITIZE=ON -DTIDEX_BUILD_SHELL=OFF -DTIDEX_PAGE_TESTS=OFF
-ASAN_TARGETS := tidex_core_tests tidex-cli tidex-fuzz-replay tidex-sanitizer-probe
+ASAN_TARGETS := tidex_core_tests tidex-cli tidex-fuzz-replay tidex-sanitizer-probe \
+                tidex-test-rename-gate
 # Any report fails the test that produced it.
 SANITIZER_ENV := ASAN_OPTIONS=halt_on_error=1:abort_on_error=1:detect_leaks=1:detect_stack_use_after_return=1:strict_string_checks=1 \
                  UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1

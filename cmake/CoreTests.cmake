@@ -99,6 +99,13 @@ gtest_discover_tests(tidex_core_tests
 # The command-line program, driven as a script would.
 add_test(NAME cli COMMAND ${CMAKE_SOURCE_DIR}/tests/core/cli_test.sh $<TARGET_FILE:tidex-cli>)
 set_tests_properties(cli PROPERTIES ENVIRONMENT "LANG=C.UTF-8;LC_ALL=C.UTF-8" LABELS check)
+# A long command on a terminal and under SIGINT, its first rename held by a
+# preloaded library.
+add_library(tidex-test-rename-gate SHARED tests/core/rename_gate.cpp)
+target_link_libraries(tidex-test-rename-gate PRIVATE ${CMAKE_DL_LIBS})
+add_test(NAME cli-stop COMMAND ${CMAKE_SOURCE_DIR}/tests/core/cli_stop_test.sh
+         $<TARGET_FILE:tidex-cli> $<TARGET_FILE:tidex-test-rename-gate>)
+set_tests_properties(cli-stop PROPERTIES ENVIRONMENT "LANG=C.UTF-8;LC_ALL=C.UTF-8")
 add_test(NAME cli-foreign-home COMMAND ${CMAKE_SOURCE_DIR}/tests/core/foreign_home_test.sh
          $<TARGET_FILE:tidex-cli> organize_files "{\"prefix\":\"x\",\"excluded\":[]}")
 set_tests_properties(cli-foreign-home PROPERTIES LABELS check)

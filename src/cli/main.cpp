@@ -4,24 +4,119 @@
 //                                   or the error text on stderr (exit 1)
 //   tidex-cli                       a session: JSON lines {"cmd", "args"} on
 //                                   stdin, one {"ok"} or {"error"} line each
+//
+// SIGINT stops a running command between two entries: its partial result is
+// printed and the program exits 130. While a command runs for more than half
+// a second, a progress line goes to standard error when that is a terminal.
 
+#include <chrono>
 #include <clocale>
+#include <csignal>
 #include <cstddef>
+#include <cstdio>
+#include <cstdlib>
 #include <iostream>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
 #include <utility>
 
+#ifdef _WIN32
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
+
+#include "base/run_context.hpp"
 #include "core/bridge.hpp"
 #include "core/json_input.hpp"
 #include "core/state/app_state.hpp"
 #include "platform/foreign_folders.hpp"
+#include "platform/platform.hpp"
 #include "version.hpp"
 
 namespace {
 
 using Json = nlohmann::json;
+
+// The exit status after SIGINT, as a shell reports a program it interrupted.
+constexpr int kInterruptedStatus = 130;
+
+volatile std::sig_atomic_t g_interrupted = 0;
+volatile std::sig_atomic_t g_in_command = 0;
+
+// SIGINT: a running command is asked to stop (it ends between two entries);
+// otherwise there is nothing to finish, and the program ends at once.
+extern "C" void on_interrupt(int /*signal*/) {
+  if (g_in_command == 0) {
+    std::_Exit(kInterruptedStatus);
+  }
+  g_interrupted = 1;
+#ifdef _WIN32
+  std::signal(SIGINT, on_interrupt);  // the handler is reset on each signal
+#endif
+}
+
+bool stderr_is_terminal() {
+#ifdef _WIN32
+  return _isatty(_fileno(stderr)) != 0;
+#else
+  return ::isatty(STDERR_FILENO) != 0;
+#endif
+}
+
+// One command's watch: stopped by SIGINT; its progress on one line of
+// standard error, rewritten in place, once it has run for half a second and
+// only when standard error is a terminal. The line is cleared at the end.
+class CommandRun : public tidex_lib::RunContext {
+ public:
+  explicit CommandRun(std::string_view name) : name_(name), terminal_(stderr_is_terminal()) {
+    g_in_command = 1;
+  }
+  ~CommandRun() override { end(); }
+  CommandRun(const CommandRun&) = delete;
+  CommandRun& operator=(const CommandRun&) = delete;
+
+  bool stop_requested() override {
+    if (g_interrupted != 0) {
+      stopped_ = true;
+    }
+    return stopped_;
+  }
+
+  void progress(std::uint64_t done, std::uint64_t total) override {
+    if (!terminal_ || std::chrono::steady_clock::now() - start_ < kShownAfter) {
+      return;
+    }
+    std::fprintf(stderr, "\r\033[K%.*s: %llu / %llu", static_cast<int>(name_.size()), name_.data(),
+                 static_cast<unsigned long long>(done), static_cast<unsigned long long>(total));
+    std::fflush(stderr);
+    shown_ = true;
+  }
+
+  // The command has returned: SIGINT ends the program again, and the
+  // progress line is cleared before anything else is printed.
+  void end() {
+    g_in_command = 0;
+    if (shown_) {
+      std::fputs("\r\033[K", stderr);
+      std::fflush(stderr);
+      shown_ = false;
+    }
+  }
+
+  // Whether SIGINT stopped the command before its end.
+  bool stopped() const { return stopped_; }
+
+ private:
+  static constexpr std::chrono::milliseconds kShownAfter{500};
+
+  std::string name_;
+  bool terminal_;
+  std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
+  bool shown_ = false;
+  bool stopped_ = false;
+};
 
 // The commands of the table as the usage lists them: after "Commands: ",
 // separated by ", ", lines broken before a name that would pass column 79.
@@ -66,17 +161,20 @@ std::string usage() {
          "See tidex-cli(1).\n";
 }
 
+// Runs one command under `run`'s watch.
 tidex_lib::CallResult call(tidex_lib::state::AppState& state, std::string_view name,
-                           std::string_view args_json) {
-  auto handled = tidex_lib::dispatch(state, name, args_json);
+                           std::string_view args_json, CommandRun& run) {
+  auto handled =
+      tidex_lib::dispatch(tidex_lib::platform::system_platform(), state, run, name, args_json);
   if (!handled) {
     return std::unexpected(tidex_lib::command_not_found(name));
   }
   return std::move(*handled);
 }
 
-// One session line: the answer line to print.
-std::string answer(tidex_lib::state::AppState& state, const std::string& line) {
+// One session line: the answer line to print. `stopped` tells whether SIGINT
+// stopped its command.
+std::string answer(tidex_lib::state::AppState& state, const std::string& line, bool& stopped) {
   // The line's own object is one level; its args may nest as deep as the
   // bridge allows, and no deeper, so re-serialising them stays bounded.
   auto parsed = tidex_lib::parse_json_input<Json>(line, tidex_lib::kMaxJsonDepth + 1);
@@ -96,7 +194,11 @@ std::string answer(tidex_lib::state::AppState& state, const std::string& line) {
   const std::string args_json = args == request.end()
                                     ? std::string("{}")
                                     : args->dump(-1, ' ', false, Json::error_handler_t::replace);
-  auto result = call(state, cmd->get_ref<const std::string&>(), args_json);
+  const std::string& name = cmd->get_ref<const std::string&>();
+  CommandRun run(name);
+  auto result = call(state, name, args_json, run);
+  run.end();
+  stopped = run.stopped();
   if (!result) {
     return "{\"error\":" + tidex_lib::json_string(result.error()) + "}";
   }
@@ -110,7 +212,11 @@ int run_session() {
     if (line.find_first_not_of(" \t\r") == std::string::npos) {
       continue;
     }
-    std::cout << answer(state, line) << '\n' << std::flush;
+    bool stopped = false;
+    std::cout << answer(state, line, stopped) << '\n' << std::flush;
+    if (stopped) {
+      return kInterruptedStatus;
+    }
   }
   return 0;
 }
@@ -128,6 +234,7 @@ bool folders_are_safe() {
 
 int main(int argc, char** argv) {
   std::setlocale(LC_ALL, "");
+  std::signal(SIGINT, on_interrupt);
   if (argc < 2) {
     return folders_are_safe() ? run_session() : tidex_lib::platform::kForeignFoldersExitStatus;
   }
@@ -148,11 +255,14 @@ int main(int argc, char** argv) {
     return 2;
   }
   tidex_lib::state::AppState state;
-  auto result = call(state, first, argc == 3 ? std::string_view(argv[2]) : std::string_view("{}"));
+  CommandRun run(first);
+  auto result =
+      call(state, first, argc == 3 ? std::string_view(argv[2]) : std::string_view("{}"), run);
+  run.end();
   if (!result) {
     std::cerr << result.error() << '\n';
     return 1;
   }
   std::cout << *result << '\n';
-  return 0;
+  return run.stopped() ? kInterruptedStatus : 0;
 }
