@@ -129,6 +129,10 @@ function(_contract_type prefix records json where)
       endif()
       set(ts "${record} | null")
       set(name "record or null")
+    elseif(name IN_LIST records)
+      set(record "${name}")
+      set(ts "${name}")
+      set(name "record")
     elseif(name MATCHES "^([A-Za-z][A-Za-z0-9]*) list$")
       set(record "${CMAKE_MATCH_1}")
       if(NOT record IN_LIST records)
@@ -460,6 +464,23 @@ function(tidex_generate_contract)
   _contract_type(scheme_payload "${records}" "${contract}" "event ${scheme_event}" events
                  colorSchemeChanged payload)
   string(APPEND ts_events "  '${scheme_event}': ${scheme_payload_TS};\n")
+  # The events of a running command.
+  set(cxx_run_events "")
+  _contract_length(run_event_count "${contract}" "events" events run)
+  math(EXPR last "${run_event_count} - 1")
+  foreach(e RANGE ${last})
+    _contract_get(event_name "${contract}" "events" events run ${e} name)
+    if(NOT event_name MATCHES "^[a-z]+:[a-z_-]+$")
+      _contract_fail("event ${event_name}" "a run event's name is AREA:NAME, lower case")
+    endif()
+    _contract_type(payload "${records}" "${contract}" "event ${event_name}" events run ${e} payload)
+    _contract_get_or(doc "" "${contract}" events run ${e} doc)
+    _contract_doc(doc_ts "${doc}" "  " ts)
+    _contract_doc(doc_cxx "${doc}" "" cxx)
+    _contract_camel(camel "${event_name}")
+    string(APPEND ts_events "${doc_ts}  '${event_name}': ${payload_TS};\n")
+    string(APPEND cxx_run_events "${doc_cxx}inline constexpr std::string_view k${camel} = \"${event_name}\";\n")
+  endforeach()
 
   # --- C++ ---
   if(arg_CXX_DIR)
@@ -585,6 +606,7 @@ ${cxx_tray}}};
 // The system's colour scheme changed; the payload is \"dark\" or \"light\".
 inline constexpr std::string_view kColorSchemeChanged = \"${scheme_event}\";
 
+${cxx_run_events}
 }  // namespace tidex_lib::contract
 ")
   endif()

@@ -166,7 +166,7 @@ void Frontend::connect_worker() {
       &worker_, &shell::CommandWorker::progress, &residency_,
       [this](const QString& name, quint64 done, quint64 total) {
         // Only the latest figures matter to a page that is not ready yet.
-        residency_.post(qstr("run:progress"),
+        residency_.post(qstr(contract::kRunProgress),
                         qstr("{\"command\":" + json_string(name.toStdString()) + ",\"done\":" +
                              std::to_string(done) + ",\"total\":" + std::to_string(total) + "}"),
                         true);
@@ -176,7 +176,7 @@ void Frontend::connect_worker() {
       });
   QObject::connect(&worker_, &shell::CommandWorker::stopped_early, &residency_,
                    [this](const QString& name) {
-                     residency_.post(qstr("run:stopped"),
+                     residency_.post(qstr(contract::kRunStopped),
                                      qstr("{\"command\":" + json_string(name.toStdString()) + "}"));
                    });
 }

@@ -5,6 +5,8 @@
 #include <csignal>
 #include <utility>
 
+#include "contract/shell.hpp"
+
 namespace tidex_lib::shell {
 
 namespace {
@@ -144,7 +146,7 @@ void CommandWorker::run() {
 }
 
 bool RunFacilities::handle(std::string_view name, std::string_view args_json, Reply reply) {
-  if (name == "run:stop") {
+  if (name == contract::kRunStop) {
     worker_.request_stop();
     reply(std::string("null"));
     return true;

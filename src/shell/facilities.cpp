@@ -93,6 +93,10 @@ constexpr Facility kFacilities[] = {
        reply(std::string("null"));
        context.page_ready();
      }},
+    // The program's RunFacilities (command_worker.hpp) answers this in front
+    // of these, for the commands' worker; without one nothing runs to stop.
+    {contract::kRunStop,
+     [](Context&, const json&, const Facilities::Reply& reply) { reply(std::string("null")); }},
 };
 
 // Each facility of the contract has its entry here, in the contract's order.

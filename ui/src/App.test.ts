@@ -5,11 +5,13 @@ import { renderApp } from '../test/render-app';
 import { PREVIEW_LIST_PADDING, PREVIEW_ROW_GAP, PREVIEW_ROW_HEIGHT, previewListHeight } from './lib/preview-geometry';
 
 describe('start and teardown', () => {
-  it('subscribes to the tray events in order after the colour scheme, and cancels all at teardown', async () => {
+  it('subscribes to the colour scheme, the progress of commands and the tray events in order, and cancels all at teardown', async () => {
     const app = renderApp();
-    await waitFor(() => expect(app.subscriptions).toHaveLength(8));
+    await waitFor(() => expect(app.subscriptions).toHaveLength(10));
     expect(app.subscriptions).toEqual([
       'appearance:color-scheme-changed',
+      'run:progress',
+      'run:stopped',
       'tray-action-delete',
       'tray-action-organize',
       'tray-action-classify',
@@ -276,5 +278,48 @@ describe('the preview dialog', () => {
     expect(drawn().at(-1)?.getAttribute('aria-posinset')).toBe(String(count));
     expect(list.lastElementChild).toBe(drawn().at(-1));
     expect(contentHeight()).toBe(fullHeight);
+  });
+});
+
+describe('while a command runs', () => {
+  it('shows 中止, which asks the program to stop, and disables only the actions that start work', async () => {
+    let finish!: (count: number) => void;
+    const app = renderApp({ undo_last_operation: new Promise<number>((resolve) => (finish = resolve)) });
+    const user = userEvent.setup();
+    const actions = () => within(screen.getByRole('navigation')).getAllByRole('button');
+    expect(screen.queryByRole('button', { name: '中止' })).toBeNull();
+
+    await user.click(screen.getByRole('button', { name: '元に戻す' }));
+    expect(screen.getByRole('status').textContent).toBe('元に戻しています...');
+    expect(actions().every((button) => (button as HTMLButtonElement).disabled)).toBe(true);
+    // The settings and the theme still answer.
+    expect((screen.getByRole('button', { name: '設定' }) as HTMLButtonElement).disabled).toBe(false);
+    const theme = screen.getByRole('button', { name: '外観モードの切り替え' });
+    const before = app.settings.colorMode.value;
+    await user.click(theme);
+    expect(app.settings.colorMode.value).not.toBe(before);
+
+    await user.click(screen.getByRole('button', { name: '中止' }));
+    expect(app.backend.callsOf('run:stop')).toHaveLength(1);
+    app.emit('run:stopped', { command: 'undo_last_operation' });
+    finish(3);
+    await waitFor(() =>
+      expect(screen.getByRole('status').textContent).toBe(
+        '中止しました。3 件の変更を元に戻しました。残りはもう一度「元に戻す」で戻せます。',
+      ),
+    );
+    expect(screen.queryByRole('button', { name: '中止' })).toBeNull();
+    expect(actions().some((button) => (button as HTMLButtonElement).disabled)).toBe(false);
+  });
+
+  it('shows the figures the program reports once the command has run 300 ms', async () => {
+    let finish!: (count: number) => void;
+    const app = renderApp({ undo_last_operation: new Promise<number>((resolve) => (finish = resolve)) });
+    await userEvent.setup().click(screen.getByRole('button', { name: '元に戻す' }));
+    app.emit('run:progress', { command: 'undo_last_operation', done: 12345, total: 150000 });
+    expect(screen.getByRole('status').textContent).toBe('元に戻しています...');
+    await waitFor(() => expect(screen.getByRole('status').textContent).toBe('元に戻しています... 12345 / 150000'));
+    finish(150000);
+    await waitFor(() => expect(screen.getByRole('status').textContent).toBe('150000 件の変更を元に戻しました。'));
   });
 });

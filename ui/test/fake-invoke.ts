@@ -30,6 +30,7 @@ const SHELL_DEFAULTS: Record<string, unknown> = {
   'page:record': null,
   'page:journal': null,
   'page:ready': null,
+  'run:stop': null,
 };
 
 export function fakeInvoke(answers: Record<string, unknown> = {}) {

@@ -30,6 +30,6 @@ export function renderApp(answers: Record<string, unknown> = {}) {
     page,
     subscriptions,
     cancelled,
-    emit: (name: string) => handlers.get(name)?.(null),
+    emit: (name: string, payload: unknown = null) => handlers.get(name)?.(payload),
   };
 }

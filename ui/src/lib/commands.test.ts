@@ -43,6 +43,7 @@ async function callsOfThePage(): Promise<TableEntry[]> {
     await flows.emptyRecycleBin();
     await flows.deleteDuplicates();
     await flows.undo();
+    flows.stop();
     const stop = followSystemScheme({ invoke: backend.invoke, listen: async () => () => {}, media: null }, () => {});
     stop();
     // What the page keeps with the program, and its word that it listens.

@@ -16,6 +16,8 @@ export type {
   OrganizationPreviewItem,
   PageJournal,
   ProgramEvents,
+  RunProgress,
+  RunStopped,
   ShellFacilities,
 } from '../generated/contract';
 

@@ -516,3 +516,75 @@ describe('while a flow waits on a box', () => {
     expect(page.preview?.title).toBe('フォルダを分類');
   });
 });
+
+describe('a command stopped by 中止', () => {
+  const cases = [
+    {
+      name: 'organise',
+      command: 'organize_files',
+      answers: { get_organization_preview: [{ filename: 'a.txt', target_dir: '◇TXT' }] },
+      start: async (flows: ReturnType<typeof createFlows>) => {
+        await flows.organize();
+        return page.executePreview();
+      },
+      value: 12,
+      text: '中止しました。12 個のファイルを整理しました。',
+    },
+    {
+      name: 'undo',
+      command: 'undo_last_operation',
+      answers: {},
+      start: (flows: ReturnType<typeof createFlows>) => flows.undo(),
+      value: 3,
+      text: '中止しました。3 件の変更を元に戻しました。残りはもう一度「元に戻す」で戻せます。',
+    },
+    {
+      name: 'duplicates',
+      command: 'delete_duplicate_files',
+      answers: {},
+      start: (flows: ReturnType<typeof createFlows>) => flows.deleteDuplicates(),
+      value: 1,
+      text: '中止しました。1 個の重複ファイルを削除しました。',
+    },
+    {
+      name: 'new folders',
+      command: 'delete_new_folders',
+      answers: {},
+      start: (flows: ReturnType<typeof createFlows>) => flows.deleteNewFolders(),
+      value: 0,
+      text: '中止しました。0 個のフォルダを削除しました。',
+    },
+  ];
+  it.each(cases)('$name reports what it did before it stopped', async ({ command, answers, start, value, text }) => {
+    let finish!: (count: number) => void;
+    const answer = new Promise<number>((resolve) => (finish = resolve));
+    const { backend, flows } = setUp({ ...answers, [command]: answer });
+    const running = start(flows);
+    await vi.waitFor(() => expect(page.work).not.toBeNull());
+    // Meanwhile no action starts more work, from a button or from the tray.
+    await flows.undo();
+    await flows.deleteNewFolders();
+    await flows.organize();
+    expect(
+      backend
+        .commands()
+        .filter((call) => !call.name.startsWith('get_'))
+        .map((call) => call.name),
+    ).toEqual([command]);
+    flows.stop();
+    expect(backend.callsOf('run:stop')).toHaveLength(1);
+    page.markStopped();
+    finish(value);
+    await running;
+    expect(page.statusText).toBe(text);
+    expect(page.historyLog[0]?.msg).toBe(text);
+    expect(backend.callsOf('notification:notify').at(-1)?.args).toEqual({ title: 'Tidex', body: text });
+    expect(page.work).toBeNull();
+  });
+
+  it('a command that ends before the stop reaches it reports as usual', async () => {
+    const { flows } = setUp({ undo_last_operation: 5 });
+    await flows.undo();
+    expect(page.statusText).toBe('5 件の変更を元に戻しました。');
+  });
+});

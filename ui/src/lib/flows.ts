@@ -23,6 +23,9 @@ export const QUESTION_EMPTY_RECYCLE_BIN = 'ごみ箱を完全に空にします�
 export const QUESTION_DELETE_DUPLICATES =
   '重複ファイル（「〜のコピー」「〜 (1)」など）を削除しますか？\n※元のファイルが存在する場合のみ削除されます。';
 
+/** What the status line, the history and the notification say first of a command that 中止 stopped. */
+export const STOPPED_PREFIX = '中止しました。';
+
 export function errorText(error: unknown): string {
   return `エラー: ${String(error)}`;
 }
@@ -50,6 +53,8 @@ interface CommandFlow<N extends CommandName> {
   command: N;
   args: (input: FlowInput) => ArgumentList<N>;
   report: (result: ResultOf<N>) => Report;
+  /** What a command that 中止 stopped did before it stopped, after STOPPED_PREFIX. */
+  stopped: (result: ResultOf<N>) => string;
   /** A failure is shown in an error box too, not only in the status line. */
   failureBox?: boolean;
 }
@@ -91,6 +96,7 @@ const FLOWS = {
       text: `${count} 個のフォルダを削除しました。`,
       body: `整理完了: ${count} 個の空の「新しいフォルダー」を削除しました。`,
     }),
+    stopped: (count) => `${count} 個のフォルダを削除しました。`,
   }),
   organize: previewFlow({
     progress: 'プレビューを取得中...',
@@ -107,6 +113,7 @@ const FLOWS = {
         text: `${count} 個のファイルを整理しました。`,
         body: `整理完了: ${count} 個のファイルを拡張子別に移動しました。`,
       }),
+      stopped: (count) => `${count} 個のファイルを整理しました。`,
     }),
   }),
   classify: previewFlow({
@@ -124,6 +131,7 @@ const FLOWS = {
         text: `${count} 個のフォルダを分類しました。`,
         body: `分類完了: ${count} 個のフォルダをプロジェクト種別ごとに整理しました。`,
       }),
+      stopped: (count) => `${count} 個のフォルダを分類しました。`,
     }),
   }),
   emptyRecycleBin: commandFlow({
@@ -135,6 +143,7 @@ const FLOWS = {
       text: `ごみ箱を空にしました (${formatSize(bytes)})。`,
       body: `整理完了: ごみ箱を空にしました (合計 ${formatSize(bytes)})。`,
     }),
+    stopped: (bytes) => `ごみ箱から ${formatSize(bytes)} を削除しました。`,
   }),
   deleteDuplicates: commandFlow({
     question: QUESTION_DELETE_DUPLICATES,
@@ -145,6 +154,7 @@ const FLOWS = {
       text: `${count} 個の重複ファイルを削除しました。`,
       body: `整理完了: ${count} 個の重複ファイルを削除しました。`,
     }),
+    stopped: (count) => `${count} 個の重複ファイルを削除しました。`,
   }),
   undo: commandFlow({
     progress: '元に戻しています...',
@@ -154,6 +164,7 @@ const FLOWS = {
       text: `${count} 件の変更を元に戻しました。`,
       body: `元に戻す完了: ${count} 件のファイルを元の場所へ戻しました。`,
     }),
+    stopped: (count) => `${count} 件の変更を元に戻しました。残りはもう一度「元に戻す」で戻せます。`,
     failureBox: true,
   }),
 } satisfies Record<string, CommandFlow<CommandName> | PreviewFlow<CommandName>>;
@@ -183,6 +194,7 @@ const TODAY_FLOW = commandFlow({
           text: `${count} 個のファイルを移動しました。`,
           body: `整理完了: ${count} 個の「今日」のファイルを整理しました。`,
         },
+  stopped: (count) => `${count} 個のファイルを移動しました。`,
 });
 
 export function createFlows({ invoke, page, settings }: FlowDependencies) {
@@ -248,21 +260,41 @@ export function createFlows({ invoke, page, settings }: FlowDependencies) {
     }
   }
 
-  /** Asks, runs and reports; the command's result or error, or null when the answer was not Yes. */
+  /**
+   * Asks, runs and reports; the command's result or error, or null when the
+   * answer was not Yes or another command that moves or deletes runs. While
+   * it runs the status line shows how far it is and 中止 may stop it.
+   */
   async function runCommand(flow: CommandFlow<CommandName>): Promise<{ value: unknown } | { error: unknown } | null> {
+    if (page.work) return null;
     if (flow.question !== undefined && !(await ask(flow.question))) return null;
-    page.setStatus(flow.progress);
-    const result = await run(flow.command, ...flow.args({ settings, page }));
+    if (page.work) return null; // started meanwhile, from the tray
+    page.beginWork(flow.progress);
+    const result = await run(flow.command, ...flow.args({ settings, page })); // a failure is its value
+    const stopped = page.endWork();
     if (!('value' in result)) {
       if (flow.failureBox) await showMessage(String(result.error), 'error');
       return result;
     }
-    succeed(flow.report(result.value));
+    if (stopped) {
+      const text = `${STOPPED_PREFIX}${flow.stopped(result.value)}`;
+      succeed({ text, body: text });
+    } else {
+      succeed(flow.report(result.value));
+    }
     return result;
+  }
+
+  /** Asks the running command to stop between two entries. */
+  function stop(): void {
+    invoke('run:stop').catch((error: unknown) => {
+      console.error('Stopping the command failed:', error);
+    });
   }
 
   /** Fetches the preview and opens the dialog, whose execute button runs the flow's command. */
   async function openPreview(flow: PreviewFlow<CommandName>): Promise<void> {
+    if (page.work) return;
     // What a cancel puts back: a preview that replaces another one puts back
     // what stood before the first.
     const before = page.preview?.status?.before ?? page.statusText;
@@ -297,6 +329,7 @@ export function createFlows({ invoke, page, settings }: FlowDependencies) {
   ) as Record<FlowName, () => Promise<void>>;
 
   function openToday(): void {
+    if (page.work) return;
     page.openTodayDialog();
   }
 
@@ -330,6 +363,7 @@ export function createFlows({ invoke, page, settings }: FlowDependencies) {
 
   return {
     ...started,
+    stop,
     openToday: unlessWaiting(openToday),
     runToday,
     cancelToday,

@@ -24,6 +24,26 @@ export interface HistoryEntry {
 
 export const HISTORY_LIMIT = 50;
 export const INITIAL_STATUS = '待機中';
+/** How long a command runs before the status line shows how far it is. */
+export const PROGRESS_DELAY_MS = 300;
+
+/** A command that moves or deletes files, while it runs. */
+export interface Work {
+  /** What the status line says meanwhile, such as "整理中...". */
+  label: string;
+  done: number;
+  total: number;
+  /** Whether the command has run long enough for its figures to show. */
+  showFigures: boolean;
+  /** Whether the program said that the command stopped, as asked, before its end. */
+  stopped: boolean;
+}
+
+/** The status line of a running command: its label, then its figures once they show. */
+export function workStatus(work: Work): string {
+  // Counts are written as the result texts write them.
+  return work.showFigures ? `${work.label} ${String(work.done)} / ${String(work.total)}` : work.label;
+}
 
 /** Hours, minutes and seconds of the local 24-hour clock, two digits each. */
 export function formatClockTime(date: Date): string {
@@ -74,9 +94,52 @@ export class PageState {
   today = $state.raw<TodayDraft | null>(null);
   statusText = $state(INITIAL_STATUS);
   historyLog = $state.raw<readonly HistoryEntry[]>([]);
+  /** The command that moves or deletes files while it runs; actions that start work wait. */
+  work = $state.raw<Work | null>(null);
   readonly ruleDraft = new RuleDraft();
 
   #nextHistoryId = 1;
+  #figuresTimer: ReturnType<typeof setTimeout> | undefined;
+  #figuresDue = false;
+
+  /** A command that moves or deletes starts: the status line says `label`, and later how far it is. */
+  beginWork(label: string): void {
+    this.work = { label, done: 0, total: 0, showFigures: false, stopped: false };
+    this.statusText = label;
+    this.#figuresDue = false;
+    clearTimeout(this.#figuresTimer);
+    this.#figuresTimer = setTimeout(() => {
+      this.#figuresDue = true;
+      this.#showWork();
+    }, PROGRESS_DELAY_MS);
+  }
+
+  /** The running command has gone through `done` of its `total` entries. */
+  reportProgress(done: number, total: number): void {
+    if (!this.work) return;
+    this.work = { ...this.work, done, total };
+    this.#showWork();
+  }
+
+  #showWork(): void {
+    if (!this.work || !this.#figuresDue || this.work.total === 0) return;
+    if (!this.work.showFigures) this.work = { ...this.work, showFigures: true };
+    this.statusText = workStatus(this.work);
+  }
+
+  /** The program said that the running command stopped before its end. */
+  markStopped(): void {
+    if (this.work) this.work = { ...this.work, stopped: true };
+  }
+
+  /** The command has answered; tells whether it had stopped before its end. */
+  endWork(): boolean {
+    clearTimeout(this.#figuresTimer);
+    this.#figuresTimer = undefined;
+    const stopped = this.work?.stopped ?? false;
+    this.work = null;
+    return stopped;
+  }
 
   setStatus(text: string): void {
     this.statusText = text;

@@ -1,5 +1,5 @@
-import { describe, expect, it } from 'vitest';
-import { formatClockTime, PageState } from './page-state.svelte';
+import { describe, expect, it, vi } from 'vitest';
+import { formatClockTime, PageState, PROGRESS_DELAY_MS } from './page-state.svelte';
 
 describe('the history panel', () => {
   it('keeps the 50 newest of 51 entries, newest first', () => {
@@ -51,5 +51,55 @@ describe('the context menu', () => {
     page.showContextMenu(12, 34);
     page.hideContextMenu();
     expect(page.contextMenu).toEqual({ show: false, x: 12, y: 34 });
+  });
+});
+
+describe('a running command in the status line', () => {
+  it('shows its label, then its figures once it has run 300 ms', () => {
+    vi.useFakeTimers();
+    try {
+      const page = new PageState();
+      page.beginWork('整理中...');
+      page.reportProgress(12345, 150000);
+      expect(page.statusText).toBe('整理中...');
+      vi.advanceTimersByTime(PROGRESS_DELAY_MS - 1);
+      expect(page.statusText).toBe('整理中...');
+      vi.advanceTimersByTime(1);
+      expect(page.statusText).toBe('整理中... 12345 / 150000');
+      page.reportProgress(150000, 150000);
+      expect(page.statusText).toBe('整理中... 150000 / 150000');
+      expect(page.endWork()).toBe(false);
+      expect(page.work).toBeNull();
+      // A report that comes after the answer changes nothing.
+      page.setStatus('150000 個のファイルを整理しました。');
+      page.reportProgress(1, 2);
+      expect(page.statusText).toBe('150000 個のファイルを整理しました。');
+    } finally {
+      vi.useRealTimers();
+    }
+  });
+
+  it('keeps the label while no total is known, and tells a stop at the end of that run only', () => {
+    vi.useFakeTimers();
+    try {
+      const page = new PageState();
+      page.beginWork('元に戻しています...');
+      vi.advanceTimersByTime(PROGRESS_DELAY_MS);
+      expect(page.statusText).toBe('元に戻しています...');
+      page.reportProgress(0, 4);
+      expect(page.statusText).toBe('元に戻しています... 0 / 4');
+      page.markStopped();
+      expect(page.endWork()).toBe(true);
+      page.markStopped(); // nothing runs: nothing to mark
+      page.beginWork('削除中...');
+      expect(page.endWork()).toBe(false);
+      // The first run's timer does not show figures in the second.
+      page.beginWork('整理中...');
+      page.reportProgress(1, 9);
+      expect(page.statusText).toBe('整理中...');
+      page.endWork();
+    } finally {
+      vi.useRealTimers();
+    }
   });
 });
