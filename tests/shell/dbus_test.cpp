@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusVariant>
+#include <QIcon>
 #include <QPalette>
 #include <QProcess>
 #include <QSignalSpy>
@@ -153,6 +155,27 @@ TEST_F(PrivateBusTest, NotificationsGoToTheFreedesktopService) {
   EXPECT_EQ(service.last[4].toString(), "整理完了: 3 個のファイルを拡張子別に移動しました。");
   EXPECT_EQ(service.last[6].toMap().value("desktop-entry").toString(), "com.velmora.tidex");
   EXPECT_EQ(service.last[7].toInt(), -1);  // the server's default duration
+  // Run from the build folder the theme has no icon of that name: the
+  // icon's pixels go along instead of a name the server cannot find.
+  ASSERT_FALSE(QIcon::hasThemeIcon("com.velmora.tidex"));
+  EXPECT_EQ(service.last[2].toString(), "");
+  const QVariant image = service.last[6].toMap().value("image-data");
+  ASSERT_TRUE(image.canConvert<QDBusArgument>()) << image.typeName();
+  const auto pixels = image.value<QDBusArgument>();
+  EXPECT_EQ(pixels.currentSignature(), "(iiibiiay)");
+  qint32 width = 0, height = 0, row = 0, bits = 0, channels = 0;
+  bool alpha = false;
+  QByteArray data;
+  pixels.beginStructure();
+  pixels >> width >> height >> row >> alpha >> bits >> channels >> data;
+  pixels.endStructure();
+  EXPECT_EQ(width, 32);
+  EXPECT_EQ(height, 32);
+  EXPECT_TRUE(alpha);
+  EXPECT_EQ(bits, 8);
+  EXPECT_EQ(channels, 4);
+  EXPECT_GE(row, 32 * 4);
+  EXPECT_EQ(data.size(), row * height);
 
   // A server that renders markup shows the page's texts as written.
   tidex_lib::shell::notify("<b>Tidex</b>", "<a href=\"http://x\">here</a> & <img src=y>", *client_);
