@@ -44,9 +44,7 @@ QWebEngineView* create_main_window(QWebEngineProfile* profile, QWebChannel* chan
   view->setObjectName(qstr(config::kMainWindowLabel));
   view->setWindowTitle(qstr(config::kWindowTitle));
   view->setWindowIcon(icon);
-  view->setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                       Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint |
-                       Qt::WindowCloseButtonHint);
+  view->setWindowFlags(kMainWindowFlags);
   view->setFixedSize(config::kWindowWidth, config::kWindowHeight);
   // The page draws its own right-click menu; the engine's (reload, view
   // source, ...) would only lead away from it.
@@ -94,7 +92,7 @@ bool VisibilityFilter::eventFilter(QObject* watched, QEvent* event) {
 }
 
 bool WidgetWindow::is_visible() const {
-  return widget_ && widget_->isVisible();
+  return widget_ && widget_->isVisible() && !widget_->isMinimized();
 }
 
 void WidgetWindow::show() {

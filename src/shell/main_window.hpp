@@ -15,9 +15,15 @@ class QWebChannel;
 // embedded page, and the window operations the tray uses.
 namespace tidex_lib::shell {
 
+// The main window's frame: title, system menu, minimise and close buttons;
+// no maximise button, since the window keeps its size.
+inline constexpr Qt::WindowFlags kMainWindowFlags =
+    Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+    Qt::WindowCloseButtonHint;
+
 // Creates the window (1024 x 580 logical pixels, not resizable, title
-// "Tidex", the given icon) with a page of `profile` that loads the start page
-// and talks over `channel`. The caller owns the view; its page is its child.
+// "Tidex", the given icon, the frame kMainWindowFlags) with a page of `profile` that loads the
+// start page and talks over `channel`. The caller owns the view; its page is its child.
 QWebEngineView* create_main_window(QWebEngineProfile* profile, QWebChannel* channel,
                                    const QIcon& icon);
 

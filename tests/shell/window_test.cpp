@@ -41,12 +41,31 @@ TEST(MainWindow, WidgetWindowOperations) {
   window.hide();
   EXPECT_FALSE(window.is_visible());
 
+  // A minimised window is not seen: the tray's toggle shows and restores it
+  // instead of hiding it.
+  widget.showMinimized();
+  ASSERT_TRUE(widget.isMinimized());
+  EXPECT_FALSE(window.is_visible());
+  window.show();
+  window.focus();
+  EXPECT_FALSE(widget.isMinimized());
+  EXPECT_TRUE(window.is_visible());
+
   auto gone = std::make_unique<QWidget>();
   tidex_lib::shell::WidgetWindow dangling(gone.get());
   gone.reset();
   EXPECT_FALSE(dangling.is_visible());  // a window that went away is not touched
   dangling.show();
   dangling.focus();
+}
+
+TEST(MainWindow, TheFixedSizeWindowHasNoMaximiseButton) {
+  using tidex_lib::shell::kMainWindowFlags;
+  EXPECT_FALSE(kMainWindowFlags.testFlag(Qt::WindowMaximizeButtonHint));
+  for (const Qt::WindowType kept : {Qt::WindowTitleHint, Qt::WindowSystemMenuHint,
+                                    Qt::WindowMinimizeButtonHint, Qt::WindowCloseButtonHint}) {
+    EXPECT_TRUE(kMainWindowFlags.testFlag(kept)) << kept;
+  }
 }
 
 TEST(MainWindow, WindowIconIsThe32PixelRgbaImage) {

@@ -37,6 +37,7 @@ inline constexpr std::array<MenuItem, 9> kMenuItems{{
 class Window {
  public:
   virtual ~Window() = default;
+  // True when the user can see the window: shown and not minimised.
   virtual bool is_visible() const = 0;
   virtual void show() = 0;
   virtual void hide() = 0;
@@ -55,7 +56,8 @@ class App {
   virtual void quit(int status) = 0;
 };
 
-// Hides the main window when it is visible; otherwise shows and focuses it.
+// Hides the main window when it is visible; otherwise (hidden or minimised)
+// shows, restores and focuses it.
 // Does nothing without a main window.
 void toggle_main_window(App& app);
 
