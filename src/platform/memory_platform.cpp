@@ -611,25 +611,33 @@ void MemoryPlatform::wait(std::chrono::microseconds duration) {
   now_ += duration;
 }
 
-auto MemoryPlatform::empty_trash() -> OsResult<tidex_lib::platform::EmptiedTrash> {
+auto MemoryPlatform::empty_trash(tidex_lib::RunContext& run)
+    -> OsResult<tidex_lib::platform::EmptiedTrash> {
   auto spot = locate(trash_, true);
   if (!spot || spot->node == nullptr || spot->node->type != NodeType::kFolder) {
+    tidex_lib::RunTracker(run, 0).finish();
     return tidex_lib::platform::EmptiedTrash{0, {}};
   }
+  auto& entries = spot->node->children;
+  tidex_lib::RunTracker tracker(run, entries.size());
   std::uint64_t bytes = 0;
-  std::vector<const Node*> pending{spot->node};
-  while (!pending.empty()) {
-    const Node* folder = pending.back();
-    pending.pop_back();
-    for (const auto& [name, child] : folder->children) {
-      if (child->type == NodeType::kFolder) {
+  // One entry of the trash at a time, whole: a stop leaves the others.
+  while (!entries.empty() && !tracker.stop_here()) {
+    std::vector<const Node*> pending{entries.begin()->second.get()};
+    while (!pending.empty()) {
+      const Node* node = pending.back();
+      pending.pop_back();
+      if (node->type != NodeType::kFolder) {
+        bytes += node->data.size();
+      }
+      for (const auto& [name, child] : node->children) {
         pending.push_back(child.get());
-      } else {
-        bytes += child->data.size();
       }
     }
+    entries.erase(entries.begin());
+    tracker.step();
   }
-  spot->node->children.clear();
+  tracker.finish();
   return tidex_lib::platform::EmptiedTrash{bytes, {}};
 }
 

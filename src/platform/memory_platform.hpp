@@ -132,7 +132,7 @@ class MemoryPlatform : public tidex_lib::platform::Platform {
   void wait(std::chrono::microseconds duration) override;
   // Measures the non-folders below the trash folder (a link by the length of
   // its target, as lstat does) and removes everything in it.
-  OsResult<tidex_lib::platform::EmptiedTrash> empty_trash() override;
+  OsResult<tidex_lib::platform::EmptiedTrash> empty_trash(tidex_lib::RunContext& run) override;
   // Fails like list() for a path that is no folder; kWatch failures inject.
   OsResult<std::unique_ptr<tidex_lib::platform::FolderWatch>> watch_folder(
       const std::filesystem::path& folder) override;

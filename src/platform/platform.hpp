@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/run_context.hpp"
+
 namespace tidex_lib::platform {
 
 // What a failed call means to its caller, beyond the system's code.
@@ -209,8 +211,12 @@ class Platform {
   // when there is none). Where this layer removes the entries itself (Linux),
   // it also fails when an entry stays because it could not be removed, with
   // the system's error (a permission error when one stood in the way);
-  // every trash is still emptied as far as it goes.
-  virtual OsResult<EmptiedTrash> empty_trash() = 0;
+  // every trash is still emptied as far as it goes. Watched by `run` where
+  // this layer removes the entries itself: its total is the number of
+  // entries directly in the trashes, and a stop request ends the emptying
+  // between two removals; `bytes` then counts what was removed, and what
+  // stays keeps its description (restorable, as before).
+  virtual OsResult<EmptiedTrash> empty_trash(RunContext& run) = 0;
 };
 
 // The operating system's implementation, shared by the whole process.

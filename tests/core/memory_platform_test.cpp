@@ -220,7 +220,7 @@ TEST(MemoryPlatform, ListingOrderClockFailuresAndTrash) {
   os.add_file("/home/user/.local/share/Trash/files/old.txt", "12345");
   os.add_file("/home/user/.local/share/Trash/files/dir/more", "678");
   os.add_link("/home/user/.local/share/Trash/files/link", "/home/user/Desktop");
-  EXPECT_EQ(os.empty_trash()->bytes, 5u + 3u + 18u);
+  EXPECT_EQ(os.empty_trash(tidex_lib::unwatched_run())->bytes, 5u + 3u + 18u);
   EXPECT_TRUE(os.snapshot("/home/user/.local/share/Trash/files").empty());
   EXPECT_EQ(os.snapshot(desktop).size(), 3u);  // the link's target stayed
 }

@@ -126,8 +126,9 @@ std::optional<std::size_t> FaultyPlatform::name_limit(const fs::path& folder) {
   return name_limit_ ? name_limit_ : SystemPlatform::name_limit(folder);
 }
 
-OsResult<tidex_lib::platform::EmptiedTrash> FaultyPlatform::empty_trash() {
-  return trash_report_ ? *trash_report_ : SystemPlatform::empty_trash();
+OsResult<tidex_lib::platform::EmptiedTrash> FaultyPlatform::empty_trash(
+    tidex_lib::RunContext& run) {
+  return trash_report_ ? *trash_report_ : SystemPlatform::empty_trash(run);
 }
 
 }  // namespace tidex_test

@@ -225,7 +225,8 @@ class FaultyPlatform : public SystemPlatform {
   Clock::time_point now() override;
   void wait(std::chrono::microseconds duration) override;
   std::optional<std::size_t> name_limit(const fs::path& folder) override;
-  tidex_lib::platform::OsResult<tidex_lib::platform::EmptiedTrash> empty_trash() override;
+  tidex_lib::platform::OsResult<tidex_lib::platform::EmptiedTrash> empty_trash(
+      tidex_lib::RunContext& run) override;
 
  private:
   int renames_ = 0;

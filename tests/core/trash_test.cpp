@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "base/run_context.hpp"
 #include "core/commands/recycle_bin.hpp"
 #include "platform/linux/linux_trash.hpp"
 #include "test_support.hpp"
@@ -71,6 +72,74 @@ TEST(Trash, EmptiesHomeAndVolumeTrashesWithoutFollowingLinks) {
 
   // Empty now: nothing held.
   EXPECT_EQ(*empty_recycle_bin(os), 0u);
+}
+
+// Answers "stop" from its `stop_at`-th question on and keeps the progress.
+class StopAt : public RunContext {
+ public:
+  explicit StopAt(int stop_at) : stop_at_(stop_at) {}
+  bool stop_requested() override { return asked_++ >= stop_at_; }
+  void progress(std::uint64_t done, std::uint64_t total) override {
+    reports.emplace_back(done, total);
+  }
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> reports;
+
+ private:
+  int stop_at_;
+  int asked_ = 0;
+};
+
+// Stopped before each entry in turn: what was removed is what the reply
+// counts, and every entry that stays keeps its description.
+TEST(Trash, AStopBetweenTwoRemovalsLeavesTheRestRestorable) {
+  const std::pair<const char*, std::size_t> trashed[] = {
+      {"a.txt", 100}, {"dir/b.bin", 23}, {"dir/sub/c.bin", 5}, {"e.txt", 7}};
+  std::size_t left_before = SIZE_MAX;  // what the previous, earlier stop left
+  for (const int stop_at : {0, 1, 2, 3, 4, 5, 6, 7, 8, 1000}) {
+    SCOPED_TRACE("stopped before entry " + std::to_string(stop_at));
+    TempHome home;
+    const fs::path trash = home.home() / ".local/share/Trash";
+    std::size_t held = 0;
+    for (const auto& [name, bytes] : trashed) {
+      write(trash / "files" / name, bytes);
+      held += bytes;
+    }
+    for (const char* top : {"a.txt", "dir", "e.txt"}) {
+      write(trash / "info" / (std::string(top) + ".trashinfo"), 1);
+    }
+    FaultyPlatform os(std::vector<fs::path>{});
+    StopAt watch(stop_at);
+    auto freed = empty_recycle_bin(os, watch);
+    ASSERT_TRUE(freed) << freed.error();
+
+    std::size_t left = 0;
+    for (const auto& [name, bytes] : trashed) {
+      left += fs::exists(trash / "files" / name) ? bytes : 0;
+    }
+    EXPECT_EQ(*freed, held - left);
+    // A later stop leaves no more; none removes nothing; no stop, everything.
+    EXPECT_LE(left, left_before);
+    left_before = left;
+    if (stop_at == 0) {
+      EXPECT_EQ(left, held);
+    }
+    if (stop_at == 1000) {
+      EXPECT_EQ(left, 0u);
+    }
+    std::vector<std::string> described;
+    for (const std::string& top : tidex_test::names_in(trash / "files")) {
+      described.push_back(top + ".trashinfo");
+    }
+    EXPECT_EQ(tidex_test::names_in(trash / "info"), described);
+    ASSERT_FALSE(watch.reports.empty());
+    std::uint64_t done = 0;
+    for (const auto& [reported, total] : watch.reports) {
+      EXPECT_EQ(total, 3u);
+      EXPECT_GE(reported, done);
+      done = reported;
+    }
+    EXPECT_EQ(done, 3u - described.size());
+  }
 }
 
 // As a normal user, a trashed folder without write permission keeps its

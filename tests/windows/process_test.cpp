@@ -103,7 +103,7 @@ TEST_F(FakePowerShell, GivesEachOutputUnread) {
   for (const auto& printed : outputs) {
     ScopedEnvironment print(L"TIDEX_FAKE_POWERSHELL_PRINT", printed);
     WindowsPlatform os;
-    auto emptied = os.empty_trash();
+    auto emptied = os.empty_trash(tidex_lib::unwatched_run());
     ASSERT_TRUE(emptied);
     EXPECT_EQ(emptied->bytes, std::nullopt) << "the layer measures nothing itself";
     EXPECT_EQ(emptied->helper_output, utf8_from_wide(printed.value_or(L"")));
@@ -118,7 +118,7 @@ TEST_F(FakePowerShell, MissingProgramIsReportedAsNotFound) {
   EXPECT_TRUE(output.error().program_not_found) << output.error().code;
 
   WindowsPlatform os;
-  auto emptied = os.empty_trash();
+  auto emptied = os.empty_trash(tidex_lib::unwatched_run());
   ASSERT_FALSE(emptied);
   EXPECT_EQ(emptied.error().code, 2);
   EXPECT_EQ(emptied.error().kind, ErrorKind::kProgramNotFound);

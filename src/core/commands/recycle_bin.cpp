@@ -34,8 +34,8 @@ std::string trim_white_space(std::string_view text) {
 
 }  // namespace
 
-Result<std::uint64_t> empty_recycle_bin(platform::Platform& os, RunContext& /*run*/) {
-  auto emptied = os.empty_trash();
+Result<std::uint64_t> empty_recycle_bin(platform::Platform& os, RunContext& run) {
+  auto emptied = os.empty_trash(run);
   if (!emptied) {
     return std::unexpected(CommandError::system(emptied.error()));
   }

@@ -289,17 +289,28 @@ void LinuxPlatform::wait(std::chrono::microseconds duration) {
   std::this_thread::sleep_for(duration);
 }
 
-OsResult<EmptiedTrash> LinuxPlatform::empty_trash() {
+OsResult<EmptiedTrash> LinuxPlatform::empty_trash(RunContext& run) {
+  const std::vector<std::filesystem::path> trashes =
+      trash_folders(xdg_home_trash(), mount_points_());
+  std::uint64_t entries = 0;
+  for (const std::filesystem::path& trash : trashes) {
+    entries += trashed_entries(trash);
+  }
+  RunTracker tracker(run, entries);
   std::uint64_t total = 0;
   std::optional<int> error;
   // Every trash is emptied as far as it goes, even after one that failed.
-  for (const std::filesystem::path& trash : trash_folders(xdg_home_trash(), mount_points_())) {
-    const EmptiedTrashFolder emptied = empty_trash_folder(trash);
+  for (const std::filesystem::path& trash : trashes) {
+    const EmptiedTrashFolder emptied = empty_trash_folder(trash, &tracker);
     total += emptied.bytes;
     if (emptied.error && !error) {
       error = emptied.error;
     }
+    if (tracker.stopped()) {
+      break;
+    }
   }
+  tracker.finish();
   if (error) {
     return std::unexpected(OsError{*error});
   }

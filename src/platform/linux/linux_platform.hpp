@@ -37,7 +37,7 @@ class LinuxPlatform : public Platform {
   LocalDate local_date(Clock::time_point when) override;
   Clock::time_point start_of_local_day(Clock::time_point when) override;
   void wait(std::chrono::microseconds duration) override;
-  OsResult<EmptiedTrash> empty_trash() override;
+  OsResult<EmptiedTrash> empty_trash(RunContext& run) override;
   // Through inotify (linux_watch.cpp).
   OsResult<std::unique_ptr<FolderWatch>> watch_folder(const std::filesystem::path& folder) override;
 

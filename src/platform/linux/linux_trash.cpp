@@ -59,16 +59,27 @@ bool is_permission_error(int error) {
 // be removed because it was not empty.
 class Remove : public TreeVisitor {
  public:
-  void file(int folder, const std::string& name, const struct stat& /*st*/) override {
+  // `top` is the folder the walk starts in; `run`, when given, watches it.
+  Remove(int top, RunTracker* run) : top_(top), run_(run) {}
+
+  void file(int folder, const std::string& name, const struct stat& st) override {
     if (::unlinkat(folder, name.c_str(), 0) != 0) {
       failed(errno);
+    } else if (st.st_size > 0) {
+      removed_bytes += static_cast<std::uint64_t>(st.st_size);
     }
+    entry_done(folder);
   }
   void folder_left(int folder, const std::string& name) override {
     if (::unlinkat(folder, name.c_str(), AT_REMOVEDIR) != 0) {
       failed(errno);
     }
+    entry_done(folder);
   }
+  bool stop() override { return run_ != nullptr && run_->stop_here(); }
+
+  // The apparent size of the files removed.
+  std::uint64_t removed_bytes = 0;
   void unreadable(int error) override {
     if (is_permission_error(error) && !permission_error_) {
       permission_error_ = error;
@@ -96,6 +107,15 @@ class Remove : public TreeVisitor {
     }
   }
 
+  // One entry of the top folder is through.
+  void entry_done(int folder) {
+    if (run_ != nullptr && folder == top_) {
+      run_->step();
+    }
+  }
+
+  int top_;
+  RunTracker* run_;
   std::optional<int> error_;
   std::optional<int> permission_error_;
 };
@@ -154,7 +174,16 @@ std::vector<std::filesystem::path> trash_folders(
   return folders;
 }
 
-EmptiedTrashFolder empty_trash_folder(const std::filesystem::path& trash) {
+std::uint64_t trashed_entries(const std::filesystem::path& trash) {
+  const Fd root(::open(trash.c_str(), kOpenFolder));
+  if (!root.valid()) {
+    return 0;
+  }
+  const Fd files(::openat(root.get(), "files", kOpenFolder));
+  return files.valid() ? folder_names(files.get()).size() : 0;
+}
+
+EmptiedTrashFolder empty_trash_folder(const std::filesystem::path& trash, RunTracker* run) {
   EmptiedTrashFolder emptied;
   // Opened as the listing saw it: a link put in its place meanwhile, or a
   // folder of another user, is left alone.
@@ -169,9 +198,12 @@ EmptiedTrashFolder empty_trash_folder(const std::filesystem::path& trash) {
     Measure measure;
     walk_tree(files.get(), measure);
     emptied.bytes = measure.total;
-    Remove remove;
+    Remove remove(files.get(), run);
     walk_tree(files.get(), remove);
     emptied.error = remove.error();
+    if (run != nullptr && run->stopped()) {
+      emptied.bytes = remove.removed_bytes;
+    }
   } else if (!files_missing) {
     emptied.error = errno;
   }

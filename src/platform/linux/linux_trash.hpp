@@ -5,6 +5,8 @@
 #include <optional>
 #include <vector>
 
+#include "base/run_context.hpp"
+
 // The freedesktop.org trash on Linux.
 namespace tidex_lib::platform {
 
@@ -33,6 +35,17 @@ struct EmptiedTrashFolder {
 // without following a link and only when this user owns it; links inside are
 // removed as links and never followed. The removal goes on past an entry
 // that cannot be removed, and the result tells of it.
-EmptiedTrashFolder empty_trash_folder(const std::filesystem::path& trash);
+//
+// With `run`, the emptying goes under its watch: a step for each entry
+// directly in `files/` once it is removed, and a stop request ends it between
+// two removals. `bytes` is then the apparent size of what was removed; what
+// stays, and its description, stay as they were.
+EmptiedTrashFolder empty_trash_folder(const std::filesystem::path& trash,
+                                      RunTracker* run = nullptr);
+
+// How many entries stand directly in the `files/` folder of the trash
+// folder `trash` (0 when it cannot be read): what empty_trash_folder steps
+// through.
+std::uint64_t trashed_entries(const std::filesystem::path& trash);
 
 }  // namespace tidex_lib::platform

@@ -104,6 +104,9 @@ void walk_tree(int top, TreeVisitor& visitor) {
   way.push_back({top, top_st.st_dev, top_st.st_ino, std::string(), names_to_visit(top)});
   std::size_t first_open = 1;
   while (way.size() > 1 || !way.back().names.empty()) {
+    if (visitor.stop()) {
+      break;
+    }
     Level& level = way.back();
     if (level.names.empty()) {
       // This folder is done: climb to the one above, reopening it if needed.

@@ -22,6 +22,8 @@ class TreeVisitor {
   // An entry that could not be read or entered, with the system's error
   // (never ENOENT: an entry that went away meanwhile is no failure).
   virtual void unreadable(int /*error*/) {}
+  // Asked before each entry: true ends the walk there, between two entries.
+  virtual bool stop() { return false; }
 };
 
 // The names in the open folder `folder` ("." and ".." left out), in the

@@ -325,7 +325,9 @@ void WindowsPlatform::wait(std::chrono::microseconds duration) {
   std::this_thread::sleep_for(duration);
 }
 
-OsResult<EmptiedTrash> WindowsPlatform::empty_trash() {
+// The system's helper program empties the recycle bin in one go: it cannot
+// stop part-way, and tells nothing until it ends.
+OsResult<EmptiedTrash> WindowsPlatform::empty_trash(RunContext& /*run*/) {
   auto output = run_recycle_bin_script();
   if (!output) {
     const ProcessFailure& failure = output.error();

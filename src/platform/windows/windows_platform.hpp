@@ -48,7 +48,7 @@ class WindowsPlatform : public Platform {
   // Runs the recycle-bin script (windows_recycle_bin.hpp) and gives what it
   // printed, unread. When PowerShell cannot be started: the error of
   // CreateProcessW, of kind kProgramNotFound when no such program is found.
-  OsResult<EmptiedTrash> empty_trash() override;
+  OsResult<EmptiedTrash> empty_trash(RunContext& run) override;
   // Not offered yet: fails with ERROR_NOT_SUPPORTED.
   OsResult<std::unique_ptr<FolderWatch>> watch_folder(const std::filesystem::path& folder) override;
 
