@@ -55,6 +55,10 @@ if(WIN32)
   gtest_add_tests(TARGET tidex_core_tests SOURCES ${tidex_core_test_sources}
                   TEST_LIST tidex_core_cases)
   tidex_wine_tests(${tidex_core_cases})
+  # The round trip makes hundreds of Desktops, each file call a trip through
+  # wine's server: it takes most of the minute the other cases get when the
+  # machine is busy.
+  set_tests_properties(RoundTrip.RandomDesktopsComeBackAfterUndo PROPERTIES TIMEOUT 300)
   # Whatever starts "powershell" finds the fake first (it prints nothing
   # unless told), never a real one that would empty a recycle bin.
   string(REPLACE "/" "\\" fake_powershell_folder "Z:${CMAKE_BINARY_DIR}/tests/fake-powershell")
