@@ -1,0 +1,210 @@
+// End-to-end test of the hidden window: the real program under Xvfb, driven
+// over the DevTools protocol. The window is closed (hidden) as a window
+// manager's close button does, the page is let go, a second start shows the
+// window again: the page shows what it showed (status line, history, open
+// view, dark mode), looks as it did, and undo takes back what was organised
+// before.
+//
+//   node tests/e2e/residency.mjs path/to/tidex
+//
+// Exit 0: passed; 1: failed; 77: skipped (no page built, or no Xvfb).
+// Set TIDEX_E2E_SHOTS to a folder to keep the screenshots before and after.
+import { spawn, spawnSync } from 'node:child_process';
+import { existsSync, mkdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { dirname, join, resolve } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { connectToPage, descendants, freePort, makeHome, parentPid, programEnvironment, startXvfb, waitFor } from './harness.mjs';
+
+const here = dirname(fileURLToPath(import.meta.url));
+const program = resolve(process.argv[2] ?? join(here, '../../build/tidex'));
+const closeWindow = join(here, '../../scripts/x11-close-window.py');
+const shots = process.env.TIDEX_E2E_SHOTS;
+
+if (!existsSync(join(here, '../../ui/dist/index.html'))) {
+  console.log('SKIP: ui/dist/index.html is missing (the page has not been built)');
+  process.exit(77);
+}
+if (spawnSync('sh', ['-c', 'command -v Xvfb && command -v python3']).status !== 0) {
+  console.log('SKIP: Xvfb or python3 is missing');
+  process.exit(77);
+}
+
+let failures = 0;
+function check(condition, what) {
+  console.log(`${condition ? 'ok  ' : 'FAIL'} ${what}`);
+  if (!condition) failures += 1;
+}
+
+const files = { 'a.pdf': 'pdf', 'b.txt': 'text', 'c.jpg': 'jpeg' };
+const home = makeHome('tidex-e2e-residency-', files);
+const desktop = join(home, 'Desktop');
+const DONE = '3 個のファイルを整理しました。';
+
+// The engine's --type= of process `pid` ("main" for the program), or null
+// once it has gone.
+const typeOf = (pid) => {
+  try {
+    return readFileSync(`/proc/${pid}/cmdline`, 'utf8').split('\0').find((a) => a.startsWith('--type=')) ?? 'main';
+  } catch {
+    return null;
+  }
+};
+// The renderers below the program: zygote processes whose parent is a zygote.
+const renderers = (pid) => descendants(pid).filter((p) => p !== pid && typeOf(p) === '--type=zygote' && typeOf(parentPid(p)) === '--type=zygote');
+
+async function clickButton(page, text) {
+  await page.waitForFunction(
+    (t) => [...document.querySelectorAll('button')].some((b) => (b.textContent.trim() === t || b.getAttribute('aria-label') === t) && b.getClientRects().length > 0),
+    { polling: 20, timeout: 10000 },
+    text,
+  );
+  await page.evaluate(
+    (t) => [...document.querySelectorAll('button')].find((b) => (b.textContent.trim() === t || b.getAttribute('aria-label') === t) && b.getClientRects().length > 0).click(),
+    text,
+  );
+}
+
+const waitForPage = (page, fn, arg, timeout = 10000) =>
+  page.waitForFunction(fn, { polling: 20, timeout }, arg).then(
+    () => true,
+    () => false,
+  );
+
+// The share of pixels that differ between two PNG screenshots, compared in
+// the page's own canvas.
+async function differingShare(page, before, after) {
+  return page.evaluate(
+    async (a, b) => {
+      const load = (data) =>
+        new Promise((done, fail) => {
+          const image = new Image();
+          image.onload = () => done(image);
+          image.onerror = fail;
+          image.src = `data:image/png;base64,${data}`;
+        });
+      const [x, y] = await Promise.all([load(a), load(b)]);
+      if (x.width !== y.width || x.height !== y.height) return 1;
+      const pixels = (image) => {
+        const canvas = document.createElement('canvas');
+        canvas.width = image.width;
+        canvas.height = image.height;
+        const context = canvas.getContext('2d');
+        context.drawImage(image, 0, 0);
+        return context.getImageData(0, 0, image.width, image.height).data;
+      };
+      const [p, q] = [pixels(x), pixels(y)];
+      let differing = 0;
+      for (let i = 0; i < p.length; i += 4) {
+        if (p[i] !== q[i] || p[i + 1] !== q[i + 1] || p[i + 2] !== q[i + 2]) differing += 1;
+      }
+      return differing / (p.length / 4);
+    },
+    before,
+    after,
+  );
+}
+
+function keep(name, data) {
+  if (!shots) return;
+  mkdirSync(shots, { recursive: true });
+  writeFileSync(join(shots, `${name}.png`), Buffer.from(data, 'base64'));
+}
+
+// Closes the window, waits until the page has been let go (its renderer has
+// ended), shows the window with a second start and reconnects to the page.
+async function hideLetGoAndShow(run, display, port, what) {
+  const before = renderers(run.child.pid).length;
+  const closed = spawnSync('python3', [closeWindow, `:${display.n}`, 'Tidex']);
+  check(closed.status === 0, `${what}: the window was asked to close`);
+  const letGo = await waitFor(() => renderers(run.child.pid).length === 0, { timeout: 20000, poll: 100 });
+  check(before === 1 && letGo, `${what}: the hidden page was let go (renderers ${before} -> ${renderers(run.child.pid).length})`);
+  check(run.child.exitCode === null, `${what}: the program runs on in the tray`);
+  const second = spawnSync(program, [], { env: { ...run.env, QTWEBENGINE_REMOTE_DEBUGGING: '' }, timeout: 20000 });
+  check(second.status === 0, `${what}: a second start asks for the window and leaves with 0 (got ${second.status})`);
+  return connectToPage(port, { poll: 20 });
+}
+
+const runs = [];
+let display = null;
+try {
+  display = await startXvfb();
+  const port = await freePort();
+  const env = programEnvironment(home, { port, display: display.n });
+  const child = spawn(program, [], { env, stdio: ['ignore', 'pipe', 'pipe'] });
+  const output = [];
+  child.stdout.on('data', (d) => output.push(d.toString()));
+  child.stderr.on('data', (d) => output.push(d.toString()));
+  const run = { child, env, output };
+  runs.push(run);
+
+  let { browser, page } = await connectToPage(port);
+  check(await waitForPage(page, () => document.body?.innerText.includes('待機中')), 'the page shows 待機中');
+  await clickButton(page, '拡張子ごとに整理');
+  await clickButton(page, '実行する');
+  check(await waitForPage(page, (t) => document.querySelector('[role=status]')?.textContent === t, DONE), `the status line reads "${DONE}"`);
+  check(existsSync(join(desktop, '◇PDF', 'a.pdf')), 'a.pdf went into ◇PDF');
+  // Let the history entry's fade-in end before the picture is taken.
+  await new Promise((done) => setTimeout(done, 1000));
+  const lightBefore = await page.screenshot({ encoding: 'base64' });
+  keep('light-before', lightBefore);
+  browser.disconnect();
+
+  ({ browser, page } = await hideLetGoAndShow(run, display, port, 'light'));
+  check(
+    await waitForPage(page, (t) => document.querySelector('[role=status]')?.textContent === t && document.querySelector('.entry .msg')?.textContent === t, DONE),
+    'light: the status line and the history entry are back',
+  );
+  const lightAfter = await page.screenshot({ encoding: 'base64' });
+  keep('light-after', lightAfter);
+  const lightShare = await differingShare(page, lightBefore, lightAfter);
+  check(lightShare < 0.001, `light: the page looks as it did (${(lightShare * 100).toFixed(3)} % of pixels differ)`);
+
+  // Dark mode and the settings view.
+  for (let i = 0; i < 3 && !(await page.evaluate(() => document.documentElement.classList.contains('dark'))); i++) {
+    await clickButton(page, '外観モードの切り替え');
+  }
+  check(await page.evaluate(() => document.documentElement.classList.contains('dark')), 'dark: the page is dark');
+  await clickButton(page, '設定');
+  check(await waitForPage(page, () => document.body.innerText.includes('外観モード')), 'dark: the settings view is open');
+  await page.evaluate(() => document.activeElement?.blur());
+  await new Promise((done) => setTimeout(done, 500));
+  const darkBefore = await page.screenshot({ encoding: 'base64' });
+  keep('dark-settings-before', darkBefore);
+  browser.disconnect();
+
+  ({ browser, page } = await hideLetGoAndShow(run, display, port, 'dark'));
+  check(await waitForPage(page, () => document.body?.innerText.includes('外観モード')), 'dark: the settings view is open again');
+  check(await page.evaluate(() => document.documentElement.classList.contains('dark')), 'dark: the page is dark again');
+  await new Promise((done) => setTimeout(done, 500));
+  const darkAfter = await page.screenshot({ encoding: 'base64' });
+  keep('dark-settings-after', darkAfter);
+  const darkShare = await differingShare(page, darkBefore, darkAfter);
+  check(darkShare < 0.001, `dark: the page looks as it did (${(darkShare * 100).toFixed(3)} % of pixels differ)`);
+
+  // Undo takes back what was organised before the page was let go, twice.
+  await clickButton(page, '戻る');
+  check(await waitForPage(page, (t) => document.querySelector('.entry .msg')?.textContent === t, DONE), 'the main view shows the history entry');
+  await clickButton(page, '元に戻す');
+  check(
+    await waitForPage(page, () => document.querySelector('[role=status]')?.textContent === '3 件の変更を元に戻しました。'),
+    'undo reports the three moves taken back',
+  );
+  check(Object.keys(files).every((name) => existsSync(join(desktop, name))), 'the three files are back on the Desktop');
+  const entries = await page.evaluate(() => document.querySelectorAll('.entry').length);
+  check(entries === 2, `the history holds both entries (${entries})`);
+  browser.disconnect();
+
+  child.kill('SIGTERM');
+  const code = await new Promise((done) => child.on('exit', (c) => done(c)));
+  check(code === 0, `the program ends with status 0 (got ${code})`);
+} catch (error) {
+  failures += 1;
+  console.log(`FAIL ${error.stack ?? error}`);
+} finally {
+  for (const run of runs) if (run.child.exitCode === null && run.child.signalCode === null) run.child.kill('SIGKILL');
+  if (failures > 0) for (const run of runs) console.log(run.output.join('').slice(-4000));
+  display?.xvfb.kill();
+  rmSync(home, { recursive: true, force: true });
+}
+console.log(failures === 0 ? 'PASS' : `${failures} check(s) failed`);
+process.exit(failures === 0 ? 0 : 1);
