@@ -354,6 +354,10 @@ TEST_F(FrontendTest, AHiddenIdlePageIsLetGoAndComesBackShowingWhatItShowed) {
   frontend->view().hide();
   ASSERT_TRUE(wait_until([&] { return discarded(*frontend); }));
   EXPECT_EQ(frontend->residency().page_state(), PageResidency::PageState::kDiscarded);
+  // The renderer's end is no crash: the page is not loaded again behind it.
+  QSignalSpy loads(frontend->view().page(), &QWebEnginePage::loadStarted);
+  EXPECT_FALSE(wait_until([&] { return !loads.isEmpty(); }, 1000));
+  EXPECT_TRUE(discarded(*frontend));
 
   frontend->show_window();
   EXPECT_EQ(frontend->view().page()->lifecycleState(), QWebEnginePage::LifecycleState::Active);
@@ -415,6 +419,21 @@ TEST_F(FrontendTest, ATrayActionWhileThePageIsAwayReachesItOnceItIsBack) {
   ASSERT_TRUE(wait_until([&] { return frontend->journal().keep(); }));
   frontend->view().hide();
   EXPECT_FALSE(wait_until([&] { return discarded(*frontend); }, 500));
+  EXPECT_EQ(sent.size(), 1);
+}
+
+TEST_F(FrontendTest, EventsStillGoOutAfterTheDocumentChangedItsFragment) {
+  auto frontend = make_frontend();
+  ASSERT_TRUE(frontend->start().has_value());
+  ASSERT_TRUE(wait_until([&] { return ready(*frontend); }, 30000));
+  QVariant done;
+  frontend->view().page()->runJavaScript(QStringLiteral("location.hash = 'x'; 1"),
+                                         [&](const QVariant& value) { done = value; });
+  ASSERT_TRUE(wait_until([&] { return done.isValid(); }, 10000));
+  QCoreApplication::processEvents();
+
+  QSignalSpy sent(&frontend->transport(), &Transport::page_event);
+  frontend->emit_event("tray-action-settings", "null");
   EXPECT_EQ(sent.size(), 1);
 }
 
