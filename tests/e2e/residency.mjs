@@ -13,6 +13,7 @@ import { spawn, spawnSync } from 'node:child_process';
 import { existsSync, mkdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { inflateSync } from 'node:zlib';
 import { connectToPage, descendants, freePort, makeHome, parentPid, programEnvironment, startXvfb, waitFor } from './harness.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
@@ -70,38 +71,56 @@ const waitForPage = (page, fn, arg, timeout = 10000) =>
     () => false,
   );
 
-// The share of pixels that differ between two PNG screenshots, compared in
-// the page's own canvas.
-async function differingShare(page, before, after) {
-  return page.evaluate(
-    async (a, b) => {
-      const load = (data) =>
-        new Promise((done, fail) => {
-          const image = new Image();
-          image.onload = () => done(image);
-          image.onerror = fail;
-          image.src = `data:image/png;base64,${data}`;
-        });
-      const [x, y] = await Promise.all([load(a), load(b)]);
-      if (x.width !== y.width || x.height !== y.height) return 1;
-      const pixels = (image) => {
-        const canvas = document.createElement('canvas');
-        canvas.width = image.width;
-        canvas.height = image.height;
-        const context = canvas.getContext('2d');
-        context.drawImage(image, 0, 0);
-        return context.getImageData(0, 0, image.width, image.height).data;
-      };
-      const [p, q] = [pixels(x), pixels(y)];
-      let differing = 0;
-      for (let i = 0; i < p.length; i += 4) {
-        if (p[i] !== q[i] || p[i + 1] !== q[i + 1] || p[i + 2] !== q[i + 2]) differing += 1;
+// The pixels of a PNG screenshot (8 bits per channel, RGB or RGBA, not
+// interlaced, as the engine writes them): { width, height, channels, data }.
+function decodePng(base64) {
+  const png = Buffer.from(base64, 'base64');
+  let offset = 8;
+  let header = null;
+  const idat = [];
+  while (offset < png.length) {
+    const length = png.readUInt32BE(offset);
+    const type = png.toString('latin1', offset + 4, offset + 8);
+    const body = png.subarray(offset + 8, offset + 8 + length);
+    if (type === 'IHDR') header = { width: body.readUInt32BE(0), height: body.readUInt32BE(4), depth: body[8], color: body[9], interlace: body[12] };
+    if (type === 'IDAT') idat.push(body);
+    offset += 12 + length;
+  }
+  if (!header || header.depth !== 8 || header.interlace !== 0 || ![2, 6].includes(header.color)) throw new Error('a PNG of another kind');
+  const channels = header.color === 6 ? 4 : 3;
+  const raw = inflateSync(Buffer.concat(idat));
+  const stride = header.width * channels;
+  const data = Buffer.alloc(stride * header.height);
+  for (let y = 0; y < header.height; y++) {
+    const filter = raw[y * (stride + 1)];
+    const line = raw.subarray(y * (stride + 1) + 1, (y + 1) * (stride + 1));
+    for (let x = 0; x < stride; x++) {
+      const a = x >= channels ? data[y * stride + x - channels] : 0;
+      const b = y > 0 ? data[(y - 1) * stride + x] : 0;
+      const c = x >= channels && y > 0 ? data[(y - 1) * stride + x - channels] : 0;
+      const p = a + b - c;
+      const [pa, pb, pc] = [Math.abs(p - a), Math.abs(p - b), Math.abs(p - c)];
+      const predictor = [0, a, b, (a + b) >> 1, pa <= pb && pa <= pc ? a : pb <= pc ? b : c][filter];
+      data[y * stride + x] = (line[x] + predictor) & 0xff;
+    }
+  }
+  return { width: header.width, height: header.height, channels, data };
+}
+
+// The share of pixels whose colour differs between two PNG screenshots.
+function differingShare(before, after) {
+  const [x, y] = [decodePng(before), decodePng(after)];
+  if (x.width !== y.width || x.height !== y.height) return 1;
+  let differing = 0;
+  for (let i = 0; i < x.width * x.height; i++) {
+    for (let k = 0; k < 3; k++) {
+      if (x.data[i * x.channels + k] !== y.data[i * y.channels + k]) {
+        differing += 1;
+        break;
       }
-      return differing / (p.length / 4);
-    },
-    before,
-    after,
-  );
+    }
+  }
+  return differing / (x.width * x.height);
 }
 
 function keep(name, data) {
@@ -156,7 +175,7 @@ try {
   );
   const lightAfter = await page.screenshot({ encoding: 'base64' });
   keep('light-after', lightAfter);
-  const lightShare = await differingShare(page, lightBefore, lightAfter);
+  const lightShare = differingShare(lightBefore, lightAfter);
   check(lightShare < 0.001, `light: the page looks as it did (${(lightShare * 100).toFixed(3)} % of pixels differ)`);
 
   // Dark mode and the settings view.
@@ -178,7 +197,7 @@ try {
   await new Promise((done) => setTimeout(done, 500));
   const darkAfter = await page.screenshot({ encoding: 'base64' });
   keep('dark-settings-after', darkAfter);
-  const darkShare = await differingShare(page, darkBefore, darkAfter);
+  const darkShare = differingShare(darkBefore, darkAfter);
   check(darkShare < 0.001, `dark: the page looks as it did (${(darkShare * 100).toFixed(3)} % of pixels differ)`);
 
   // Undo takes back what was organised before the page was let go, twice.
