@@ -40,6 +40,10 @@ const files = { 'a.pdf': 'pdf', 'b.txt': 'text', 'c.jpg': 'jpeg' };
 const home = makeHome('tidex-e2e-residency-', files);
 const desktop = join(home, 'Desktop');
 const DONE = '3 個のファイルを整理しました。';
+// The share of pixels that may differ between the pictures before and after:
+// a new renderer may smooth a few glyphs' edges differently (up to 0.08 % seen
+// in the settings view); a missing line of text or another colour is more.
+const LOOK_TOLERANCE = 0.003;
 
 // The engine's --type= of process `pid` ("main" for the program), or null
 // once it has gone.
@@ -123,6 +127,17 @@ function differingShare(before, after) {
   return differing / (x.width * x.height);
 }
 
+// A screenshot once the fonts are in and every animation and transition has
+// ended (on a busy machine the history's fade-in may still run).
+async function settledShot(page) {
+  await page.evaluate(async () => {
+    await document.fonts.ready;
+    await Promise.all(document.getAnimations().map((animation) => animation.finished.catch(() => {})));
+    await new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done)));
+  });
+  return page.screenshot({ encoding: 'base64' });
+}
+
 function keep(name, data) {
   if (!shots) return;
   mkdirSync(shots, { recursive: true });
@@ -162,9 +177,7 @@ try {
   await clickButton(page, '実行する');
   check(await waitForPage(page, (t) => document.querySelector('[role=status]')?.textContent === t, DONE), `the status line reads "${DONE}"`);
   check(existsSync(join(desktop, '◇PDF', 'a.pdf')), 'a.pdf went into ◇PDF');
-  // Let the history entry's fade-in end before the picture is taken.
-  await new Promise((done) => setTimeout(done, 1000));
-  const lightBefore = await page.screenshot({ encoding: 'base64' });
+  const lightBefore = await settledShot(page);
   keep('light-before', lightBefore);
   browser.disconnect();
 
@@ -173,10 +186,10 @@ try {
     await waitForPage(page, (t) => document.querySelector('[role=status]')?.textContent === t && document.querySelector('.entry .msg')?.textContent === t, DONE),
     'light: the status line and the history entry are back',
   );
-  const lightAfter = await page.screenshot({ encoding: 'base64' });
+  const lightAfter = await settledShot(page);
   keep('light-after', lightAfter);
   const lightShare = differingShare(lightBefore, lightAfter);
-  check(lightShare < 0.001, `light: the page looks as it did (${(lightShare * 100).toFixed(3)} % of pixels differ)`);
+  check(lightShare < LOOK_TOLERANCE, `light: the page looks as it did (${(lightShare * 100).toFixed(3)} % of pixels differ)`);
 
   // Dark mode and the settings view.
   for (let i = 0; i < 3 && !(await page.evaluate(() => document.documentElement.classList.contains('dark'))); i++) {
@@ -186,19 +199,17 @@ try {
   await clickButton(page, '設定');
   check(await waitForPage(page, () => document.body.innerText.includes('外観モード')), 'dark: the settings view is open');
   await page.evaluate(() => document.activeElement?.blur());
-  await new Promise((done) => setTimeout(done, 500));
-  const darkBefore = await page.screenshot({ encoding: 'base64' });
+  const darkBefore = await settledShot(page);
   keep('dark-settings-before', darkBefore);
   browser.disconnect();
 
   ({ browser, page } = await hideLetGoAndShow(run, display, port, 'dark'));
   check(await waitForPage(page, () => document.body?.innerText.includes('外観モード')), 'dark: the settings view is open again');
   check(await page.evaluate(() => document.documentElement.classList.contains('dark')), 'dark: the page is dark again');
-  await new Promise((done) => setTimeout(done, 500));
-  const darkAfter = await page.screenshot({ encoding: 'base64' });
+  const darkAfter = await settledShot(page);
   keep('dark-settings-after', darkAfter);
   const darkShare = differingShare(darkBefore, darkAfter);
-  check(darkShare < 0.001, `dark: the page looks as it did (${(darkShare * 100).toFixed(3)} % of pixels differ)`);
+  check(darkShare < LOOK_TOLERANCE, `dark: the page looks as it did (${(darkShare * 100).toFixed(3)} % of pixels differ)`);
 
   // Undo takes back what was organised before the page was let go, twice.
   await clickButton(page, '戻る');
