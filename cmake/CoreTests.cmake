@@ -10,18 +10,25 @@ if(WIN32)
 else()
   set(tidex_test_support_platform tests/core/test_support_linux.cpp tests/core/unprivileged.cpp)
 endif()
+# A wrapper over any platform that makes chosen calls fail or runs a test's
+# hook before them: the one way the core's tests inject faults and races.
+add_library(tidex_fault_platform STATIC src/platform/fault_platform.cpp)
+target_link_libraries(tidex_fault_platform PUBLIC tidex_platform PRIVATE tidex_warnings)
+
 add_library(tidex_test_support STATIC tests/core/test_support.cpp ${tidex_test_support_platform})
 target_include_directories(tidex_test_support PUBLIC ${CMAKE_SOURCE_DIR}/tests/core)
 if(WIN32)
   target_include_directories(tidex_test_support PUBLIC ${CMAKE_SOURCE_DIR}/tests/windows)
 endif()
-target_link_libraries(tidex_test_support PUBLIC tidex_core GTest::gtest PRIVATE tidex_warnings)
+target_link_libraries(tidex_test_support PUBLIC tidex_core tidex_fault_platform GTest::gtest
+                      PRIVATE tidex_warnings)
 
 set(tidex_core_test_sources
   tests/core/bridge_test.cpp
   tests/core/classify_test.cpp
   tests/core/cleanup_test.cpp
   tests/core/error_text_test.cpp
+  tests/core/fault_platform_test.cpp
   tests/core/json_input_test.cpp
   tests/core/json_output_test.cpp
   tests/core/move_into_test.cpp
@@ -126,6 +133,7 @@ target_link_libraries(tidex-trash-bench PRIVATE tidex_core tidex_warnings)
 # The bridge's fuzz target: its corpus replays through a plain driver.
 add_library(tidex_bridge_fuzz_target STATIC tests/fuzz/bridge_fuzz.cpp)
 target_link_libraries(tidex_bridge_fuzz_target PUBLIC tidex_core tidex_memory_platform
+                      tidex_fault_platform
                       PRIVATE nlohmann_json::nlohmann_json tidex_warnings)
 add_executable(tidex-fuzz-replay tests/fuzz/replay_main.cpp)
 target_link_libraries(tidex-fuzz-replay PRIVATE tidex_bridge_fuzz_target tidex_warnings)
@@ -136,6 +144,7 @@ set_tests_properties(fuzz-corpus PROPERTIES ENVIRONMENT "LANG=C.UTF-8;LC_ALL=C.U
 if(TIDEX_FUZZER)
   add_executable(tidex-fuzz-bridge tests/fuzz/bridge_fuzz.cpp)
   target_link_libraries(tidex-fuzz-bridge PRIVATE tidex_core tidex_memory_platform
+                        tidex_fault_platform
                         nlohmann_json::nlohmann_json tidex_warnings)
   target_link_options(tidex-fuzz-bridge PRIVATE -fsanitize=fuzzer)
 endif()

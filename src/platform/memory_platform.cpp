@@ -226,13 +226,9 @@ std::expected<MemoryPlatform::Location, OsError> walk(Node* root, Cursor& at, st
 // A listing of the names a folder held when it was opened.
 class MemoryListing : public Listing {
  public:
-  MemoryListing(std::vector<DirEntry> entries, std::optional<std::pair<int, int>> failure)
-      : entries_(std::move(entries)), failure_(failure) {}
+  explicit MemoryListing(std::vector<DirEntry> entries) : entries_(std::move(entries)) {}
 
   tidex_lib::platform::OsResult<std::optional<DirEntry>> next() override {
-    if (failure_ && delivered_ >= failure_->first) {
-      return std::unexpected(error(failure_->second));
-    }
     if (delivered_ >= std::ssize(entries_)) {
       return std::optional<DirEntry>();
     }
@@ -241,7 +237,6 @@ class MemoryListing : public Listing {
 
  private:
   std::vector<DirEntry> entries_;
-  std::optional<std::pair<int, int>> failure_;  // after how many entries, with which code
   int delivered_ = 0;
 };
 
@@ -287,11 +282,8 @@ auto MemoryPlatform::locate(const fs::path& path, bool follow_last) const -> OsR
   return walk(root_.get(), at, text, follow_last, links_left, name_limit_);
 }
 
-auto MemoryPlatform::locate_entry(Call call, const fs::path& path, bool follow_last)
+auto MemoryPlatform::locate_entry(const fs::path& path, bool follow_last) const
     -> OsResult<Location> {
-  if (auto failure = injected(call, path)) {
-    return std::unexpected(error(failure->code));
-  }
   auto spot = locate(path, follow_last);
   if (spot && spot->node == nullptr) {
     return std::unexpected(error(ENOENT));
@@ -357,25 +349,6 @@ bool MemoryPlatform::set_modified(const fs::path& path, Clock::time_point when) 
   return true;
 }
 
-void MemoryPlatform::fail(Call call, const fs::path& path, int code, int after) {
-  failures_.push_back({call, path, code, after});
-}
-
-std::optional<MemoryPlatform::Failure> MemoryPlatform::injected(Call call, const fs::path& path) {
-  ++calls_[call];
-  for (const Failure& failure : failures_) {
-    if (failure.call == call && failure.path == path) {
-      return failure;
-    }
-  }
-  return std::nullopt;
-}
-
-int MemoryPlatform::calls(Call call) const {
-  const auto found = calls_.find(call);
-  return found == calls_.end() ? 0 : found->second;
-}
-
 std::map<std::string, std::string> MemoryPlatform::snapshot(const fs::path& root) const {
   std::map<std::string, std::string> tree;
   auto top = locate(root, true);
@@ -409,7 +382,7 @@ std::optional<fs::path> MemoryPlatform::desktop_path() {
 }
 
 auto MemoryPlatform::list(const fs::path& folder) -> OsResult<std::unique_ptr<Listing>> {
-  auto spot = locate_entry(Call::kList, folder, true);
+  auto spot = locate_entry(folder, true);
   if (!spot) {
     return std::unexpected(spot.error());
   }
@@ -435,17 +408,11 @@ auto MemoryPlatform::list(const fs::path& folder) -> OsResult<std::unique_ptr<Li
     }
     entries.push_back(DirEntry{std::move(name), kind});
   }
-  std::optional<std::pair<int, int>> failure;
-  for (const Failure& f : failures_) {
-    if (f.call == Call::kNext && f.path == folder) {
-      failure = std::pair(f.after, f.code);
-    }
-  }
-  return std::make_unique<MemoryListing>(std::move(entries), failure);
+  return std::make_unique<MemoryListing>(std::move(entries));
 }
 
 auto MemoryPlatform::attributes(const fs::path& path) -> OsResult<Attributes> {
-  auto spot = locate_entry(Call::kAttributes, path, true);
+  auto spot = locate_entry(path, true);
   if (!spot) {
     return std::unexpected(spot.error());
   }
@@ -491,7 +458,7 @@ std::optional<std::size_t> MemoryPlatform::name_limit(const fs::path& folder) {
 }
 
 auto MemoryPlatform::rename_no_replace(const fs::path& from, const fs::path& to) -> OsResult<void> {
-  auto source = locate_entry(Call::kRename, from, false);
+  auto source = locate_entry(from, false);
   if (!source) {
     return std::unexpected(source.error());
   }
@@ -518,9 +485,6 @@ auto MemoryPlatform::rename_no_replace(const fs::path& from, const fs::path& to)
 }
 
 auto MemoryPlatform::create_folder(const fs::path& path) -> OsResult<void> {
-  if (auto failure = injected(Call::kCreateFolder, path)) {
-    return std::unexpected(error(failure->code));
-  }
   auto spot = locate(path, false);
   if (!spot) {
     return std::unexpected(spot.error());
@@ -535,9 +499,6 @@ auto MemoryPlatform::create_folder(const fs::path& path) -> OsResult<void> {
 }
 
 auto MemoryPlatform::create_folders(const fs::path& path) -> OsResult<void> {
-  if (auto failure = injected(Call::kCreateFolder, path)) {
-    return std::unexpected(error(failure->code));
-  }
   const std::string_view text = kernel_text(path);
   fs::path prefix = text.starts_with('/') ? fs::path("/") : fs::path();
   for (const std::string& part : components(text)) {
@@ -558,7 +519,7 @@ auto MemoryPlatform::create_folders(const fs::path& path) -> OsResult<void> {
 }
 
 auto MemoryPlatform::remove_file(const fs::path& path) -> OsResult<void> {
-  auto spot = locate_entry(Call::kRemoveFile, path, false);
+  auto spot = locate_entry(path, false);
   if (!spot) {
     return std::unexpected(spot.error());
   }
@@ -571,7 +532,7 @@ auto MemoryPlatform::remove_file(const fs::path& path) -> OsResult<void> {
 }
 
 auto MemoryPlatform::remove_folder(const fs::path& path) -> OsResult<void> {
-  auto spot = locate_entry(Call::kRemoveFolder, path, false);
+  auto spot = locate_entry(path, false);
   if (!spot) {
     return std::unexpected(spot.error());
   }
@@ -643,7 +604,7 @@ auto MemoryPlatform::empty_trash(tidex_lib::RunContext& run)
 
 auto MemoryPlatform::watch_folder(const fs::path& folder)
     -> OsResult<std::unique_ptr<tidex_lib::platform::FolderWatch>> {
-  auto spot = locate_entry(Call::kWatch, folder, true);
+  auto spot = locate_entry(folder, true);
   if (!spot) {
     return std::unexpected(spot.error());
   }

@@ -25,24 +25,15 @@ namespace tidex_test {
 // Listing order: a folder lists its entries in the order they came into it
 // (created or renamed in), unless a test sets its own order with
 // set_listing_order.
+//
+// It models a file system, not its faults: a test wraps it in a
+// FaultPlatform to make calls fail or to stage a race.
 class MemoryPlatform : public tidex_lib::platform::Platform {
  public:
   using OsError = tidex_lib::platform::OsError;
   using Clock = tidex_lib::platform::Clock;
   template <class T>
   using OsResult = tidex_lib::platform::OsResult<T>;
-
-  // The calls whose failure a test can inject.
-  enum class Call : std::uint8_t {
-    kList,  // opening a listing
-    kNext,  // fetching an entry of a listing
-    kAttributes,
-    kRename,  // by its `from` path
-    kCreateFolder,
-    kRemoveFile,
-    kRemoveFolder,
-    kWatch,  // opening a watch of a folder
-  };
 
   // Reorders the names of one listing of `folder` (given in arrival order);
   // names it drops are not listed, names it adds are listed as missing ones.
@@ -78,9 +69,6 @@ class MemoryPlatform : public tidex_lib::platform::Platform {
   void set_listing_order(ListingOrder order) { listing_order_ = std::move(order); }
   // The longest name, in bytes, of every folder (255 unless set).
   void set_name_limit(std::size_t bytes) { name_limit_ = bytes; }
-  // Makes every `call` on `path` (as given, not resolved) fail with `code`;
-  // for kNext, fetching the entry after the first `after` ones.
-  void fail(Call call, const std::filesystem::path& path, int code, int after = 0);
 
   // --- Watching ------------------------------------------------------------------
   // A watch sees the changes that this platform's calls and the building
@@ -107,8 +95,6 @@ class MemoryPlatform : public tidex_lib::platform::Platform {
   // "file:" + content, "link:" + target or "other"; empty when `root` is not
   // a folder. The same form as tidex_test::snapshot of a real tree.
   std::map<std::string, std::string> snapshot(const std::filesystem::path& root = "/") const;
-  // How many calls of each kind were made.
-  int calls(Call call) const;
 
   // --- Platform ------------------------------------------------------------------
   std::optional<std::filesystem::path> desktop_path() override;
@@ -133,7 +119,7 @@ class MemoryPlatform : public tidex_lib::platform::Platform {
   // Measures the non-folders below the trash folder (a link by the length of
   // its target, as lstat does) and removes everything in it.
   OsResult<tidex_lib::platform::EmptiedTrash> empty_trash(tidex_lib::RunContext& run) override;
-  // Fails like list() for a path that is no folder; kWatch failures inject.
+  // Fails like list() for a path that is no folder.
   OsResult<std::unique_ptr<tidex_lib::platform::FolderWatch>> watch_folder(
       const std::filesystem::path& folder) override;
 
@@ -143,20 +129,11 @@ class MemoryPlatform : public tidex_lib::platform::Platform {
   struct WatchQueue;
 
  private:
-  struct Failure {
-    Call call;
-    std::filesystem::path path;
-    int code;
-    int after;
-  };
-
   OsResult<Location> locate(const std::filesystem::path& path, bool follow_last) const;
-  // The entry a call on `path` works on: the injected failure of `call` for
-  // `path` if there is one, else locate()'s error, else ENOENT when nothing
-  // stands there.
-  OsResult<Location> locate_entry(Call call, const std::filesystem::path& path, bool follow_last);
+  // The entry a call on `path` works on: locate()'s error, or ENOENT when
+  // nothing stands there.
+  OsResult<Location> locate_entry(const std::filesystem::path& path, bool follow_last) const;
   bool add(const std::filesystem::path& path, std::unique_ptr<Node> node);
-  std::optional<Failure> injected(Call call, const std::filesystem::path& path);
 
   std::unique_ptr<Node> root_;
   std::optional<std::filesystem::path> desktop_;
@@ -164,8 +141,6 @@ class MemoryPlatform : public tidex_lib::platform::Platform {
   Clock::time_point now_;
   Clock::duration tick_ = std::chrono::milliseconds(1);
   ListingOrder listing_order_;
-  std::vector<Failure> failures_;
-  std::map<Call, int> calls_;
   std::size_t name_limit_ = 255;
   std::vector<std::weak_ptr<WatchQueue>> watches_;
   WatchIdle watch_idle_;

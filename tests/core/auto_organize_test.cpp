@@ -15,6 +15,7 @@
 #include "core/auto/desktop_watch.hpp"
 #include "core/commands/organize/organize.hpp"
 #include "core/commands/undo.hpp"
+#include "platform/fault_platform.hpp"
 #include "platform/memory_platform.hpp"
 #include "test_support.hpp"
 
@@ -25,7 +26,9 @@ using platform::WatchEvent;
 using platform::WatchEventKind;
 using std::chrono::milliseconds;
 using tidex_test::Failure;
+using tidex_test::FaultPlatform;
 using tidex_test::MemoryPlatform;
+using Call = FaultPlatform::Call;
 using Kind = CommandError::Kind;
 namespace fs = std::filesystem;
 
@@ -203,7 +206,8 @@ TEST(ArrivalTracker, ABurstGivesFewBatchesWithEveryFileOnce) {
   }
 }
 
-// The whole watch on a Desktop in memory. The test's clock moves on only
+// The whole watch on a Desktop in memory, through a fault platform for the
+// cases that make calls fail or count them. The test's clock moves on only
 // while the watch waits; a wait with no end ends the run.
 class DesktopWatchInMemory : public ::testing::Test {
  protected:
@@ -228,7 +232,7 @@ class DesktopWatchInMemory : public ::testing::Test {
       if (!batch || batch->empty()) {
         break;
       }
-      auto organised = organize_arrivals(os, state, settings, *batch);
+      auto organised = organize_arrivals(faulty, state, settings, *batch);
       EXPECT_TRUE(organised);
       if (organised) {
         moved.push_back(organised->moved);
@@ -240,12 +244,13 @@ class DesktopWatchInMemory : public ::testing::Test {
 
   const fs::path desktop = "/home/user/Desktop";
   MemoryPlatform os{desktop};
+  FaultPlatform faulty{os};  // what the watch and the batches go through
   state::AppState state;
   OrganizeSettings settings{"◇", {}};
   Instant now = kStart;
   milliseconds waited{0};
   std::vector<CommandError> failures;
-  DesktopWatch watch{os, state.put_back, kSettle, [this] { return now; }};
+  DesktopWatch watch{faulty, state.put_back, kSettle, [this] { return now; }};
 };
 
 TEST_F(DesktopWatchInMemory, OrganisesArrivalsAndLeavesWhatWasThere) {
@@ -303,7 +308,7 @@ TEST_F(DesktopWatchInMemory, ExclusionsCollisionsAndAFailedMove) {
   ASSERT_TRUE(os.add_file(desktop / "locked.txt", "L"));
   ASSERT_TRUE(os.add_file(desktop / "link.url", "U"));
   ASSERT_TRUE(os.add_file(desktop / "z.md", "Z"));
-  os.fail(MemoryPlatform::Call::kRename, desktop / "locked.txt", EACCES);
+  faulty.fail({Call::kRename, 0, desktop / "locked.txt"}, platform::OsError(EACCES));
 
   EXPECT_EQ(run(), std::vector<std::uint64_t>{2});
   ASSERT_EQ(failures.size(), 1u);
@@ -335,9 +340,9 @@ TEST_F(DesktopWatchInMemory, LostEventsAreFoundByOneListing) {
   for (int i = 0; i < 100; ++i) {
     ASSERT_TRUE(os.add_file(desktop / ("new" + std::to_string(i) + ".pdf")));
   }
-  const int listings = os.calls(MemoryPlatform::Call::kList);
+  const int listings = faulty.calls(Call::kList);
   EXPECT_EQ(run(), std::vector<std::uint64_t>{100});
-  EXPECT_EQ(os.calls(MemoryPlatform::Call::kList), listings + 1);
+  EXPECT_EQ(faulty.calls(Call::kList), listings + 1);
   EXPECT_EQ(os.snapshot(desktop / "◇PDF").size(), 100u);
   EXPECT_TRUE(os.snapshot(desktop).contains("old7.txt"));
 }
@@ -355,7 +360,7 @@ TEST_F(DesktopWatchInMemory, ADesktopThatGoesEndsTheWatch) {
 }
 
 TEST_F(DesktopWatchInMemory, OpeningFails) {
-  os.fail(MemoryPlatform::Call::kWatch, desktop, ENOSPC);
+  faulty.fail({Call::kWatchFolder, 0, desktop}, platform::OsError(ENOSPC));
   auto opened = watch.open();
   ASSERT_FALSE(opened);
   EXPECT_EQ(opened.error(), (Failure{Kind::kNoSpace, ENOSPC, desktop}));

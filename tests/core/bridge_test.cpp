@@ -15,14 +15,15 @@
 namespace tidex_lib {
 namespace {
 
-using tidex_test::FaultyPlatform;
+using tidex_test::FaultPlatform;
 using tidex_test::TempHome;
+using tidex_test::TestSystemPlatform;
 namespace fs = std::filesystem;
 
 class Bridge : public ::testing::Test {
  protected:
   std::optional<CallResult> call(std::string_view name, std::string_view args) {
-    return dispatch(os, state, name, args);
+    return dispatch(faulty, state, name, args);
   }
   std::string failure(std::string_view name, std::string_view args) {
     auto result = call(name, args);
@@ -32,7 +33,8 @@ class Bridge : public ::testing::Test {
   }
 
   TempHome home;
-  FaultyPlatform os;
+  TestSystemPlatform os;
+  FaultPlatform faulty{os};  // what the calls go through
   state::AppState state;
 };
 
@@ -367,11 +369,12 @@ TEST_F(Bridge, CommandFailuresReplyWithTheirText) {
   EXPECT_EQ(tidex_test::snapshot(home.home()), snapshot);
   EXPECT_EQ(failure("undo_last_operation", "{}"), "元に戻す履歴がありません。");
 
-  os.fail_create(home.at("◇TXT"), tidex_test::kNoSpace.code);
+  faulty.fail({FaultPlatform::Call::kCreateFolder, 0, home.at("◇TXT")},
+              platform::OsError(tidex_test::kNoSpace.code));
   EXPECT_EQ(failure("organize_files", R"({"prefix":"◇","excluded":[]})"),
             tidex_test::kNoSpace.text);
-  os.answer_empty_trash(std::unexpected(
-      platform::OsError(tidex_test::kNotFound.code, platform::ErrorKind::kProgramNotFound)));
+  faulty.fail({FaultPlatform::Call::kEmptyTrash},
+              platform::OsError(tidex_test::kNotFound.code, platform::ErrorKind::kProgramNotFound));
   EXPECT_EQ(failure("empty_recycle_bin", "{}"), "program not found");
 
   os.hide_desktop();

@@ -12,12 +12,14 @@ namespace tidex_lib::commands {
 namespace {
 
 using tidex_test::failed;
-using tidex_test::FaultyPlatform;
+using tidex_test::FaultPlatform;
 using tidex_test::names_in;
 using Kind = CommandError::Kind;
 using tidex_test::TempHome;
+using tidex_test::TestSystemPlatform;
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+using Call = FaultPlatform::Call;
 
 const std::vector<CategoryRule> kDefaultRules = {
     {"WebProject", {"html", "htm", "css", "js", "ts", "jsx", "tsx", "php", "vue", "scss"}},
@@ -45,7 +47,7 @@ class Classify : public ::testing::Test {
   }
 
   TempHome home;
-  FaultyPlatform os;
+  TestSystemPlatform os;
   state::AppState state;
 };
 
@@ -142,10 +144,12 @@ TEST_F(Classify, AFileNamedLikeTheCategoryIsNotReplaced) {
 TEST_F(Classify, AFolderThatCannotBeListedStopsTheRun) {
   home.folder("a");
   home.folder("b");
-  os.fail_open(home.desktop() / "b", tidex_test::kAccessDenied.code);
+  FaultPlatform faulty(os);
+  faulty.fail({Call::kList, 0, home.desktop() / "b"},
+              platform::OsError(tidex_test::kAccessDenied.code));
   const auto denied = failed(Kind::kPermissionDenied, tidex_test::kAccessDenied, home.at("b"));
-  EXPECT_EQ(get_classification_preview(os, "◇", {}, kDefaultRules).error(), denied);
-  EXPECT_EQ(classify_folders(os, state, "◇", {}, kDefaultRules).error(), denied);
+  EXPECT_EQ(get_classification_preview(faulty, "◇", {}, kDefaultRules).error(), denied);
+  EXPECT_EQ(classify_folders(faulty, state, "◇", {}, kDefaultRules).error(), denied);
   EXPECT_EQ(state.history.size(), 0u);
 }
 
@@ -153,8 +157,9 @@ TEST_F(Classify, FailingAtTheThirdFolderKeepsTheFirstTwoUnrecorded) {
   for (const char* name : {"one", "two", "three", "four"}) {
     home.folder(name);
   }
-  os.fail_rename(3, tidex_test::kBusy.code);
-  EXPECT_EQ(classify_folders(os, state, "◇", {}, kDefaultRules).error(),
+  FaultPlatform faulty(os);
+  faulty.fail({Call::kRename, 3}, platform::OsError(tidex_test::kBusy.code));
+  EXPECT_EQ(classify_folders(faulty, state, "◇", {}, kDefaultRules).error(),
             failed(Kind::kSystem, tidex_test::kBusy));
   EXPECT_EQ(names_in(home.at("◇NoCategories")).size(), 2u);
   EXPECT_EQ(state.history.size(), 0u);

@@ -13,10 +13,12 @@
 namespace tidex_lib::commands {
 namespace {
 
-using tidex_test::FaultyPlatform;
+using tidex_test::FaultPlatform;
 using tidex_test::names_in;
 using tidex_test::TempHome;
+using tidex_test::TestSystemPlatform;
 namespace fs = std::filesystem;
+using Call = FaultPlatform::Call;
 
 TEST(CopyNamePattern, FindsTheBaseName) {
   struct Case {
@@ -74,7 +76,7 @@ class Cleanup : public ::testing::Test {
   }
 
   TempHome home;
-  FaultyPlatform os;
+  TestSystemPlatform os;
 };
 
 TEST_F(Cleanup, DeletesCopiesWhoseBaseFileExists) {
@@ -211,7 +213,7 @@ TEST(Duplicates, ACopyThatIsItsBaseStays) {
       continue;
     }
     TempHome home;
-    FaultyPlatform os;
+    TestSystemPlatform os;
     c.build(home);
     auto deleted = delete_duplicate_files(os, {});
     ASSERT_TRUE(deleted) << deleted.error();
@@ -228,10 +230,11 @@ TEST_F(Cleanup, ExclusionsAndFailedDeletions) {
   home.file("a (3).txt");
   const fs::path excluded_base = home.file("b.txt");
   home.file("b (1).txt");
-  os.fail_remove(stuck, tidex_test::kBusy.code);
+  FaultPlatform faulty(os);
+  faulty.fail({Call::kRemoveFile, 0, stuck}, platform::OsError(tidex_test::kBusy.code));
 
   EXPECT_EQ(*delete_duplicate_files(
-                os, {tidex_test::text_of(excluded_copy), tidex_test::text_of(excluded_base)}),
+                faulty, {tidex_test::text_of(excluded_copy), tidex_test::text_of(excluded_base)}),
             2u);
   EXPECT_TRUE(tidex_test::entry_exists(excluded_copy));
   EXPECT_TRUE(tidex_test::entry_exists(stuck));
@@ -252,10 +255,11 @@ TEST_F(Cleanup, AChainDependsOnTheListingOrder) {
 TEST_F(Cleanup, DuplicateFailures) {
   home.file("a.txt");
   home.file("a (1).txt");
-  os.fail_listing(home.desktop(), 0, tidex_test::kIoError.code);
-  EXPECT_EQ(delete_duplicate_files(os, {}).error(),
+  FaultPlatform failing(os);
+  failing.fail({Call::kNext, 1, home.desktop()}, platform::OsError(tidex_test::kIoError.code));
+  EXPECT_EQ(delete_duplicate_files(failing, {}).error(),
             tidex_test::failed(CommandError::Kind::kSystem, tidex_test::kIoError, home.desktop()));
-  FaultyPlatform nowhere;
+  TestSystemPlatform nowhere;
   nowhere.hide_desktop();
   EXPECT_EQ(delete_duplicate_files(nowhere, {}).error(),
             tidex_test::Failure{CommandError::Kind::kNoDesktop});
@@ -290,10 +294,11 @@ TEST_F(Cleanup, RemovesEmptyNewFoldersAndLinks) {
 
 TEST_F(Cleanup, AFailedRemovalEndsTheRun) {
   const fs::path stuck = home.folder("新しいフォルダー");
-  os.fail_remove(stuck, tidex_test::kBusy.code);
-  EXPECT_EQ(delete_new_folders(os, {}).error(),
+  FaultPlatform faulty(os);
+  faulty.fail({Call::kRemoveFolder, 0, stuck}, platform::OsError(tidex_test::kBusy.code));
+  EXPECT_EQ(delete_new_folders(faulty, {}).error(),
             tidex_test::failed(CommandError::Kind::kSystem, tidex_test::kBusy, stuck));
-  FaultyPlatform working;
+  TestSystemPlatform working;
   EXPECT_EQ(*delete_new_folders(working, {}), 1u);
   EXPECT_EQ(*delete_new_folders(working, {}), 0u);
 }

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cerrno>
 
 #include "test_support.hpp"
 
@@ -152,7 +151,7 @@ TEST(MemoryPlatform, AnswersAsTheLinuxLayerDoes) {
   fs::create_symlink("real", home.desktop() / "to-folder");
   fs::create_symlink("gone", home.desktop() / "dangling");
   fs::create_symlink("loop", home.desktop() / "loop");
-  FaultyPlatform linux_layer;
+  TestSystemPlatform linux_layer;
 
   MemoryPlatform memory("/home/u/Desktop");
   const fs::path desktop = "/home/u/Desktop";
@@ -173,7 +172,7 @@ TEST(MemoryPlatform, AnswersAsTheLinuxLayerDoes) {
   EXPECT_EQ(memory.snapshot(desktop), snapshot(home.desktop()));
 }
 
-TEST(MemoryPlatform, ListingOrderClockFailuresAndTrash) {
+TEST(MemoryPlatform, ListingOrderClockAndTrash) {
   MemoryPlatform os;
   const fs::path desktop = *os.desktop_path();
   for (const char* name : {"b", "c", "a"}) {
@@ -207,15 +206,6 @@ TEST(MemoryPlatform, ListingOrderClockFailuresAndTrash) {
   const auto day = os.local_date(first);
   EXPECT_EQ(day.year * 10000 + day.month * 100 + day.day, 20240501);
   EXPECT_EQ(first - os.start_of_local_day(first), std::chrono::hours(9));
-
-  os.fail(MemoryPlatform::Call::kRename, desktop / "a", ENOSPC);
-  EXPECT_EQ(run(os, desktop, "rename", "a", "e"), "errno 28");
-  os.fail(MemoryPlatform::Call::kNext, desktop, EIO, 1);
-  auto listing = os.list(desktop);
-  ASSERT_TRUE(listing);
-  EXPECT_TRUE((*listing)->next().has_value());
-  EXPECT_EQ((*listing)->next().error().code, EIO);
-  EXPECT_EQ(os.calls(MemoryPlatform::Call::kRename), 2);
 
   os.add_file("/home/user/.local/share/Trash/files/old.txt", "12345");
   os.add_file("/home/user/.local/share/Trash/files/dir/more", "678");

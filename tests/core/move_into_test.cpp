@@ -10,8 +10,9 @@ namespace {
 
 using namespace std::chrono_literals;
 using commands::native_name;
-using tidex_test::FaultyPlatform;
+using tidex_test::FaultPlatform;
 using tidex_test::TempHome;
+using tidex_test::TestSystemPlatform;
 namespace fs = std::filesystem;
 
 // move_into with its names given as text.
@@ -24,7 +25,7 @@ commands::Result<fs::path> move_into(platform::Platform& os, const fs::path& fro
 
 TEST(MoveInto, TakenNamesGetTheMillisecondSuffix) {
   TempHome home;
-  FaultyPlatform os;
+  TestSystemPlatform os;
   const auto fixed = platform::Clock::time_point(1709600000123ms);
   os.set_clock([fixed] { return fixed; });
   const fs::path folder = home.folder("◇PDF");
@@ -45,7 +46,7 @@ TEST(MoveInto, TakenNamesGetTheMillisecondSuffix) {
 
 TEST(MoveInto, WaitsForTheNextFreeMillisecond) {
   TempHome home;
-  FaultyPlatform os;
+  TestSystemPlatform os;
   long long ms = 1709600000000;
   int reads = 0;
   // The clock stands still for a few reads, then moves on.
@@ -58,17 +59,18 @@ TEST(MoveInto, WaitsForTheNextFreeMillisecond) {
   home.file("◇PDF/a.PDF");
   home.file("◇PDF/a_1709600000000.pdf", "taken");
   const fs::path source = home.file("a.PDF", "mine");
-  auto moved = move_into(os, source, folder, "a.PDF", "a", "pdf");
+  FaultPlatform counted(os);
+  auto moved = move_into(counted, source, folder, "a.PDF", "a", "pdf");
   ASSERT_TRUE(moved) << moved.error();
   EXPECT_NE(*moved, folder / "a_1709600000000.pdf");
-  EXPECT_GT(os.waits(), 0) << "the wait goes through the platform";
+  EXPECT_GT(counted.calls(FaultPlatform::Call::kWait), 0) << "the wait goes through the platform";
   EXPECT_EQ(tidex_test::read_file(*moved), "mine");
   EXPECT_EQ(tidex_test::read_file(folder / "a_1709600000000.pdf"), "taken");
 }
 
 TEST(MoveInto, FailsOnAClockBefore1970AndOnAStuckClock) {
   TempHome home;
-  FaultyPlatform os;
+  TestSystemPlatform os;
   const fs::path folder = home.folder("◇TXT");
   home.file("◇TXT/a.txt");
   const fs::path source = home.file("a.txt");
@@ -133,7 +135,7 @@ TEST(MoveInto, ALongStemIsShortenedAtACharacterBoundary) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     TempHome home;
-    FaultyPlatform os;
+    TestSystemPlatform os;
     os.set_clock([] { return platform::Clock::time_point(1709600000123ms); });
     if (c.limit) {
       os.set_name_limit(*c.limit);

@@ -18,8 +18,8 @@
 namespace tidex_lib::commands {
 namespace {
 
-using tidex_test::FaultyPlatform;
 using tidex_test::TempHome;
+using tidex_test::TestSystemPlatform;
 namespace fs = std::filesystem;
 
 // Every command that works on the Desktop, as its error's kind or "ok".
@@ -73,7 +73,7 @@ TEST(NoDesktop, AMissingFolderOrAFileInItsPlace) {
       continue;
     }
     TempHome home;
-    FaultyPlatform os;
+    TestSystemPlatform os;
     state::AppState state;
     c.build(home);
     const auto before = tidex_test::snapshot(home.home());
@@ -87,7 +87,7 @@ TEST(NoDesktop, ALinkToAFolderIsADesktop) {
     GTEST_SKIP() << *why;
   }
   TempHome home;
-  FaultyPlatform os;
+  TestSystemPlatform os;
   state::AppState state;
   fs::remove(home.desktop());
   fs::create_directories(home.home() / "real");
@@ -98,7 +98,7 @@ TEST(NoDesktop, ALinkToAFolderIsADesktop) {
 // The Desktop setting points elsewhere after a run: undo needs no Desktop.
 TEST(NoDesktop, UndoWorksWithoutADesktop) {
   TempHome home;
-  FaultyPlatform os;
+  TestSystemPlatform os;
   state::AppState state;
   home.file("a.txt", "A");
   ASSERT_EQ(*organize_files(os, state, "◇", {}), 1u);

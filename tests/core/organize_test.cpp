@@ -14,13 +14,15 @@ namespace {
 using tidex_test::entry_exists;
 using tidex_test::failed;
 using tidex_test::Failure;
-using tidex_test::FaultyPlatform;
+using tidex_test::FaultPlatform;
 using tidex_test::names_in;
 using tidex_test::read_file;
 using tidex_test::TempHome;
+using tidex_test::TestSystemPlatform;
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using Kind = CommandError::Kind;
+using Call = FaultPlatform::Call;
 
 std::map<std::string, std::string> preview_map(const std::vector<OrganizationPreviewItem>& items) {
   std::map<std::string, std::string> map;
@@ -33,7 +35,7 @@ std::map<std::string, std::string> preview_map(const std::vector<OrganizationPre
 class Organize : public ::testing::Test {
  protected:
   TempHome home;
-  FaultyPlatform os;
+  TestSystemPlatform os;
   state::AppState state;
 };
 
@@ -125,9 +127,10 @@ TEST_F(Organize, CaseVariantsArrivingInOneMillisecondBothMove) {
       ++ms;
     return platform::Clock::time_point(std::chrono::milliseconds(ms));
   });
-  ASSERT_EQ(*organize_files(os, state, "◇", {}), 3u);
+  FaultPlatform counted(os);
+  ASSERT_EQ(*organize_files(counted, state, "◇", {}), 3u);
   EXPECT_EQ(names_in(home.at("◇PDF")).size(), 6u);
-  EXPECT_GT(os.waits(), 0);
+  EXPECT_GT(counted.calls(Call::kWait), 0);
 }
 
 // Where names ignore case, a file meets its case variant in the target
@@ -262,8 +265,9 @@ TEST_F(Organize, FailingPartWayRecordsNothing) {
   for (const char* name : {"1.pdf", "2.pdf", "3.pdf", "4.pdf"}) {
     home.file(name);
   }
-  os.fail_rename(os.renames() + 3, tidex_test::kAccessDenied.code);
-  EXPECT_EQ(organize_files(os, state, "◇", {}).error(),
+  FaultPlatform faulty(os);
+  faulty.fail({Call::kRename, 3}, platform::OsError(tidex_test::kAccessDenied.code));
+  EXPECT_EQ(organize_files(faulty, state, "◇", {}).error(),
             failed(Kind::kPermissionDenied, tidex_test::kAccessDenied));
   EXPECT_EQ(names_in(home.at("◇PDF")).size(), 2u);
   EXPECT_EQ(state.history.size(), 1u);
@@ -274,25 +278,74 @@ TEST_F(Organize, FailingPartWayRecordsNothing) {
   EXPECT_EQ(names_in(home.at("◇PDF")).size(), 2u);
 }
 
+// What appears at an extension folder's name after the run found it free and
+// before it makes the folder: a folder is used as it is, a file is never
+// replaced, and the run moves nothing into it.
+TEST(OrganizeRace, AnEntryAppearingWhereTheFolderIsMadeIsNotReplaced) {
+  struct Case {
+    std::string what;
+    std::function<void(const TempHome&)> appear;
+    std::optional<Failure> failure;
+    std::map<std::string, std::string> after;  // the Desktop
+  };
+  const std::vector<Case> cases = {
+      {"a folder",
+       [](const TempHome& h) { h.file("◇TXT/theirs.txt", "theirs"); },
+       std::nullopt,
+       {{"◇TXT", "dir"}, {"◇TXT/a.txt", "file:mine"}, {"◇TXT/theirs.txt", "file:theirs"}}},
+      {"a file",
+       [](const TempHome& h) { h.file("◇TXT", "theirs"); },
+       Failure{Kind::kNotFound, tidex_test::kNotAFolder.code},
+       {{"a.txt", "file:mine"}, {"◇TXT", "file:theirs"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempHome home;
+    TestSystemPlatform os;
+    state::AppState state;
+    home.file("a.txt", "mine");
+    FaultPlatform racing(os);
+    racing.before({Call::kCreateFolder, 1},
+                  [&](const FaultPlatform::CallInfo&) { c.appear(home); });
+    const auto moved = organize_files(racing, state, "◇", {});
+    if (c.failure) {
+      ASSERT_FALSE(moved);
+      EXPECT_EQ(moved.error(), *c.failure);
+    } else {
+      ASSERT_TRUE(moved.has_value());
+      EXPECT_EQ(*moved, 1u);
+    }
+    EXPECT_EQ(tidex_test::snapshot(home.desktop()), c.after);
+    EXPECT_EQ(state.history.size(), c.failure ? 0u : 1u);
+  }
+}
+
 TEST_F(Organize, ListingAndFolderFailures) {
   for (const char* name : {"a.txt", "b.txt", "c.txt"}) {
     home.file(name);
   }
-  FaultyPlatform nowhere;
+  TestSystemPlatform nowhere;
   nowhere.hide_desktop();
   EXPECT_EQ(organize_files(nowhere, state, "◇", {}).error(), Failure{Kind::kNoDesktop});
   EXPECT_EQ(get_organization_preview(nowhere, "◇", {}).error(), Failure{Kind::kNoDesktop});
 
-  FaultyPlatform full_disk;
-  full_disk.fail_create(home.at("◇TXT"), tidex_test::kNoSpace.code);
+  FaultPlatform full_disk(os);
+  full_disk.fail({Call::kCreateFolder, 0, home.at("◇TXT")},
+                 platform::OsError(tidex_test::kNoSpace.code));
   EXPECT_EQ(organize_files(full_disk, state, "◇", {}).error(),
             failed(Kind::kNoSpace, tidex_test::kNoSpace, home.at("◇TXT")));
   EXPECT_EQ(names_in(home.desktop()).size(), 3u);
 
-  os.fail_listing(home.desktop(), 2, tidex_test::kIoError.code);
+  // The Desktop's listing fails after two entries, in the preview and in
+  // the run alike.
   const Failure broken_listing = failed(Kind::kSystem, tidex_test::kIoError, home.desktop());
-  EXPECT_EQ(get_organization_preview(os, "◇", {}).error(), broken_listing);
-  EXPECT_EQ(organize_files(os, state, "◇", {}).error(), broken_listing);
+  FaultPlatform failing_preview(os);
+  failing_preview.fail({Call::kNext, 3, home.desktop()},
+                       platform::OsError(tidex_test::kIoError.code));
+  EXPECT_EQ(get_organization_preview(failing_preview, "◇", {}).error(), broken_listing);
+  FaultPlatform failing_run(os);
+  failing_run.fail({Call::kNext, 3, home.desktop()}, platform::OsError(tidex_test::kIoError.code));
+  EXPECT_EQ(organize_files(failing_run, state, "◇", {}).error(), broken_listing);
   // The run reads the whole listing before it moves anything.
   EXPECT_EQ(names_in(home.desktop()).size(), 3u);
   EXPECT_EQ(state.history.size(), 0u);

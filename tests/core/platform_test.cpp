@@ -17,8 +17,8 @@ namespace tidex_lib {
 namespace {
 
 using namespace std::chrono_literals;
-using tidex_test::FaultyPlatform;
 using tidex_test::TempHome;
+using tidex_test::TestSystemPlatform;
 namespace fs = std::filesystem;
 
 TEST(UserDirs, ParsesTheDesktopLine) {
@@ -75,7 +75,7 @@ TEST(Mountinfo, ReadsMountPointsWithEscapes) {
 
 TEST(Rename, NeverReplaces) {
   TempHome home;
-  FaultyPlatform os;
+  TestSystemPlatform os;
   const fs::path a = home.file("a", "A");
   const fs::path b = home.file("b", "B");
   fs::create_symlink(home.desktop() / "missing", home.desktop() / "dangling");
@@ -89,7 +89,7 @@ TEST(Rename, NeverReplaces) {
 
 TEST(RemoveFolder, RemovesALinkNotItsTarget) {
   TempHome home;
-  FaultyPlatform os;
+  TestSystemPlatform os;
   const fs::path target = home.folder("target");
   home.file("target/keep.txt");
   fs::create_directory_symlink(target, home.desktop() / "link");
@@ -128,7 +128,7 @@ platform::Clock::time_point local(int year, int month, int day, int hour, int mi
 }
 
 TEST(LocalDay, StartsAtMidnightOrTheFirstInstantOfTheDay) {
-  FaultyPlatform os;
+  TestSystemPlatform os;
   with_time_zone("JST-9", [&] {
     const auto noon = local(2024, 3, 5, 12, 0);
     EXPECT_EQ(os.start_of_local_day(noon), local(2024, 3, 5, 0, 0));

@@ -14,8 +14,9 @@ namespace tidex_lib::commands {
 namespace {
 
 using tidex_test::Failure;
-using tidex_test::FaultyPlatform;
+using tidex_test::FaultPlatform;
 using tidex_test::TempHome;
+using tidex_test::TestSystemPlatform;
 using Kind = CommandError::Kind;
 namespace fs = std::filesystem;
 
@@ -71,9 +72,14 @@ TEST(RecycleBin, AnswersWhatThePlatformReports) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    FaultyPlatform os;
-    os.answer_empty_trash(c.report);
-    const Result<std::uint64_t> answer = empty_recycle_bin(os);
+    TestSystemPlatform os;
+    FaultPlatform faulty(os);
+    if (c.report) {
+      os.answer_empty_trash(*c.report);
+    } else {
+      faulty.fail({FaultPlatform::Call::kEmptyTrash}, c.report.error());
+    }
+    const Result<std::uint64_t> answer = empty_recycle_bin(faulty);
     ASSERT_EQ(answer.has_value(), c.answer.has_value());
     if (answer) {
       EXPECT_EQ(*answer, *c.answer);
@@ -95,7 +101,7 @@ class PowerShellRecycleBin : public ::testing::Test {
 
   tidex_windows_test::ScopedEnvironment path_{L"PATH", fake_folder()};
   tidex_windows_test::ScopedEnvironment print_{L"TIDEX_FAKE_POWERSHELL_PRINT", std::nullopt};
-  FaultyPlatform os;
+  TestSystemPlatform os;
 };
 
 TEST_F(PowerShellRecycleBin, ReadsTheNumberPowerShellPrints) {

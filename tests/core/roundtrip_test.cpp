@@ -15,9 +15,10 @@
 namespace tidex_lib::commands {
 namespace {
 
-using tidex_test::FaultyPlatform;
+using tidex_test::FaultPlatform;
 using tidex_test::kIoError;
 using tidex_test::TempHome;
+using tidex_test::TestSystemPlatform;
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
@@ -185,7 +186,8 @@ TEST(RoundTrip, RandomDesktopsComeBackAfterUndo) {
   int failed_runs = 0;
   for (unsigned seed = 1; seed <= kTrees; ++seed) {
     TempHome home;
-    FaultyPlatform os;
+    TestSystemPlatform os;
+    FaultPlatform faulty(os);
     state::AppState state;
     const std::string today_name = "▶" + date_tag(os.local_date(os.now())) + "-" + "work";
     RandomDesktop(home, seed, today_name).build();
@@ -193,18 +195,19 @@ TEST(RoundTrip, RandomDesktopsComeBackAfterUndo) {
 
     std::mt19937 chooser(seed * 7919u);
     if (chooser() % 5 == 0) {
-      os.fail_rename(static_cast<int>(chooser() % 4) + 1, kIoError.code);
+      faulty.fail({FaultPlatform::Call::kRename, static_cast<int>(chooser() % 4) + 1},
+                  platform::OsError(kIoError.code));
     }
     Result<std::uint64_t> run;
     switch (chooser() % 3) {
       case 0:
-        run = organize_files(os, state, "◇", {});
+        run = organize_files(faulty, state, "◇", {});
         break;
       case 1:
-        run = organize_today_files(os, state, "▶", "work", {});
+        run = organize_today_files(faulty, state, "▶", "work", {});
         break;
       default:
-        run = classify_folders(os, state, "◇", {}, kRules);
+        run = classify_folders(faulty, state, "◇", {}, kRules);
     }
     const auto after = tidex_test::snapshot(home.home());
     SCOPED_TRACE("seed " + std::to_string(seed));
@@ -221,7 +224,6 @@ TEST(RoundTrip, RandomDesktopsComeBackAfterUndo) {
       continue;
     }
     ++moved_runs;
-    os.fail_rename(0, 0);
     auto undone = undo_last_operation(os, state);
     ASSERT_TRUE(undone) << undone.error();
     EXPECT_EQ(*undone, *run);

@@ -16,8 +16,8 @@
 namespace tidex_lib::commands {
 namespace {
 
-using tidex_test::FaultyPlatform;
 using tidex_test::TempHome;
+using tidex_test::TestSystemPlatform;
 namespace fs = std::filesystem;
 using namespace std::string_literals;
 
@@ -34,18 +34,18 @@ Result<std::size_t> listed(const Result<Items>& items) {
 
 // The preview of organising with `prefix`, and of classifying with
 // `prefix` and `rules`: what the cases below run beside the commands.
-Result<std::size_t> organization_preview(FaultyPlatform& os, const std::string& prefix) {
+Result<std::size_t> organization_preview(TestSystemPlatform& os, const std::string& prefix) {
   return listed(get_organization_preview(os, prefix, {}));
 }
-Result<std::size_t> classification_preview(FaultyPlatform& os, const std::string& prefix,
+Result<std::size_t> classification_preview(TestSystemPlatform& os, const std::string& prefix,
                                            const std::vector<CategoryRule>& rules) {
   return listed(get_classification_preview(os, prefix, {}, rules));
 }
 
 TEST(TargetNames, ANameReachingOutsideTheDesktopFailsBeforeAnythingMoves) {
   using Run =
-      std::function<Result<std::uint64_t>(FaultyPlatform&, state::AppState&, const TempHome&)>;
-  using Preview = std::function<Result<std::size_t>(FaultyPlatform&, const TempHome&)>;
+      std::function<Result<std::uint64_t>(TestSystemPlatform&, state::AppState&, const TempHome&)>;
+  using Preview = std::function<Result<std::size_t>(TestSystemPlatform&, const TempHome&)>;
   struct Case {
     std::string what;
     std::function<void(const TempHome&)> build;
@@ -158,7 +158,7 @@ TEST(TargetNames, ANameReachingOutsideTheDesktopFailsBeforeAnythingMoves) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     TempHome home;
-    FaultyPlatform os;
+    TestSystemPlatform os;
     state::AppState state;
     c.build(home);
     const auto before = tidex_test::snapshot(home.home());
@@ -197,7 +197,7 @@ TEST(TargetNames, PreviewsListTheFoldersTheRunsMake) {
   for (const std::string prefix : {"", ".", "..", " ", "◇"}) {
     SCOPED_TRACE("organise prefix \"" + prefix + "\"");
     TempHome home;
-    FaultyPlatform os;
+    TestSystemPlatform os;
     state::AppState state;
     for (const char* name : {"a.txt", "b.PDF", "README"}) {
       home.file(name);
@@ -221,7 +221,7 @@ TEST(TargetNames, PreviewsListTheFoldersTheRunsMake) {
   for (const std::string prefix : {".", " ", "◇"}) {
     SCOPED_TRACE("classify prefix \"" + prefix + "\"");
     TempHome home;
-    FaultyPlatform os;
+    TestSystemPlatform os;
     state::AppState state;
     home.file("site/index.html");
     home.file("tool/main.py");
@@ -247,7 +247,7 @@ TEST(TargetNames, PreviewsListTheFoldersTheRunsMake) {
 // Names that merely look odd stay names on the Desktop.
 TEST(TargetNames, DotsAndSpacesInsideANameAreFine) {
   TempHome home;
-  FaultyPlatform os;
+  TestSystemPlatform os;
   state::AppState state;
   home.file("a.txt");
   home.file("site/index.html");

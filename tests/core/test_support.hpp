@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/command_error.hpp"
+#include "platform/fault_platform.hpp"
 #include "platform/platform.hpp"
 #ifdef _WIN32
 #include "platform/windows/windows_platform.hpp"
@@ -63,7 +64,7 @@ std::ostream& operator<<(std::ostream& out, const Failure& expected);
 Failure failed(tidex_lib::CommandError::Kind kind, const Fault& fault,
                std::optional<fs::path> path = std::nullopt);
 
-// Errors that tests inject through FaultyPlatform.
+// Errors that tests inject through FaultPlatform.
 extern const Fault kAccessDenied;  // EACCES; ERROR_ACCESS_DENIED
 extern const Fault kIoError;       // EIO; ERROR_IO_DEVICE
 extern const Fault kBusy;          // EBUSY; ERROR_SHARING_VIOLATION
@@ -99,7 +100,7 @@ std::string name_string(const fs::path& path);
 // A temporary HOME with an empty Desktop that the system platform of the
 // tests finds for the fixture's life: here HOME, XDG_CONFIG_HOME and
 // XDG_DATA_HOME of this process; on Windows the Desktop lookup of
-// FaultyPlatform (the known folder is shared by the whole wine prefix).
+// TestSystemPlatform (the known folder is shared by the whole wine prefix).
 // Nothing here touches the real home folder.
 class TempHome {
  public:
@@ -147,47 +148,21 @@ std::map<std::string, std::string> snapshot(const fs::path& root);
 // The text of a path as the commands compare it (commands::path_text).
 std::string text_of(const fs::path& path);
 
-// The system's layer with hooks to inject faults and fix the clock. Each
-// hook, when set, runs before the real call and may answer in its place. On
-// Windows its Desktop is the one of the innermost TempHome.
-class FaultyPlatform : public SystemPlatform {
+// The system's layer as the tests use it: confined to the test's home (no
+// volume trashes unless given; on Windows the Desktop of the innermost
+// TempHome), with settings to fix what a test cannot arrange on disk. Faults
+// and hooks come from wrapping it in a FaultPlatform.
+class TestSystemPlatform : public SystemPlatform {
  public:
-  using OsError = tidex_lib::platform::OsError;
   using Clock = tidex_lib::platform::Clock;
 
-  FaultyPlatform();
+  TestSystemPlatform();
 #ifndef _WIN32
   // Volume trashes at `mounts` besides the home trash.
-  explicit FaultyPlatform(std::vector<fs::path> mounts)
+  explicit TestSystemPlatform(std::vector<fs::path> mounts)
       : LinuxPlatform([mounts] { return mounts; }) {}
 #endif
 
-  // Fail the rename with this number (1-based) with `code`.
-  void fail_rename(int nth, int code) {
-    fail_rename_at_ = nth;
-    rename_code_ = code;
-  }
-  // Fail listings of `folder` after `entries` entries with `code`.
-  void fail_listing(fs::path folder, int entries, int code) {
-    listing_folder_ = std::move(folder);
-    listing_after_ = entries;
-    listing_code_ = code;
-  }
-  // Fail opening listings of `folder` with `code`.
-  void fail_open(fs::path folder, int code) {
-    open_folder_ = std::move(folder);
-    open_code_ = code;
-  }
-  // Fail creating folders at `path` with `code`.
-  void fail_create(fs::path path, int code) {
-    create_path_ = std::move(path);
-    create_code_ = code;
-  }
-  // Fail deleting the file at `path` with `code`.
-  void fail_remove(fs::path path, int code) {
-    remove_path_ = std::move(path);
-    remove_code_ = code;
-  }
   // Answer now() from this function instead of the system clock.
   void set_clock(std::function<Clock::time_point()> clock) {
     clock_ = std::move(clock);
@@ -201,51 +176,21 @@ class FaultyPlatform : public SystemPlatform {
     name_limit_ = units;
   }
   // Answer empty_trash() with `report` instead of emptying anything.
-  void answer_empty_trash(tidex_lib::platform::OsResult<tidex_lib::platform::EmptiedTrash> report) {
+  void answer_empty_trash(tidex_lib::platform::EmptiedTrash report) {
     trash_report_ = std::move(report);
   }
 
-  int renames() const {
-    return renames_;
-  }
-  // How often wait() was called; the wait itself is real.
-  int waits() const {
-    return waits_;
-  }
-
   std::optional<fs::path> desktop_path() override;
-  tidex_lib::platform::OsResult<std::unique_ptr<tidex_lib::platform::Listing>> list(
-      const fs::path& folder) override;
-  tidex_lib::platform::OsResult<void> rename_no_replace(const fs::path& from,
-                                                        const fs::path& to) override;
-  tidex_lib::platform::OsResult<void> create_folder(const fs::path& path) override;
-  tidex_lib::platform::OsResult<void> create_folders(const fs::path& path) override;
-  tidex_lib::platform::OsResult<void> remove_file(const fs::path& path) override;
-  tidex_lib::platform::OsResult<void> remove_folder(const fs::path& path) override;
   Clock::time_point now() override;
-  void wait(std::chrono::microseconds duration) override;
   std::optional<std::size_t> name_limit(const fs::path& folder) override;
   tidex_lib::platform::OsResult<tidex_lib::platform::EmptiedTrash> empty_trash(
       tidex_lib::RunContext& run) override;
 
  private:
-  int renames_ = 0;
-  int waits_ = 0;
-  int fail_rename_at_ = 0;
-  int rename_code_ = 0;
-  std::optional<fs::path> listing_folder_;
-  int listing_after_ = 0;
-  int listing_code_ = 0;
-  std::optional<fs::path> open_folder_;
-  int open_code_ = 0;
-  std::optional<fs::path> create_path_;
-  int create_code_ = 0;
-  std::optional<fs::path> remove_path_;
-  int remove_code_ = 0;
   std::function<Clock::time_point()> clock_;
   bool no_desktop_ = false;
   std::optional<std::size_t> name_limit_;
-  std::optional<tidex_lib::platform::OsResult<tidex_lib::platform::EmptiedTrash>> trash_report_;
+  std::optional<tidex_lib::platform::EmptiedTrash> trash_report_;
 };
 
 }  // namespace tidex_test

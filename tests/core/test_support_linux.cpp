@@ -51,7 +51,7 @@ const char* const kEnvNames[] = {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME"};
 
 }  // namespace
 
-FaultyPlatform::FaultyPlatform() : LinuxPlatform([] { return std::vector<fs::path>{}; }) {}
+TestSystemPlatform::TestSystemPlatform() : LinuxPlatform([] { return std::vector<fs::path>{}; }) {}
 
 TempHome::TempHome() {
   for (const char* name : kEnvNames) {

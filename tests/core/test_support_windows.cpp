@@ -1,5 +1,5 @@
 // The Windows side of the tests' support (run under wine): a temporary HOME
-// whose Desktop FaultyPlatform's lookup gives, files written through the
+// whose Desktop TestSystemPlatform's lookup gives, files written through the
 // "\\?\" form, GetLastError codes and wine's texts for them.
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -48,7 +48,7 @@ namespace {
 
 using tidex_lib::platform::WindowsPlatform;
 
-// The Desktop that FaultyPlatform's lookup gives: the innermost TempHome's.
+// The Desktop that TestSystemPlatform's lookup gives: the innermost TempHome's.
 std::optional<fs::path> test_desktop;
 
 std::atomic<int> home_counter{0};
@@ -111,7 +111,7 @@ void remove_tree(WindowsPlatform& os, const fs::path& path) {
 
 }  // namespace
 
-FaultyPlatform::FaultyPlatform() : WindowsPlatform([] { return test_desktop; }) {}
+TestSystemPlatform::TestSystemPlatform() : WindowsPlatform([] { return test_desktop; }) {}
 
 TempHome::TempHome() : saved_desktop_(test_desktop) {
   wchar_t temp[MAX_PATH + 1];

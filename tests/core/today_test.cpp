@@ -13,14 +13,16 @@ namespace {
 
 using tidex_test::entry_exists;
 using tidex_test::failed;
-using tidex_test::FaultyPlatform;
+using tidex_test::FaultPlatform;
 using tidex_test::names_in;
 using tidex_test::read_file;
 using tidex_test::set_modified;
 using tidex_test::TempHome;
+using tidex_test::TestSystemPlatform;
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using Kind = CommandError::Kind;
+using Call = FaultPlatform::Call;
 
 TEST(DateTag, TwoDigitsEach) {
   struct Case {
@@ -47,7 +49,7 @@ std::string today_folder(platform::Platform& os, const std::string& prefix,
 class Today : public ::testing::Test {
  protected:
   TempHome home;
-  FaultyPlatform os;
+  TestSystemPlatform os;
   state::AppState state;
 };
 
@@ -108,23 +110,24 @@ TEST_F(Today, FailuresBeforeAnyMove) {
             failed(Kind::kInvalidName, tidex_test::kInvalidName, tidex_test::name_path(refused)));
   EXPECT_TRUE(tidex_test::entry_exists(home.desktop() / "a.txt"));
   // A folder that cannot be created.
-  FaultyPlatform full;
-  full.fail_create(home.at(today_folder(os, "▶", "z")), tidex_test::kNoSpace.code);
+  FaultPlatform full(os);
+  full.fail({Call::kCreateFolder, 0, home.at(today_folder(os, "▶", "z"))},
+            platform::OsError(tidex_test::kNoSpace.code));
   EXPECT_EQ(organize_today_files(full, state, "▶", "z", {}).error(),
             failed(Kind::kNoSpace, tidex_test::kNoSpace, home.at(today_folder(os, "▶", "z"))));
   EXPECT_TRUE(tidex_test::entry_exists(home.desktop() / "a.txt"));
 
-  FaultyPlatform failing;
-  failing.fail_listing(home.desktop(), 0, tidex_test::kIoError.code);
+  FaultPlatform failing(os);
+  failing.fail({Call::kNext, 1, home.desktop()}, platform::OsError(tidex_test::kIoError.code));
   EXPECT_EQ(organize_today_files(failing, state, "▶", "x", {}).error(),
             failed(Kind::kSystem, tidex_test::kIoError, home.desktop()));
   EXPECT_FALSE(tidex_test::entry_exists(home.at(today_folder(os, "▶", "x"))));
 
-  FaultyPlatform breaking;
+  FaultPlatform breaking(os);
   for (const char* name : {"b.txt", "c.txt"}) {
     home.file(name);
   }
-  breaking.fail_rename(2, tidex_test::kCrossDevice.code);
+  breaking.fail({Call::kRename, 2}, platform::OsError(tidex_test::kCrossDevice.code));
   EXPECT_EQ(organize_today_files(breaking, state, "▶", "y", {}).error(),
             failed(Kind::kSystem, tidex_test::kCrossDevice));
   EXPECT_EQ(names_in(home.at(today_folder(os, "▶", "y"))).size(), 1u);

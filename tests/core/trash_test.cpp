@@ -18,8 +18,8 @@
 namespace tidex_lib::commands {
 namespace {
 
-using tidex_test::FaultyPlatform;
 using tidex_test::TempHome;
+using tidex_test::TestSystemPlatform;
 namespace fs = std::filesystem;
 
 void write(const fs::path& path, std::size_t bytes) {
@@ -57,7 +57,7 @@ TEST(Trash, EmptiesHomeAndVolumeTrashesWithoutFollowingLinks) {
   fs::create_directories(linked);
   fs::create_directory_symlink(precious, linked / (".Trash-" + uid));
 
-  FaultyPlatform os({volume, loose, linked, volume});
+  TestSystemPlatform os({volume, loose, linked, volume});
   auto freed = empty_recycle_bin(os);
   ASSERT_TRUE(freed) << freed.error();
   EXPECT_EQ(*freed, 100 + 23 + link_sizes + 7 + 11);
@@ -107,7 +107,7 @@ TEST(Trash, AStopBetweenTwoRemovalsLeavesTheRestRestorable) {
     for (const char* top : {"a.txt", "dir", "e.txt"}) {
       write(trash / "info" / (std::string(top) + ".trashinfo"), 1);
     }
-    FaultyPlatform os(std::vector<fs::path>{});
+    TestSystemPlatform os(std::vector<fs::path>{});
     StopAt watch(stop_at);
     auto freed = empty_recycle_bin(os, watch);
     ASSERT_TRUE(freed) << freed.error();
@@ -222,7 +222,7 @@ TEST(Trash, ForeignOrLinkedTrashesAreLeftAlone) {
       fs::rename(precious, trash);
       tidex_test::give_tree(trash, 65534, 65534);
     }
-    FaultyPlatform os({volume});
+    TestSystemPlatform os({volume});
     auto freed = empty_recycle_bin(os);
     ASSERT_TRUE(freed);
     EXPECT_EQ(*freed, 0u);
@@ -274,7 +274,7 @@ TEST(Trash, EmptiesATreeDeeperThanTheDescriptorLimitWithoutFollowingLinks) {
   rlimit ordinary = saved;
   ordinary.rlim_cur = std::min<rlim_t>(saved.rlim_cur, 1024);
   ::setrlimit(RLIMIT_NOFILE, &ordinary);
-  FaultyPlatform os;
+  TestSystemPlatform os;
   auto freed = empty_recycle_bin(os);
   ::setrlimit(RLIMIT_NOFILE, &saved);
 
@@ -293,7 +293,7 @@ TEST(Trash, EmptiesATreeDeeperThanTheDescriptorLimitWithoutFollowingLinks) {
 
 TEST(Trash, NoTrashAtAllHoldsNothing) {
   TempHome home;
-  FaultyPlatform os;
+  TestSystemPlatform os;
   EXPECT_EQ(*empty_recycle_bin(os), 0u);
 }
 

@@ -14,17 +14,19 @@ namespace {
 using tidex_test::entry_exists;
 using tidex_test::failed;
 using tidex_test::Failure;
-using tidex_test::FaultyPlatform;
+using tidex_test::FaultPlatform;
 using tidex_test::names_in;
 using tidex_test::read_file;
 using tidex_test::TempHome;
+using tidex_test::TestSystemPlatform;
 namespace fs = std::filesystem;
 using Kind = CommandError::Kind;
+using Call = FaultPlatform::Call;
 
 class Undo : public ::testing::Test {
  protected:
   TempHome home;
-  FaultyPlatform os;
+  TestSystemPlatform os;
   state::AppState state;
 };
 
@@ -89,8 +91,10 @@ TEST_F(Undo, RecreatesAMissingParentFolder) {
   EXPECT_EQ(read_file(gone / "deep" / "a.txt"), "A");
 
   state.history.append({{home.home() / "blocked" / "b.txt", home.file("◇TXT/b.txt")}});
-  os.fail_create(home.home() / "blocked", tidex_test::kAccessDenied.code);
-  EXPECT_EQ(undo_last_operation(os, state).error(),
+  FaultPlatform faulty(os);
+  faulty.fail({Call::kCreateFolders, 0, home.home() / "blocked"},
+              platform::OsError(tidex_test::kAccessDenied.code));
+  EXPECT_EQ(undo_last_operation(faulty, state).error(),
             failed(Kind::kPermissionDenied, tidex_test::kAccessDenied, home.home() / "blocked"));
 }
 
@@ -101,8 +105,9 @@ TEST_F(Undo, AFailedMoveBackIsNotTriedAgain) {
     home.file(name, name);
   }
   ASSERT_EQ(*organize_files(os, state, "◇", {}), 3u);
-  os.fail_rename(os.renames() + 2, tidex_test::kCrossDevice.code);
-  EXPECT_EQ(undo_last_operation(os, state).error(),
+  FaultPlatform faulty(os);
+  faulty.fail({Call::kRename, 2}, platform::OsError(tidex_test::kCrossDevice.code));
+  EXPECT_EQ(undo_last_operation(faulty, state).error(),
             failed(Kind::kSystem, tidex_test::kCrossDevice));
   EXPECT_EQ(names_in(home.desktop()).size(), 2u);  // the first one back, and ◇TXT
   EXPECT_EQ(names_in(home.at("◇TXT")).size(), 2u);

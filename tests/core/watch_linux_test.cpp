@@ -25,8 +25,8 @@ namespace {
 using namespace std::chrono_literals;
 using platform::WatchEvent;
 using platform::WatchEventKind;
-using tidex_test::FaultyPlatform;
 using tidex_test::TempHome;
+using tidex_test::TestSystemPlatform;
 namespace fs = std::filesystem;
 
 // Every event until the watch has been quiet for a moment (a bounded wait
@@ -98,7 +98,7 @@ TEST(LinuxWatch, TellsWhatHappensInTheFolder) {
     TempHome home;
     home.file("old.txt", "O");
     std::ofstream(home.home() / "outside.txt") << "X";
-    FaultyPlatform os;
+    TestSystemPlatform os;
     auto watch = os.watch_folder(home.desktop());
     ASSERT_TRUE(watch);
     c.act(home.desktop());
@@ -108,7 +108,7 @@ TEST(LinuxWatch, TellsWhatHappensInTheFolder) {
 
 TEST(LinuxWatch, FailsForWhatIsNoFolderAndWakesFromAnotherThread) {
   TempHome home;
-  FaultyPlatform os;
+  TestSystemPlatform os;
   EXPECT_EQ(os.watch_folder(home.home() / "missing").error().code, ENOENT);
   EXPECT_EQ(os.watch_folder(home.file("file.txt")).error().code, ENOTDIR);
 
@@ -163,7 +163,7 @@ class AutoOrganizeOnLinux : public ::testing::Test {
   ~AutoOrganizeOnLinux() override { finish(); }
 
   TempHome home;
-  FaultyPlatform os;
+  TestSystemPlatform os;
   state::AppState state;
   auto_organize::OrganizeSettings settings{"◇", {}};
   auto_organize::DesktopWatch watch{os, state.put_back, kSettle};

@@ -6,8 +6,12 @@
 // and missing parents are created:
 //   file NAME[|CONTENT]      folder NAME      link NAME|TARGET
 //   trash NAME[|CONTENT]     (a file in the trash)
-//   fail CALL|NAME|ERRNO[|AFTER]   CALL: list next attributes rename create
-//                                  remove-file remove-folder
+//   fail CALL|NAME|ERRNO[|NTH]     the NTH call of CALL on NAME fails (every
+//                                  one when NTH is 0 or absent); CALL: list
+//                                  next (an entry of NAME's listings)
+//                                  attributes same-file rename create
+//                                  create-all remove-file remove-folder
+//                                  empty-trash
 //   old NAME                 (last written two days ago)
 //   nodesktop
 // Lines starting with "//" are comments. TIDEX_FUZZ_TRACE set in the
@@ -34,10 +38,12 @@
 
 #include "core/bridge.hpp"
 #include "core/state/app_state.hpp"
+#include "platform/fault_platform.hpp"
 #include "platform/memory_platform.hpp"
 
 namespace {
 
+using tidex_test::FaultPlatform;
 using tidex_test::MemoryPlatform;
 namespace fs = std::filesystem;
 
@@ -66,15 +72,19 @@ std::string next_field(std::string_view& rest) {
   return field;
 }
 
-std::optional<MemoryPlatform::Call> call_named(std::string_view name) {
-  static const std::map<std::string_view, MemoryPlatform::Call> kCalls = {
-      {"list", MemoryPlatform::Call::kList},
-      {"next", MemoryPlatform::Call::kNext},
-      {"attributes", MemoryPlatform::Call::kAttributes},
-      {"rename", MemoryPlatform::Call::kRename},
-      {"create", MemoryPlatform::Call::kCreateFolder},
-      {"remove-file", MemoryPlatform::Call::kRemoveFile},
-      {"remove-folder", MemoryPlatform::Call::kRemoveFolder},
+std::optional<FaultPlatform::Call> call_named(std::string_view name) {
+  using Call = FaultPlatform::Call;
+  static const std::map<std::string_view, Call> kCalls = {
+      {"list", Call::kList},
+      {"next", Call::kNext},
+      {"attributes", Call::kAttributes},
+      {"same-file", Call::kSameFile},
+      {"rename", Call::kRename},
+      {"create", Call::kCreateFolder},
+      {"create-all", Call::kCreateFolders},
+      {"remove-file", Call::kRemoveFile},
+      {"remove-folder", Call::kRemoveFolder},
+      {"empty-trash", Call::kEmptyTrash},
   };
   const auto found = kCalls.find(name);
   return found == kCalls.end() ? std::nullopt : std::optional(found->second);
@@ -92,8 +102,8 @@ int number(const std::string& text) {
 }
 
 // Applies a setup line; false when the line is a call.
-bool setup(MemoryPlatform& os, const fs::path& desktop, const fs::path& trash,
-           std::string_view line, int line_number) {
+bool setup(MemoryPlatform& os, FaultPlatform& faulty, const fs::path& desktop,
+           const fs::path& trash, std::string_view line, int line_number) {
   const std::size_t space = line.find(' ');
   const std::string_view keyword = line.substr(0, space);
   std::string_view rest = space == std::string_view::npos ? "" : line.substr(space + 1);
@@ -113,9 +123,14 @@ bool setup(MemoryPlatform& os, const fs::path& desktop, const fs::path& trash,
     const auto call = call_named(next_field(rest));
     const std::string name = next_field(rest);
     const int code = number(next_field(rest));
-    const int after = number(next_field(rest));
+    const int nth = number(next_field(rest));
     if (call) {
-      os.fail(*call, name.empty() ? desktop : desktop / name, code, after);
+      const bool pathless = *call == FaultPlatform::Call::kEmptyTrash;
+      faulty.fail({*call, nth,
+                   pathless       ? fs::path()
+                   : name.empty() ? desktop
+                                  : desktop / name},
+                  tidex_lib::platform::OsError(code));
     }
   } else if (keyword == "old") {
     os.set_modified(desktop / next_field(rest), os.now() - std::chrono::hours(48));
@@ -140,8 +155,8 @@ std::map<std::string, std::string> outside(const std::map<std::string, std::stri
   return out;
 }
 
-void check_call(MemoryPlatform& os, tidex_lib::state::AppState& state, const fs::path& desktop,
-                bool desktop_has_links, std::string_view line) {
+void check_call(MemoryPlatform& os, FaultPlatform& faulty, tidex_lib::state::AppState& state,
+                const fs::path& desktop, bool desktop_has_links, std::string_view line) {
   const std::size_t space = line.find(' ');
   const std::string command(line.substr(0, space));
   const std::string args =
@@ -149,7 +164,7 @@ void check_call(MemoryPlatform& os, tidex_lib::state::AppState& state, const fs:
 
   const auto before = os.snapshot();
   const auto desktop_before = os.snapshot(desktop);
-  const auto result = tidex_lib::dispatch(os, state, command, args);
+  const auto result = tidex_lib::dispatch(faulty, state, command, args);
   const auto after = os.snapshot();
   if (std::getenv("TIDEX_FUZZ_TRACE") != nullptr) {  // to see what an input does
     const std::string reply = !result               ? "(not a command)"
@@ -200,6 +215,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const fs::path desktop = "/home/user/Desktop";
   const fs::path trash = "/home/user/.local/share/Trash/files";
   MemoryPlatform os(desktop, trash);
+  FaultPlatform faulty(os);
   tidex_lib::state::AppState state;
   const std::string_view input(reinterpret_cast<const char*>(data), size);
   std::size_t start = 0;
@@ -216,8 +232,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (line.starts_with("link ")) {
       desktop_has_links = true;
     }
-    if (!setup(os, desktop, trash, line, line_number)) {
-      check_call(os, state, desktop, desktop_has_links, line);
+    if (!setup(os, faulty, desktop, trash, line, line_number)) {
+      check_call(os, faulty, state, desktop, desktop_has_links, line);
     }
   }
   return 0;
