@@ -107,6 +107,15 @@ target_include_directories(tidex-startup-floor PRIVATE ${CMAKE_SOURCE_DIR}/src)
 target_link_libraries(tidex-startup-floor PRIVATE Qt6::Widgets Qt6::Quick Qt6::WebEngineWidgets
                       tidex_warnings)
 
+# The floor of a preview's reply (scripts/bench-page.sh): a bare web view and
+# web channel that deliver a given reply text to a bare page that parses it.
+add_executable(tidex-page-floor bench/page_floor.cpp src/shell/engine_environment.cpp
+               src/shell/privileges.cpp)
+set_target_properties(tidex-page-floor PROPERTIES AUTOMOC ON)
+target_include_directories(tidex-page-floor PRIVATE ${CMAKE_SOURCE_DIR}/src)
+target_link_libraries(tidex-page-floor PRIVATE Qt6::Widgets Qt6::Quick Qt6::WebEngineWidgets
+                      Qt6::WebChannel tidex_warnings)
+
 # --- Tests -------------------------------------------------------------------
 if(NOT TIDEX_BUILD_TESTS)
   return()

@@ -1,7 +1,7 @@
 // The page's preview dialogs on a growing Desktop, in the real program (a
 // benchmark that prints figures, not a test).
 //
-//   node scripts/bench-page.mjs [path/to/tidex] [--rounds N] [--compare-lite]
+//   node scripts/bench-page.mjs [path/to/tidex] [--rounds N] [--compare-lite] [--floor PATH]
 //
 // The program runs offscreen on a fresh temporary HOME and is driven over the
 // DevTools protocol. Its Desktop grows from 10 files and 10 folders to 3,000
@@ -18,10 +18,19 @@
 // - script and layout time of the page meanwhile (Performance.getMetrics);
 // - the page's JavaScript heap after a forced garbage collection and its DOM
 //   node count, before the click and after the dialog has closed.
+// - the reply's text as the page's transport received it (the first opening
+//   at each size), for the floor below.
 // Then an organise of the 20,000 files through the page (click, preview,
 // "実行する", until the result shows in the status line). Start-up (exec to
 // the status line "待機中") and the whole process tree's PSS with the page
 // idle, and the renderer's PSS at the end, complete each run.
+//
+// The floor of each preview: once the program has ended, the same reply text
+// goes to tidex-page-floor (beside the program unless --floor PATH), a bare
+// web view with the program's engine environment whose bare page calls a bare
+// web channel object and JSON.parse's its answer, N times; it times the call
+// to the parse's end. Each preview's time is printed beside the floor's and
+// their ratio: what the program adds to the delivery of its own bytes.
 //
 // --compare-lite runs everything twice, with V8's lite mode on and off
 // (QTWEBENGINE_CHROMIUM_FLAGS="--js-flags=--lite-mode" or "--no-lite-mode":
@@ -43,7 +52,8 @@ const option = (name, fallback) => {
 };
 const rounds = Number(option('--rounds', 3));
 const compareLite = argv.includes('--compare-lite');
-const program = resolve(argv.find((a, i) => !a.startsWith('--') && argv[i - 1] !== '--rounds') ?? join(here, '../build/tidex'));
+const program = resolve(argv.find((a, i) => !a.startsWith('--') && !['--rounds', '--floor'].includes(argv[i - 1])) ?? join(here, '../build/tidex'));
+const floor = resolve(option('--floor', join(dirname(program), 'tidex-page-floor')));
 
 const SIZES = [
   { files: 10, folders: 10 },
@@ -131,7 +141,7 @@ function observeLongTasks(page) {
 // the dialog the end.
 function armDialogClock(page) {
   return page.evaluate(() => {
-    const clock = { clickAt: null, sentAt: null, repliedAt: null, shownAt: null };
+    const clock = { clickAt: null, sentAt: null, repliedAt: null, shownAt: null, replyMessage: null };
     window.benchClock = clock;
     addEventListener('click', () => (clock.clickAt = performance.now()), { capture: true, once: true });
     // The web channel's transport: the first message out after the click is
@@ -147,7 +157,10 @@ function armDialogClock(page) {
       const onmessage = transport.onmessage;
       transport.onmessage = function (message) {
         const c = window.benchClock;
-        if (c.sentAt !== null && c.repliedAt === null && String(message.data).length > 200) c.repliedAt = performance.now();
+        if (c.sentAt !== null && c.repliedAt === null && String(message.data).length > 200) {
+          c.repliedAt = performance.now();
+          c.replyMessage = message.data; // only kept: the floor's input, read after the clock
+        }
         return onmessage.call(this, message);
       };
     }
@@ -188,9 +201,19 @@ async function pageMemory(cdp) {
   return { heap: usedSize / 1048576, nodes };
 }
 
+// The reply text of the last opening: the reply signal's JSON argument in the
+// channel's message (the longest string among its arguments).
+function replyText(page) {
+  return page.evaluate(() => {
+    const message = JSON.parse(window.benchClock.replyMessage);
+    window.benchClock.replyMessage = null;
+    return (message.args ?? []).filter((a) => typeof a === 'string').reduce((a, b) => (b.length > a.length ? b : a), '');
+  });
+}
+
 const noDialog = (page) => page.waitForFunction(() => !document.querySelector('[role="dialog"]'), { polling: 20, timeout: 120000 });
 
-async function openAndCancel(page, cdp, label) {
+async function openAndCancel(page, cdp, label, keepReply) {
   const before = await pageMemory(cdp);
   const m0 = await metrics(cdp);
   await armDialogClock(page);
@@ -198,11 +221,12 @@ async function openAndCancel(page, cdp, label) {
   const { shown, program: backend, page: own, longest } = await dialogClock(page);
   const m1 = await metrics(cdp);
   const rows = await page.evaluate(() => document.querySelectorAll('[role="dialog"] li').length);
+  const reply = keepReply ? await replyText(page) : null;
   await click(page, 'キャンセル');
   await noDialog(page);
   await sleep(300);
   const after = await pageMemory(cdp);
-  return { shown, backend, own, longest, script: m1.script - m0.script, layout: m1.layout - m0.layout, rows, before, after };
+  return { shown, backend, own, longest, script: m1.script - m0.script, layout: m1.layout - m0.layout, rows, before, after, reply };
 }
 
 
@@ -237,8 +261,9 @@ async function run(label, engineFlags) {
       have = size;
       for (const preview of PREVIEWS) {
         const samples = [];
-        for (let r = 0; r < rounds; r++) samples.push(await openAndCancel(page, cdp, preview.button));
-        result.steps.push({ kind: preview.kind, count: size[preview.counts], samples });
+        for (let r = 0; r < rounds; r++) samples.push(await openAndCancel(page, cdp, preview.button, r === 0));
+        result.steps.push({ kind: preview.kind, count: size[preview.counts], samples, reply: samples[0].reply });
+        samples[0].reply = null;
         const s = result.steps.at(-1);
         console.log(
           `  [${label}] ${preview.kind.padEnd(8)} ${String(s.count).padStart(6)}: shown ${samples.map((x) => x.shown.toFixed(0)).join(', ')} ms` +
@@ -267,24 +292,58 @@ async function run(label, engineFlags) {
     await stopProgram(child, 15000);
     rmSync(home, { recursive: true, force: true });
   }
+  for (const step of result.steps) {
+    step.floor = await floorTimes(step.reply, engineFlags);
+    step.replyBytes = Buffer.byteLength(step.reply);
+    step.reply = null;
+    console.log(
+      `  [${label}] ${step.kind.padEnd(8)} ${String(step.count).padStart(6)}: floor ${step.floor.map(f0).join(', ')} ms for the same ${f2(step.replyBytes / 1e6)} MB reply`,
+    );
+  }
   return result;
+}
+
+// The floor's times (ms) for `reply`, in a bare web view on a fresh HOME.
+async function floorTimes(reply, engineFlags) {
+  const home = makeHome('tidex-bench-page-floor-');
+  const file = join(home, 'reply.json');
+  writeFileSync(file, reply);
+  const env = programEnvironment(home);
+  if (engineFlags) env.QTWEBENGINE_CHROMIUM_FLAGS = [process.env.QTWEBENGINE_CHROMIUM_FLAGS, engineFlags].filter(Boolean).join(' ');
+  try {
+    const child = spawn(floor, [file, String(rounds)], { env, stdio: ['ignore', 'pipe', 'ignore'] });
+    let out = '';
+    child.stdout.on('data', (chunk) => (out += chunk));
+    const timer = setTimeout(() => child.kill('SIGKILL'), 120000);
+    const status = await new Promise((done) => child.on('exit', (code) => done(code)));
+    clearTimeout(timer);
+    if (status !== 0) throw new Error(`${floor} ended with status ${status}`);
+    return JSON.parse(out.trim());
+  } finally {
+    rmSync(home, { recursive: true, force: true });
+  }
 }
 
 // --- Report ----------------------------------------------------------------------------
 
 const f0 = (x) => x.toFixed(0);
 const f1 = (x) => x.toFixed(1);
+const f2 = (x) => x.toFixed(2);
 
 function report(r) {
   console.log(`\n${r.label}`);
   console.log(`  start-up (exec to page ready): ${f0(r.startup)} ms`);
   console.log(`  idle: process tree PSS ${f1(r.idle.total)} MB, renderer ${f1(r.idle.renderer)} MB, JS heap ${f1(r.idlePage.heap)} MB`);
-  console.log('  preview   count   shown (median)  longest task  script  style+layout  heap before -> after  DOM nodes before -> after');
+  console.log(
+    '  preview   count   shown (median)  floor (median)  ratio  reply  longest task  script  style+layout  heap before -> after  DOM nodes before -> after',
+  );
   for (const s of r.steps) {
     const m = (key) => median(s.samples.map((x) => x[key]));
     const last = s.samples.at(-1);
+    const floorMs = median(s.floor);
     console.log(
-      `  ${s.kind.padEnd(8)} ${String(s.count).padStart(6)} ${f0(m('shown')).padStart(10)} ms ${f0(Math.max(...s.samples.map((x) => x.longest))).padStart(10)} ms` +
+      `  ${s.kind.padEnd(8)} ${String(s.count).padStart(6)} ${f0(m('shown')).padStart(10)} ms ${f1(floorMs).padStart(11)} ms ${f2(m('shown') / floorMs).padStart(6)}` +
+        ` ${f2(s.replyBytes / 1e6).padStart(5)} MB ${f0(Math.max(...s.samples.map((x) => x.longest))).padStart(6)} ms` +
         ` ${f0(m('script')).padStart(5)} ms ${f0(m('layout')).padStart(8)} ms ${f1(last.before.heap).padStart(10)} -> ${f1(last.after.heap)} MB` +
         ` ${String(last.before.nodes).padStart(10)} -> ${last.after.nodes}`,
     );
@@ -305,11 +364,13 @@ function report(r) {
   console.log(`  at the end: process tree PSS ${f1(r.end.total)} MB, renderer ${f1(r.end.renderer)} MB, JS heap ${f1(r.endPage.heap)} MB`);
 }
 
-if (!existsSync(program)) {
-  console.error(`no program at ${program}: run make first`);
-  process.exit(2);
+for (const path of [program, floor]) {
+  if (!existsSync(path)) {
+    console.error(`no program at ${path}: run make first`);
+    process.exit(2);
+  }
 }
-console.log(`program: ${program}; ${rounds} rounds per preview; offscreen`);
+console.log(`program: ${program}; floor: ${floor}; ${rounds} rounds per preview; offscreen`);
 const configurations = compareLite
   ? [
       ['V8 lite mode on', '--js-flags=--lite-mode'],
