@@ -297,7 +297,7 @@ async function run(label, engineFlags) {
     step.replyBytes = Buffer.byteLength(step.reply);
     step.reply = null;
     console.log(
-      `  [${label}] ${step.kind.padEnd(8)} ${String(step.count).padStart(6)}: floor ${step.floor.map(f0).join(', ')} ms for the same ${f2(step.replyBytes / 1e6)} MB reply`,
+      `  [${label}] ${step.kind.padEnd(8)} ${String(step.count).padStart(6)}: floor ${step.floor.map(f0).join(', ')} ms for the same ${kB(step.replyBytes)} kB reply`,
     );
   }
   return result;
@@ -329,13 +329,14 @@ async function floorTimes(reply, engineFlags) {
 const f0 = (x) => x.toFixed(0);
 const f1 = (x) => x.toFixed(1);
 const f2 = (x) => x.toFixed(2);
+const kB = (bytes) => (bytes / 1024).toFixed(0);
 
 function report(r) {
   console.log(`\n${r.label}`);
   console.log(`  start-up (exec to page ready): ${f0(r.startup)} ms`);
   console.log(`  idle: process tree PSS ${f1(r.idle.total)} MB, renderer ${f1(r.idle.renderer)} MB, JS heap ${f1(r.idlePage.heap)} MB`);
   console.log(
-    '  preview   count   shown (median)  floor (median)  ratio  reply  longest task  script  style+layout  heap before -> after  DOM nodes before -> after',
+    '  preview   count   shown (median)  floor (median)  ratio    reply  longest task  script  style+layout  heap before -> after  DOM nodes before -> after',
   );
   for (const s of r.steps) {
     const m = (key) => median(s.samples.map((x) => x[key]));
@@ -343,7 +344,7 @@ function report(r) {
     const floorMs = median(s.floor);
     console.log(
       `  ${s.kind.padEnd(8)} ${String(s.count).padStart(6)} ${f0(m('shown')).padStart(10)} ms ${f1(floorMs).padStart(11)} ms ${f2(m('shown') / floorMs).padStart(6)}` +
-        ` ${f2(s.replyBytes / 1e6).padStart(5)} MB ${f0(Math.max(...s.samples.map((x) => x.longest))).padStart(6)} ms` +
+        ` ${kB(s.replyBytes).padStart(5)} kB ${f0(Math.max(...s.samples.map((x) => x.longest))).padStart(6)} ms` +
         ` ${f0(m('script')).padStart(5)} ms ${f0(m('layout')).padStart(8)} ms ${f1(last.before.heap).padStart(10)} -> ${f1(last.after.heap)} MB` +
         ` ${String(last.before.nodes).padStart(10)} -> ${last.after.nodes}`,
     );
