@@ -68,6 +68,7 @@ add_library(tidex_shell STATIC
   src/shell/access.cpp
   src/shell/asset_scheme.cpp
   src/shell/assets.cpp
+  src/shell/autostart.cpp
   src/shell/color_scheme.cpp
   src/shell/command_worker.cpp
   src/shell/portal_scheme.cpp
@@ -129,6 +130,7 @@ tidex_embed_assets(${TIDEX_FIXTURE_ASSETS} tidex_test::fixture_assets
 add_executable(tidex-shell-tests
   tests/shell/main.cpp
   tests/shell/assets_test.cpp
+  tests/shell/autostart_test.cpp
   tests/shell/access_test.cpp
   tests/shell/logging_test.cpp
   tests/shell/logging_links_test.cpp
