@@ -68,6 +68,7 @@ add_library(tidex_shell STATIC
   src/shell/access.cpp
   src/shell/asset_scheme.cpp
   src/shell/assets.cpp
+  src/shell/auto_organizer.cpp
   src/shell/autostart.cpp
   src/shell/color_scheme.cpp
   src/shell/command_worker.cpp
@@ -131,6 +132,7 @@ add_executable(tidex-shell-tests
   tests/shell/main.cpp
   tests/shell/assets_test.cpp
   tests/shell/autostart_test.cpp
+  tests/shell/auto_organizer_test.cpp
   tests/shell/access_test.cpp
   tests/shell/logging_test.cpp
   tests/shell/logging_links_test.cpp

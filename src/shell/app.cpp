@@ -13,8 +13,10 @@
 #include "platform/foreign_folders.hpp"
 #include "platform/platform.hpp"
 #include "shell/assets.hpp"
+#include "shell/autostart.hpp"
 #include "shell/config.hpp"
 #include "shell/engine_environment.hpp"
+#include "shell/notifications.hpp"
 #include "shell/private_files.hpp"
 #include "shell/quit_signals.hpp"
 
@@ -87,13 +89,31 @@ Frontend::Frontend(platform::Platform& os, const QString& data_folder,
     : icon_(qstr(config::kWindowIconResource)),
       scheme_handler_(shell::embedded_assets()),
       profile_(persistent_profile(data_folder, scheme_handler_, interceptor_)),
-      // The history lives in the worker's commands: only its thread sees it.
-      worker_([&os, state = std::make_shared<state::AppState>()](
-                  std::string_view name, std::string_view args_json, RunContext& run) {
+      state_(std::make_shared<state::AppState>()),
+      // The history lives in the worker's commands and tasks: only its
+      // thread touches it.
+      worker_([&os, state = state_](std::string_view name, std::string_view args_json,
+                                    RunContext& run) {
         return dispatch(os, *state, run, name, args_json);
       }),
+      auto_organizer_(
+          os, state_, worker_,
+          {.send = [this](std::string_view name,
+                          std::string_view payload_json) { emit_event(name, payload_json); },
+           .notify = &shell::notify}),
       facilities_([this] { return static_cast<QWidget*>(view_.get()); }, color_scheme_, journal_,
-                  [this] { residency_.page_ready(); }),
+                  [this] { residency_.page_ready(); },
+                  {.configure =
+                       [this](bool enabled, auto_organize::OrganizeSettings settings) {
+                         if (!quitting_) {
+                           auto_organizer_.configure(enabled, std::move(settings));
+                         }
+                       },
+                   .start_at_login =
+                       [](bool enabled) {
+                         return shell::set_start_at_login(enabled,
+                                                          QCoreApplication::applicationFilePath());
+                       }}),
       run_facilities_(worker_, facilities_),
       transport_([this] { return view_->page()->url(); }, run_facilities_,
                  [this](std::string name, std::string args_json, shell::Transport::Done done) {
@@ -181,9 +201,11 @@ void Frontend::connect_worker() {
                    });
 }
 
-std::expected<void, std::string> Frontend::start() {
-  view_->show();
-  view_->activateWindow();
+std::expected<void, std::string> Frontend::start(bool hidden) {
+  if (!hidden) {
+    view_->show();
+    view_->activateWindow();
+  }
   auto tray = tray::create_tray(*this, icon_);
   if (!tray) {
     return std::unexpected(tray.error());
@@ -210,6 +232,7 @@ void Frontend::quit(int status) {
     return;
   }
   quitting_ = true;
+  auto_organizer_.configure(false, {});
   // The running command stops between two entries, as 中止 stops it.
   QObject::connect(&worker_, &shell::CommandWorker::stopped, &worker_,
                    [status] { QCoreApplication::exit(status); });
@@ -267,7 +290,8 @@ int Program::run() {
     return 1;
   }
   frontend_ = std::make_unique<Frontend>(os_, data_folder_);
-  if (auto started = frontend_->start(); !started) {
+  if (auto started = frontend_->start(QCoreApplication::arguments().contains("--hidden"));
+      !started) {
     std::fprintf(stderr, "tidex: set-up failed: %s\n", started.error().c_str());
     return 1;
   }
@@ -283,9 +307,10 @@ int run_application(int argc, char** argv) {
   }
   if (has_flag(argc, argv, "--help")) {
     std::fputs(
-        "Usage: tidex [--version] [--help]\n"
-        "Tidex tidies the top level of your Desktop folder. The window opens at start;\n"
-        "closing it hides it, and the tray menu's 終了 ends the program.\n",
+        "Usage: tidex [--hidden] [--version] [--help]\n"
+        "Tidex tidies the top level of your Desktop folder. The window opens at start\n"
+        "(with --hidden it stays hidden, in the tray); closing it hides it, and the\n"
+        "tray menu's 終了 ends the program.\n",
         stdout);
     return 0;
   }

@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "shell/asset_scheme.hpp"
+#include "shell/auto_organizer.hpp"
 #include "shell/color_scheme.hpp"
 #include "shell/command_worker.hpp"
 #include "shell/config.hpp"
@@ -68,9 +69,10 @@ class Frontend : public tray::App {
   Frontend(const Frontend&) = delete;
   Frontend& operator=(const Frontend&) = delete;
 
-  // Shows and focuses the window, then puts the icon in the tray. Fails with
-  // the reason when the tray could not be built.
-  std::expected<void, std::string> start();
+  // Shows and focuses the window (unless `hidden`: the program then starts
+  // in the tray), then puts the icon in the tray. Fails with the reason when
+  // the tray could not be built.
+  std::expected<void, std::string> start(bool hidden = false);
 
   // How long a command runs before its progress shows (the page waits as
   // long before it shows it in the status line).
@@ -92,6 +94,7 @@ class Frontend : public tray::App {
   QWebEngineView& view() { return *view_; }
   shell::Transport& transport() { return transport_; }
   shell::CommandWorker& worker() { return worker_; }
+  shell::AutoOrganizer& auto_organizer() { return auto_organizer_; }
   shell::PageResidency& residency() { return residency_; }
   shell::PageJournal& journal() { return journal_; }
   // Null until start() has built it.
@@ -106,7 +109,9 @@ class Frontend : public tray::App {
   shell::AssetSchemeHandler scheme_handler_;
   shell::OwnSchemeOnly interceptor_;
   std::unique_ptr<QWebEngineProfile> profile_;
-  shell::CommandWorker worker_;  // runs on `os`, with the history of moves
+  std::shared_ptr<state::AppState> state_;  // the history of moves
+  shell::CommandWorker worker_;             // runs on `os`, with the history
+  shell::AutoOrganizer auto_organizer_;     // its batches run on the worker
   shell::ColorScheme color_scheme_;
   shell::PageJournal journal_;
   shell::ShellFacilities facilities_;

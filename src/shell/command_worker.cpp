@@ -69,7 +69,21 @@ void CommandWorker::submit(std::string name, std::string args_json, Done done) {
   }
   {
     const std::lock_guard lock(mutex_);
-    queue_.push_back(Call{std::move(name), std::move(args_json), std::move(done)});
+    queue_.push_back(Call{std::move(name), std::move(args_json), std::move(done), {}});
+  }
+  wake_.notify_one();
+  if (++outstanding_ == 1) {
+    emit busy_changed(true);
+  }
+}
+
+void CommandWorker::submit_task(Task task, Done done) {
+  if (shutting_down_) {
+    return;
+  }
+  {
+    const std::lock_guard lock(mutex_);
+    queue_.push_back(Call{{}, {}, std::move(done), std::move(task)});
   }
   wake_.notify_one();
   if (++outstanding_ == 1) {
@@ -120,12 +134,18 @@ void CommandWorker::run() {
       // one; at shut-down nothing new begins.
       stop_.store(false, std::memory_order_relaxed);
     }
-    WatchedCall watch(*this, stop_, QString::fromStdString(call.name));
-    auto result = commands_(call.name, call.args_json, watch);
-    if (watch.stopped()) {
-      QMetaObject::invokeMethod(
-          this, [this, name = QString::fromStdString(call.name)] { emit stopped_early(name); },
-          Qt::QueuedConnection);
+    std::optional<CallResult> result;
+    if (call.task) {
+      // The program's own work: no progress, and the page's stop is not for it.
+      result = call.task();
+    } else {
+      WatchedCall watch(*this, stop_, QString::fromStdString(call.name));
+      result = commands_(call.name, call.args_json, watch);
+      if (watch.stopped()) {
+        QMetaObject::invokeMethod(
+            this, [this, name = QString::fromStdString(call.name)] { emit stopped_early(name); },
+            Qt::QueuedConnection);
+      }
     }
     QMetaObject::invokeMethod(
         this,

@@ -45,8 +45,16 @@ class CommandWorker : public QObject {
   // Queues a call. After shut_down() the call is dropped: `done` never runs.
   void submit(std::string name, std::string args_json, Done done);
 
+  // Queues work of the program's own (not a command the page may call) in
+  // the same order as the calls, on the same thread: `task` runs there, its
+  // outcome goes to `done` on the GUI thread. Dropped after shut_down().
+  using Task = std::function<std::optional<CallResult>()>;
+  void submit_task(Task task, Done done);
+
   // True from a submit() until the `done` of the last call submitted has run.
   bool busy() const { return outstanding_ > 0; }
+  // The calls and tasks submitted whose `done` has not run yet.
+  int pending() const { return outstanding_; }
 
   // Asks the running call, if any, to stop between two entries; it then
   // answers with what it did up to there, after stopped_early(). Calls
@@ -76,6 +84,7 @@ class CommandWorker : public QObject {
     std::string name;
     std::string args_json;
     Done done;
+    Task task;  // runs instead of the command when set
   };
 
   void run();                                                  // the thread's loop

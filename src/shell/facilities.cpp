@@ -46,7 +46,24 @@ struct Context {
   ColorScheme& scheme;
   PageJournal& journal;
   std::function<void()>& page_ready;
+  ShellFacilities::AutoHooks& automatic;
 };
+
+void reply_invalid(const Facilities::Reply& reply, std::string_view name, std::string_view why) {
+  reply(
+      std::unexpected("invalid args for command `" + std::string(name) + "`: " + std::string(why)));
+}
+
+// The boolean under `enabled`, or nothing when it is missing or no boolean.
+std::optional<bool> enabled_arg(const json& args) {
+  if (auto it = args.find("enabled"); it != args.end() && it->is_boolean()) {
+    return it->get<bool>();
+  }
+  return std::nullopt;
+}
+
+// Most excluded paths auto:configure takes, as organize_files.
+constexpr std::size_t kMaxExcluded = 10000;
 
 // One facility: its name and what it does with its arguments and reply.
 struct Facility {
@@ -97,6 +114,51 @@ constexpr Facility kFacilities[] = {
     // of these, for the commands' worker; without one nothing runs to stop.
     {contract::kRunStop,
      [](Context&, const json&, const Facilities::Reply& reply) { reply(std::string("null")); }},
+    {contract::kAutoConfigure,
+     [](Context& context, const json& args, const Facilities::Reply& reply) {
+       const std::optional<bool> enabled = enabled_arg(args);
+       if (!enabled) {
+         reply_invalid(reply, contract::kAutoConfigure, "`enabled` must be true or false");
+         return;
+       }
+       auto_organize::OrganizeSettings settings;
+       const auto prefix = args.find("prefix");
+       if (prefix == args.end() || !prefix->is_string()) {
+         reply_invalid(reply, contract::kAutoConfigure, "`prefix` must be a string");
+         return;
+       }
+       settings.prefix = prefix->get<std::string>();
+       if (const auto excluded = args.find("excluded"); excluded != args.end()) {
+         if (!excluded->is_array() || excluded->size() > kMaxExcluded ||
+             !std::ranges::all_of(*excluded, [](const json& item) { return item.is_string(); })) {
+           reply_invalid(reply, contract::kAutoConfigure,
+                         "`excluded` must be a list of at most 10000 strings");
+           return;
+         }
+         for (const json& item : *excluded) {
+           settings.excluded.push_back(item.get<std::string>());
+         }
+       }
+       if (context.automatic.configure) {
+         context.automatic.configure(*enabled, std::move(settings));
+       }
+       reply(std::string("null"));
+     }},
+    {contract::kAutostartSet,
+     [](Context& context, const json& args, const Facilities::Reply& reply) {
+       const std::optional<bool> enabled = enabled_arg(args);
+       if (!enabled) {
+         reply_invalid(reply, contract::kAutostartSet, "`enabled` must be true or false");
+         return;
+       }
+       if (context.automatic.start_at_login) {
+         if (auto set = context.automatic.start_at_login(*enabled); !set) {
+           reply(std::unexpected(std::move(set.error())));
+           return;
+         }
+       }
+       reply(std::string("null"));
+     }},
 };
 
 // Each facility of the contract has its entry here, in the contract's order.
@@ -151,11 +213,13 @@ struct ShellFacilities::WaitingBox {
 };
 
 ShellFacilities::ShellFacilities(std::function<QWidget*()> dialog_parent, ColorScheme& scheme,
-                                 PageJournal& journal, std::function<void()> page_ready)
+                                 PageJournal& journal, std::function<void()> page_ready,
+                                 AutoHooks automatic)
     : dialog_parent_(std::move(dialog_parent)),
       scheme_(scheme),
       journal_(journal),
-      page_ready_(std::move(page_ready)) {}
+      page_ready_(std::move(page_ready)),
+      automatic_(std::move(automatic)) {}
 
 ShellFacilities::~ShellFacilities() = default;
 
@@ -181,7 +245,7 @@ bool ShellFacilities::handle(std::string_view name, std::string_view args_json, 
     return true;
   }
   if (!is_box(name)) {
-    Context context{dialog_parent_, scheme_, journal_, page_ready_};
+    Context context{dialog_parent_, scheme_, journal_, page_ready_, automatic_};
     facility->run(context, args, reply);
     return true;
   }
@@ -201,7 +265,7 @@ bool ShellFacilities::handle(std::string_view name, std::string_view args_json, 
 void ShellFacilities::open_box(std::unique_ptr<WaitingBox> box) {
   box_open_ = true;
   std::weak_ptr<bool> alive = alive_;
-  Context context{dialog_parent_, scheme_, journal_, page_ready_};
+  Context context{dialog_parent_, scheme_, journal_, page_ready_, automatic_};
   box->facility->run(context, box->args,
                      [this, alive, reply = std::move(box->reply)](CallResult result) {
                        reply(std::move(result));

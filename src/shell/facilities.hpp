@@ -2,10 +2,12 @@
 
 #include <cstddef>
 #include <deque>
+#include <expected>
 #include <functional>
 #include <memory>
 #include <string>
 
+#include "core/auto/desktop_watch.hpp"
 #include "shell/transport.hpp"
 
 class QWidget;
@@ -24,6 +26,8 @@ class PageJournal;
 //   page:record           {status, view, history, keep}  -> null (page_journal.hpp)
 //   page:journal                                  -> what was recorded, or null
 //   page:ready                                    -> null; the page listens for events
+//   auto:configure        {enabled, prefix, excluded}  -> null (AutoHooks::configure)
+//   autostart:set         {enabled}               -> null, or why it failed
 // A missing or empty title is "Tidex"; other missing texts are empty. Texts
 // longer than their cap (kMaxTitleLength for titles, kMaxMessageLength for
 // messages, kMaxBodyLength for bodies, in UTF-16 units) are refused with the
@@ -31,10 +35,17 @@ class PageJournal;
 // another is open waits its turn, up to kMaxWaitingBoxes; more are refused.
 class ShellFacilities : public Facilities {
  public:
+  // What auto:configure and autostart:set act on; unset hooks make them do
+  // nothing.
+  struct AutoHooks {
+    std::function<void(bool enabled, auto_organize::OrganizeSettings settings)> configure;
+    std::function<std::expected<void, std::string>(bool enabled)> start_at_login;
+  };
+
   // `dialog_parent` gives the window the boxes belong to (may be null);
   // `page_ready` runs after page:ready has been answered.
   ShellFacilities(std::function<QWidget*()> dialog_parent, ColorScheme& scheme,
-                  PageJournal& journal, std::function<void()> page_ready);
+                  PageJournal& journal, std::function<void()> page_ready, AutoHooks automatic = {});
   ~ShellFacilities() override;
 
   bool handle(std::string_view name, std::string_view args_json, Reply reply) override;
@@ -53,6 +64,7 @@ class ShellFacilities : public Facilities {
   ColorScheme& scheme_;
   PageJournal& journal_;
   std::function<void()> page_ready_;
+  AutoHooks automatic_;
   bool box_open_ = false;
   std::deque<std::unique_ptr<WaitingBox>> waiting_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

@@ -254,6 +254,17 @@ TEST_F(FrontendTest, StopEndsTheRunningCommandBetweenTwoEntries) {
   EXPECT_TRUE(frontend->tray()->icon()->toolTip().isEmpty());  // idle again
 }
 
+TEST_F(FrontendTest, AHiddenStartPutsOnlyTheIconInTheTray) {
+  auto frontend = make_frontend();
+  ASSERT_TRUE(frontend->start(/*hidden=*/true).has_value());
+  ASSERT_NE(frontend->tray(), nullptr);
+  EXPECT_FALSE(frontend->view().isVisible());
+  QAction* toggle = frontend->tray()->menu()->findChild<QAction*>("toggle");
+  ASSERT_NE(toggle, nullptr);
+  toggle->trigger();
+  EXPECT_TRUE(frontend->view().isVisible());
+}
+
 TEST_F(FrontendTest, TheTrayWorksOnTheFrontendsOwnWindow) {
   auto frontend = make_frontend();
   // Another top-level window with the same label is not the program's.

@@ -608,3 +608,75 @@ TEST(ColorScheme, PortalValuesAndPaletteFallback) {
 }
 
 }  // namespace
+
+// The switches' calls: well-formed ones reach the program's hooks with what
+// they hold, malformed ones are refused before anything is turned on or off,
+// and a failure to write the login entry is the page's to show.
+TEST(AutoFacilities, ArgumentsAreCheckedBeforeTheHooksRun) {
+  tidex_lib::shell::ColorScheme scheme;
+  tidex_lib::shell::PageJournal journal;
+  std::vector<std::string> calls;
+  bool login_fails = false;
+  tidex_lib::shell::ShellFacilities shell{
+      [] { return nullptr; },
+      scheme,
+      journal,
+      [] {},
+      {.configure =
+           [&](bool enabled, tidex_lib::auto_organize::OrganizeSettings settings) {
+             std::string call = std::string(enabled ? "on " : "off ") + settings.prefix;
+             for (const std::string& item : settings.excluded) {
+               call += " -" + item;
+             }
+             calls.push_back(call);
+           },
+       .start_at_login = [&](bool enabled) -> std::expected<void, std::string> {
+         if (login_fails) {
+           return std::unexpected("cannot create /x/autostart");
+         }
+         calls.push_back(enabled ? "login on" : "login off");
+         return {};
+       }}};
+  struct Case {
+    const char* facility;
+    const char* args;
+    const char* call;    // what reached the hooks; null: nothing
+    const char* answer;  // the reply, or the error's text
+  };
+  const Case cases[] = {
+      {"auto:configure", R"({"enabled":true,"prefix":"◇","excluded":["/d/a","/d/b"]})",
+       "on ◇ -/d/a -/d/b", "null"},
+      {"auto:configure", R"({"enabled":false,"prefix":"x","excluded":[]})", "off x", "null"},
+      {"auto:configure", R"({"enabled":"yes","prefix":"x","excluded":[]})", nullptr,
+       "invalid args for command `auto:configure`: `enabled` must be true or false"},
+      {"auto:configure", R"({"enabled":true,"excluded":[]})", nullptr,
+       "invalid args for command `auto:configure`: `prefix` must be a string"},
+      {"auto:configure", R"({"enabled":true,"prefix":"x","excluded":[1]})", nullptr,
+       "invalid args for command `auto:configure`: `excluded` must be a list of at most 10000 "
+       "strings"},
+      {"auto:configure", R"({"enabled":true,"prefix":"x","excluded":"/d/a"})", nullptr,
+       "invalid args for command `auto:configure`: `excluded` must be a list of at most 10000 "
+       "strings"},
+      {"auto:configure", "[true]", nullptr,
+       "invalid args for command `auto:configure`: expected a JSON object"},
+      {"autostart:set", R"({"enabled":true})", "login on", "null"},
+      {"autostart:set", R"({"enabled":false})", "login off", "null"},
+      {"autostart:set", R"({})", nullptr,
+       "invalid args for command `autostart:set`: `enabled` must be true or false"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.facility) + " " + c.args);
+    calls.clear();
+    std::optional<CallResult> answer;
+    ASSERT_TRUE(shell.handle(c.facility, c.args, [&](CallResult r) { answer = std::move(r); }));
+    ASSERT_TRUE(answer.has_value());
+    EXPECT_EQ(*answer ? **answer : answer->error(), c.answer);
+    EXPECT_EQ(calls, c.call ? std::vector<std::string>{c.call} : std::vector<std::string>{});
+  }
+  login_fails = true;
+  std::optional<CallResult> answer;
+  shell.handle("autostart:set", R"({"enabled":true})",
+               [&](CallResult r) { answer = std::move(r); });
+  ASSERT_TRUE(answer.has_value() && !*answer);
+  EXPECT_EQ(answer->error(), "cannot create /x/autostart");
+}

@@ -45,6 +45,8 @@ export function installFakeBackend(options: FakeBackendOptions): void {
     'page:record': { ok: true, value: null },
     'page:journal': { ok: true, value: null },
     'page:ready': { ok: true, value: null },
+    'auto:configure': { ok: true, value: null },
+    'autostart:set': { ok: true, value: null },
   };
 
   const control: FakeTidexControl = {

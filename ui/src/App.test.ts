@@ -5,9 +5,9 @@ import { renderApp } from '../test/render-app';
 import { PREVIEW_LIST_PADDING, PREVIEW_ROW_GAP, PREVIEW_ROW_HEIGHT, previewListHeight } from './lib/preview-geometry';
 
 describe('start and teardown', () => {
-  it('subscribes to the colour scheme, the progress of commands and the tray events in order, and cancels all at teardown', async () => {
+  it('subscribes to the colour scheme, the progress of commands, the tray events and the automatic organising in order, and cancels all at teardown', async () => {
     const app = renderApp();
-    await waitFor(() => expect(app.subscriptions).toHaveLength(10));
+    await waitFor(() => expect(app.subscriptions).toHaveLength(12));
     expect(app.subscriptions).toEqual([
       'appearance:color-scheme-changed',
       'run:progress',
@@ -19,6 +19,8 @@ describe('start and teardown', () => {
       'tray-action-empty',
       'tray-action-duplicates',
       'tray-action-settings',
+      'auto:organized',
+      'auto:stopped',
     ]);
     app.unmount();
     expect([...app.cancelled].sort()).toEqual([...app.subscriptions].sort());

@@ -31,6 +31,8 @@ const SHELL_DEFAULTS: Record<string, unknown> = {
   'page:journal': null,
   'page:ready': null,
   'run:stop': null,
+  'auto:configure': null,
+  'autostart:set': null,
 };
 
 export function fakeInvoke(answers: Record<string, unknown> = {}) {

@@ -38,12 +38,14 @@ commands::Result<void> DesktopWatch::open() {
     return std::unexpected(CommandError::system(watch.error(), desktop_));
   }
   watch_ = std::move(*watch);
+  waking_.store(watch_.get());
   std::vector<NativeName> present;
   auto listed = commands::for_each_entry(os_, desktop_, [&](commands::FolderEntry& entry) {
     present.emplace_back(entry.name);
     return commands::Result<void>{};
   });
   if (!listed) {
+    waking_.store(nullptr);
     watch_.reset();
     put_back_.listen(false);
     return std::unexpected(std::move(listed.error()));
@@ -54,15 +56,15 @@ commands::Result<void> DesktopWatch::open() {
 
 void DesktopWatch::stop() {
   stopped_.store(true);
-  if (watch_) {
-    watch_->wake();
+  if (platform::FolderWatch* watch = waking_.load()) {
+    watch->wake();
   }
 }
 
 void DesktopWatch::interrupt() {
   interrupted_.store(true);
-  if (watch_) {
-    watch_->wake();
+  if (platform::FolderWatch* watch = waking_.load()) {
+    watch->wake();
   }
 }
 

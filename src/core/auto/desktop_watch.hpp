@@ -62,11 +62,11 @@ class DesktopWatch {
   commands::Result<std::vector<NativeName>> next_batch();
 
   // Makes next_batch() return an empty batch at once, now and from then
-  // on. Safe from any thread and from a signal handler, once open()
-  // succeeded.
+  // on. Safe from any thread (open() may be running on another) and from a
+  // signal handler.
   void stop();
   // Makes the next_batch() in progress, or the next one, return an empty
-  // batch; later calls wait again. Safe from any thread once open() succeeded.
+  // batch; later calls wait again. Safe from any thread.
   void interrupt();
 
   // The Desktop watched (empty before open()).
@@ -84,6 +84,8 @@ class DesktopWatch {
   ArrivalTracker tracker_;
   std::filesystem::path desktop_;
   std::unique_ptr<platform::FolderWatch> watch_;
+  // The open watch, for stop() and interrupt() from other threads.
+  std::atomic<platform::FolderWatch*> waking_ = nullptr;
   std::atomic<bool> stopped_ = false;
   std::atomic<bool> interrupted_ = false;
 };

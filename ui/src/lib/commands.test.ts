@@ -1,3 +1,4 @@
+import { tellAutoOrganize, tellStartAtLogin } from './auto-organize';
 import { flushSync } from 'svelte';
 import { describe, expect, it } from 'vitest';
 import { fakeInvoke } from '../../test/fake-invoke';
@@ -52,6 +53,9 @@ async function callsOfThePage(): Promise<TableEntry[]> {
     flushSync();
     stopRecording();
     await backend.invoke('page:ready');
+    // The switches, as the page tells them at start and on every change.
+    await tellAutoOrganize(backend.invoke, page, createSettings());
+    await tellStartAtLogin(backend.invoke, page, true);
     made.push(...backend.calls.map((call) => ({ name: call.name, keys: Object.keys(call.args) })));
   }
   return made;

@@ -20,6 +20,8 @@ export interface HistoryEntry {
   msg: string;
   /** Brought back from before the page was loaded again: already shown, so it does not fade in. */
   restored?: boolean;
+  /** Made by the automatic organising, not by the user. */
+  auto?: boolean;
 }
 
 export const HISTORY_LIMIT = 50;
@@ -147,8 +149,9 @@ export class PageState {
 
   // The clock is read once for the entry's time; the date is not kept.
   // eslint-disable-next-line svelte/prefer-svelte-reactivity
-  addHistoryEntry(msg: string, now: Date = new Date()): void {
-    const entry = { id: this.#nextHistoryId++, time: formatClockTime(now), msg };
+  addHistoryEntry(msg: string, now: Date = new Date(), auto = false): void {
+    const entry: HistoryEntry = { id: this.#nextHistoryId++, time: formatClockTime(now), msg };
+    if (auto) entry.auto = true;
     this.historyLog = [entry, ...this.historyLog].slice(0, HISTORY_LIMIT);
   }
 

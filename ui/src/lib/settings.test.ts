@@ -35,7 +35,7 @@ describe('settings on a first start', () => {
     expect(localStorage.length).toBe(0);
   });
 
-  it('use the seven keys of the page storage', () => {
+  it('use the nine keys of the page storage', () => {
     const settings = createSettings();
     expect(Object.values(settings).map((store) => store.key)).toEqual([
       'tidex_prefix',
@@ -45,6 +45,8 @@ describe('settings on a first start', () => {
       'tidex_color_mode',
       'tidex_theme',
       'tidex_custom_color',
+      'tidex_auto_organize',
+      'tidex_start_at_login',
     ]);
   });
 

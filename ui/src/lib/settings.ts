@@ -1,4 +1,4 @@
-// The seven persisted settings, one per key, shared by the whole page.
+// The persisted settings, one per key, shared by the whole page.
 
 import type { CategoryRule } from '../generated/contract';
 import { PersistedSetting, type StoreEnvironment } from './persisted-setting.svelte';
@@ -39,6 +39,10 @@ export interface Settings {
   theme: PersistedSetting<string>;
   /** "#" and six hexadecimal digits, or empty for none. */
   customColor: PersistedSetting<string>;
+  /** Organise the files that arrive on the Desktop while the program runs. */
+  autoOrganize: PersistedSetting<boolean>;
+  /** Start the program, hidden in the tray, at login. */
+  startAtLogin: PersistedSetting<boolean>;
 }
 
 export function createSettings(environment?: StoreEnvironment): Settings {
@@ -50,5 +54,7 @@ export function createSettings(environment?: StoreEnvironment): Settings {
     colorMode: new PersistedSetting<ColorMode>('tidex_color_mode', () => 'system', environment),
     theme: new PersistedSetting('tidex_theme', () => DEFAULT_THEME, environment),
     customColor: new PersistedSetting('tidex_custom_color', () => '', environment),
+    autoOrganize: new PersistedSetting('tidex_auto_organize', () => false, environment),
+    startAtLogin: new PersistedSetting('tidex_start_at_login', () => false, environment),
   };
 }

@@ -1,0 +1,154 @@
+#include "shell/auto_organizer.hpp"
+
+#include <pthread.h>
+
+#include <QPointer>
+#include <atomic>
+#include <csignal>
+#include <utility>
+
+#include "contract/shell.hpp"
+#include "core/bridge.hpp"
+#include "core/error_text.hpp"
+
+namespace tidex_lib::shell {
+
+AutoOrganizer::AutoOrganizer(platform::Platform& os, std::shared_ptr<state::AppState> state,
+                             CommandWorker& worker, Hooks hooks, std::chrono::milliseconds settle,
+                             std::chrono::milliseconds gather)
+    : os_(os),
+      state_(std::move(state)),
+      worker_(worker),
+      hooks_(std::move(hooks)),
+      settle_(settle) {
+  gather_timer_.setSingleShot(true);
+  gather_timer_.setInterval(gather);
+  connect(&gather_timer_, &QTimer::timeout, this, &AutoOrganizer::tell_gathered);
+}
+
+AutoOrganizer::~AutoOrganizer() {
+  stop();
+}
+
+void AutoOrganizer::configure(bool enabled, auto_organize::OrganizeSettings settings) {
+  settings_ = std::move(settings);
+  if (enabled && !watching()) {
+    start();
+  } else if (!enabled) {
+    stop();
+  }
+}
+
+void AutoOrganizer::start() {
+  watch_ = std::make_unique<auto_organize::DesktopWatch>(os_, state_->put_back, settle_);
+  thread_ = std::thread([this, watch = watch_.get()] {
+    // SIGTERM and SIGINT are the GUI thread's, as for the worker.
+    sigset_t quit_signals;
+    sigemptyset(&quit_signals);
+    sigaddset(&quit_signals, SIGTERM);
+    sigaddset(&quit_signals, SIGINT);
+    pthread_sigmask(SIG_BLOCK, &quit_signals, nullptr);
+
+    std::optional<std::string> error;
+    if (auto opened = watch->open(); !opened) {
+      error = error_text(opened.error());
+    } else {
+      QMetaObject::invokeMethod(this, &AutoOrganizer::opened, Qt::QueuedConnection);
+    }
+    while (!error) {
+      auto batch = watch->next_batch();
+      if (!batch) {
+        error = error_text(batch.error());
+        break;
+      }
+      if (batch->empty()) {
+        return;  // stopped: stop() joins this thread
+      }
+      QMetaObject::invokeMethod(
+          this, [this, names = std::move(*batch)]() mutable { organize(std::move(names)); },
+          Qt::QueuedConnection);
+    }
+    QMetaObject::invokeMethod(
+        this, [this, error = std::move(error)]() mutable { ended(std::move(error)); },
+        Qt::QueuedConnection);
+  });
+}
+
+void AutoOrganizer::stop() {
+  if (watch_) {
+    watch_->stop();
+  }
+  if (thread_.joinable()) {
+    thread_.join();
+  }
+  watch_.reset();
+}
+
+void AutoOrganizer::organize(std::vector<platform::NativeName> names) {
+  if (!watching()) {
+    return;  // turned off since the batch came due
+  }
+  // Written on the worker's thread before its outcome is handed over.
+  auto moved_count = std::make_shared<std::atomic<std::uint64_t>>(0);
+  worker_.submit_task(
+      [&os = os_, state = state_, settings = settings_, names = std::move(names),
+       moved_count]() -> std::optional<CallResult> {
+        auto organised = auto_organize::organize_arrivals(os, *state, settings, names);
+        std::uint64_t moved = 0;
+        std::vector<std::string> errors;
+        if (!organised) {
+          errors.push_back(error_text(organised.error()));
+        } else {
+          moved = organised->moved;
+          moved_count->store(moved);
+          for (const CommandError& failure : organised->failures) {
+            errors.push_back(error_text(failure));
+          }
+        }
+        if (moved == 0 && errors.empty()) {
+          return std::nullopt;  // nothing of the batch was left to move
+        }
+        std::string payload = "{\"moved\":" + std::to_string(moved) + ",\"errors\":[";
+        for (std::size_t i = 0; i < errors.size(); ++i) {
+          payload += (i > 0 ? "," : "") + json_string(errors[i]);
+        }
+        return CallResult(payload + "]}");
+      },
+      [self = QPointer(this), moved_count](std::optional<CallResult> result) {
+        if (!self || !result || !*result) {
+          return;
+        }
+        self->hooks_.send(contract::kAutoOrganized, **result);
+        self->batch_done(moved_count->load());
+      });
+}
+
+void AutoOrganizer::batch_done(std::uint64_t moved) {
+  if (moved == 0) {
+    return;
+  }
+  gathered_ += moved;
+  if (!gather_timer_.isActive()) {
+    gather_timer_.start();
+  }
+}
+
+void AutoOrganizer::tell_gathered() {
+  const std::uint64_t moved = std::exchange(gathered_, 0);
+  if (moved > 0) {
+    hooks_.notify(QStringLiteral("Tidex"),
+                  QStringLiteral("自動整理: %1 個のファイルを拡張子別に移動しました。").arg(moved));
+  }
+}
+
+void AutoOrganizer::ended(std::optional<std::string> error) {
+  if (thread_.joinable()) {
+    thread_.join();
+  }
+  watch_.reset();
+  if (error) {
+    hooks_.send(contract::kAutoStopped, "{\"error\":" + json_string(*error) + "}");
+  }
+}
+
+}  // namespace tidex_lib::shell

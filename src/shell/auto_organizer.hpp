@@ -1,0 +1,88 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QTimer>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "core/auto/desktop_watch.hpp"
+#include "core/state/app_state.hpp"
+#include "shell/command_worker.hpp"
+
+// Organising the files that arrive on the Desktop while the program runs,
+// window shown or hidden.
+namespace tidex_lib::shell {
+
+// While on, watches the Desktop on a thread of its own and hands each batch
+// of arrivals to the command worker, where it runs in order with the user's
+// commands, on the same history, as an automatic batch. Tells the page:
+//   auto:organized  {"moved": N, "errors": [TEXT, ...]}  after each batch
+//                   that moved a file or failed to
+//   auto:stopped    {"error": TEXT}  when the watch ended by itself (the
+//                   Desktop went); configuring it on again starts a new one
+// and the user one notification for the batches that end within `gather` of
+// the first (the page may be away while the window is hidden, so the
+// notification is the shell's). Lives on the GUI thread.
+class AutoOrganizer : public QObject {
+  Q_OBJECT
+
+ public:
+  struct Hooks {
+    // Sends an event to the page (held while the page is away).
+    std::function<void(std::string_view name, std::string_view payload_json)> send;
+    // Shows a notification.
+    std::function<void(const QString& title, const QString& body)> notify;
+  };
+
+  static constexpr std::chrono::milliseconds kNoticeGather{3000};
+
+  AutoOrganizer(platform::Platform& os, std::shared_ptr<state::AppState> state,
+                CommandWorker& worker, Hooks hooks,
+                std::chrono::milliseconds settle = auto_organize::kDefaultSettle,
+                std::chrono::milliseconds gather = kNoticeGather);
+  // Stops the watch and waits for its thread.
+  ~AutoOrganizer() override;
+
+  AutoOrganizer(const AutoOrganizer&) = delete;
+  AutoOrganizer& operator=(const AutoOrganizer&) = delete;
+
+  // Turns watching on or off; `settings` go with every later batch. On while
+  // on keeps the watch (and what it knows of the Desktop); on after the
+  // watch ended starts a new one.
+  void configure(bool enabled, auto_organize::OrganizeSettings settings);
+
+  bool watching() const { return thread_.joinable(); }
+
+ signals:
+  // The watch has listed the Desktop: what comes after is an arrival.
+  void opened();
+
+ private:
+  void start();
+  void stop();
+  void organize(std::vector<platform::NativeName> names);  // GUI thread
+  void ended(std::optional<std::string> error);            // GUI thread
+  void batch_done(std::uint64_t moved);                    // GUI thread
+  void tell_gathered();                                    // GUI thread
+
+  platform::Platform& os_;
+  std::shared_ptr<state::AppState> state_;
+  CommandWorker& worker_;
+  Hooks hooks_;
+  std::chrono::milliseconds settle_;
+  auto_organize::OrganizeSettings settings_;
+  std::unique_ptr<auto_organize::DesktopWatch> watch_;
+  std::thread thread_;
+  QTimer gather_timer_;
+  std::uint64_t gathered_ = 0;
+};
+
+}  // namespace tidex_lib::shell

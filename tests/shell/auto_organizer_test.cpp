@@ -1,0 +1,190 @@
+// Organising arrivals in the running program: on a real Desktop below the
+// suite's temporary HOME, with the real watch, the batches go through the
+// command worker in order with the user's commands, undo puts a batch back
+// for good, one notification tells the batches gathered, and a Desktop that
+// goes ends the watch with an error event.
+#include "shell/auto_organizer.hpp"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QString>
+#include <algorithm>
+#include <chrono>
+#include <future>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "contract/shell.hpp"
+#include "core/bridge.hpp"
+#include "platform/platform.hpp"
+#include "shell/command_worker.hpp"
+#include "wait.hpp"
+
+namespace {
+
+using namespace std::chrono_literals;
+using tidex_lib::shell::AutoOrganizer;
+using tidex_lib::shell::CommandWorker;
+
+struct Event {
+  std::string name;
+  nlohmann::json payload;
+};
+
+class AutoOrganizerTest : public ::testing::Test {
+ protected:
+  AutoOrganizerTest() {
+    QDir().mkpath(desktop);
+    QObject::connect(&organizer, &AutoOrganizer::opened, [this] { ++opened; });
+  }
+  ~AutoOrganizerTest() override { release(); }
+
+  static void write(const QString& path, const char* text) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(text);
+  }
+
+  // Turns the organising on and waits until the watch has listed the
+  // Desktop: what is written after that is an arrival.
+  void turn_on() {
+    const int before = opened;
+    organizer.configure(true, {.prefix = "◇", .excluded = {}});
+    ASSERT_TRUE(organizer.watching());
+    ASSERT_TRUE(wait_until([&] { return opened > before; }));
+  }
+
+  // A user's command as the page submits it; its answer goes into `order`.
+  void submit(const std::string& name, const std::string& args = "{}") {
+    worker.submit(name, args, [this, name](std::optional<tidex_lib::CallResult> result) {
+      order.push_back(name + "=" + (result && *result ? **result : std::string("failed")));
+    });
+  }
+
+  // Holds the worker in a command until release().
+  void hold() { submit("hold"); }
+  void release() {
+    if (!released) {
+      released = true;
+      gate.set_value();
+    }
+  }
+
+  std::size_t count(std::string_view prefix) const {
+    return static_cast<std::size_t>(std::ranges::count_if(
+        order, [&](const std::string& entry) { return entry.starts_with(prefix); }));
+  }
+
+  const QString desktop = QDir::homePath() + "/Desktop";
+  tidex_lib::platform::Platform& os = tidex_lib::platform::system_platform();
+  std::shared_ptr<tidex_lib::state::AppState> state =
+      std::make_shared<tidex_lib::state::AppState>();
+  std::promise<void> gate;
+  std::shared_future<void> gate_open = gate.get_future().share();
+  bool released = false;
+  int opened = 0;
+  CommandWorker worker{[this](std::string_view name, std::string_view args,
+                              tidex_lib::RunContext& run) -> std::optional<tidex_lib::CallResult> {
+    if (name == "hold") {
+      gate_open.wait();
+      return tidex_lib::CallResult(std::string("null"));
+    }
+    return tidex_lib::dispatch(os, *state, run, name, args);
+  }};
+  // What came back, in order: the user's commands' answers and the events.
+  std::vector<std::string> order;
+  std::vector<QString> notices;
+  // A short settle period; the suite waits for outcomes, never for a time.
+  AutoOrganizer organizer{
+      os,
+      state,
+      worker,
+      {.send =
+           [this](std::string_view name, std::string_view payload) {
+             order.push_back(std::string(name) + "=" + std::string(payload));
+           },
+       .notify = [this](const QString&, const QString& body) { notices.push_back(body); }},
+      100ms,
+      1000ms};
+};
+
+TEST_F(AutoOrganizerTest, BatchesRunOnTheWorkerInOrderWithTheUsersCommands) {
+  write(desktop + "/old.txt", "was there");
+  turn_on();
+
+  // The worker is busy with a command of the user's: two arrivals settle
+  // one after the other and wait behind it, and a command comes after them.
+  hold();
+  write(desktop + "/report.pdf", "pdf");
+  ASSERT_TRUE(wait_until([&] { return worker.pending() == 2; }));
+  write(desktop + "/photo.png", "png");
+  ASSERT_TRUE(wait_until([&] { return worker.pending() == 3; }));
+  submit("undo_last_operation");
+  EXPECT_TRUE(QFile::exists(desktop + "/report.pdf"));  // not moved beside the worker
+  release();
+  ASSERT_TRUE(wait_until([&] { return order.size() == 4; }));
+  const std::string one = R"(auto:organized={"moved":1,"errors":[]})";
+  EXPECT_EQ(order, (std::vector<std::string>{"hold=null", one, one, "undo_last_operation=1"}));
+  // The undo took the newest batch back; the other stays organised, and
+  // what was there before stays where it was.
+  EXPECT_TRUE(QFile::exists(desktop + "/◇PDF/report.pdf"));
+  EXPECT_TRUE(QFile::exists(desktop + "/photo.png"));
+  EXPECT_TRUE(QFile::exists(desktop + "/old.txt"));
+
+  // Both batches ended together: one notification tells both.
+  ASSERT_TRUE(wait_until([&] { return !notices.empty(); }));
+  EXPECT_EQ(
+      notices,
+      (std::vector<QString>{QStringLiteral("自動整理: 2 個のファイルを拡張子別に移動しました。")}));
+
+  // The file undo put back is no arrival: a later one is organised and it
+  // is not (it would have settled first).
+  write(desktop + "/notes.md", "md");
+  ASSERT_TRUE(wait_until([&] { return count("auto:organized") == 3; }));
+  EXPECT_EQ(order.back(), one);
+  EXPECT_TRUE(QFile::exists(desktop + "/◇MD/notes.md"));
+  EXPECT_TRUE(QFile::exists(desktop + "/photo.png"));
+}
+
+TEST_F(AutoOrganizerTest, OffStopsTheWatchAndOnAgainStartsOne) {
+  turn_on();
+  organizer.configure(false, {});
+  EXPECT_FALSE(organizer.watching());
+  write(desktop + "/left.txt", "stays");  // written while off
+  turn_on();                              // there when watching started again
+  write(desktop + "/new.txt", "new");
+  ASSERT_TRUE(wait_until([&] { return count("auto:organized") == 1; }));
+  EXPECT_TRUE(QFile::exists(desktop + "/left.txt"));
+  EXPECT_TRUE(QFile::exists(desktop + "/◇TXT/new.txt"));
+}
+
+TEST_F(AutoOrganizerTest, ADesktopThatGoesEndsTheWatchWithAnError) {
+  turn_on();
+  ASSERT_TRUE(QDir().rename(desktop, desktop + ".away"));
+  ASSERT_TRUE(wait_until([&] { return count("auto:stopped") == 1; }));
+  EXPECT_FALSE(organizer.watching());
+  const auto payload = nlohmann::json::parse(order.back().substr(order.back().find('=') + 1));
+  ASSERT_TRUE(payload.contains("error") && payload["error"].is_string());
+  EXPECT_FALSE(payload["error"].get<std::string>().empty());
+
+  // The Desktop is back and the page configures again: watching resumes.
+  ASSERT_TRUE(QDir().rename(desktop + ".away", desktop));
+  turn_on();
+  write(desktop + "/back.txt", "back");
+  ASSERT_TRUE(wait_until([&] { return count("auto:organized") == 1; }));
+  EXPECT_TRUE(QFile::exists(desktop + "/◇TXT/back.txt"));
+}
+
+TEST_F(AutoOrganizerTest, NoDesktopEndsTheWatchAtOnceWithAnError) {
+  ASSERT_TRUE(QDir(desktop).removeRecursively());
+  organizer.configure(true, {.prefix = "◇", .excluded = {}});
+  ASSERT_TRUE(wait_until([&] { return count("auto:stopped") == 1; }));
+  EXPECT_FALSE(organizer.watching());
+  EXPECT_EQ(opened, 0);
+}
+
+}  // namespace

@@ -1,0 +1,46 @@
+import { describe, expect, it } from 'vitest';
+import { fails, fakeInvoke } from '../../test/fake-invoke';
+import { autoConfiguration, showAutoOrganized, showAutoStopped, tellAutoOrganize } from './auto-organize';
+import { PageState } from './page-state.svelte';
+import { createSettings } from './settings';
+
+describe('automatic batches on the page', () => {
+  it.each([
+    {
+      batch: { moved: 3, errors: [] },
+      history: ['3 個のファイルを自動で整理しました。'],
+      status: '3 個のファイルを自動で整理しました。',
+    },
+    {
+      batch: { moved: 1, errors: ['x: denied', 'y: denied'] },
+      history: ['1 個のファイルを自動で整理しました。'],
+      status: 'エラー: x: denied',
+    },
+    { batch: { moved: 0, errors: ['x: denied'] }, history: [], status: 'エラー: x: denied' },
+  ])('show $batch.moved moved and $batch.errors.length failures', ({ batch, history, status }) => {
+    const page = new PageState();
+    showAutoOrganized(page, batch);
+    expect(page.historyLog.map((entry) => [entry.msg, entry.auto])).toEqual(history.map((msg) => [msg, true]));
+    expect(page.statusText).toBe(status);
+  });
+
+  it('a user entry is not marked automatic; an ended watch shows its error', () => {
+    const page = new PageState();
+    page.addHistoryEntry('1 個のファイルを整理しました。');
+    expect(page.historyLog[0]?.auto).toBeUndefined();
+    showAutoStopped(page, { error: 'デスクトップが見つかりません' });
+    expect(page.statusText).toBe('エラー: デスクトップが見つかりません');
+  });
+
+  it('tells the program the switch with the current prefix and exclusions; a refusal shows', async () => {
+    const settings = createSettings();
+    expect(autoConfiguration(settings)).toEqual({ enabled: false, prefix: '◇', excluded: [] });
+    settings.autoOrganize.value = true;
+    settings.excludedPaths.value = ['/d/keep'];
+    expect(autoConfiguration(settings)).toEqual({ enabled: true, prefix: '◇', excluded: ['/d/keep'] });
+    const page = new PageState();
+    const backend = fakeInvoke({ 'auto:configure': fails('no') });
+    await tellAutoOrganize(backend.invoke, page, settings);
+    expect(page.statusText).toBe('エラー: no');
+  });
+});

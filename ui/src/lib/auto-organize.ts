@@ -1,0 +1,61 @@
+// Organising new arrivals, as the page sees it: what it tells the program
+// (the switches and the organising settings, at start and on every change)
+// and what it shows of the program's word of each automatic batch: a history
+// entry marked automatic and the status line. The notification is the
+// program's own: it must reach the user while the page is away.
+
+import type { AutoOrganized, AutoStopped } from '../generated/contract';
+import { errorText } from './flows';
+import type { Invoke } from './ipc';
+import type { PageState } from './page-state.svelte';
+import type { Settings } from './settings';
+
+export type { AutoOrganized, AutoStopped };
+
+/** The arguments that tell the program whether to organise arrivals, and how. */
+export function autoConfiguration(settings: Settings): { enabled: boolean; prefix: string; excluded: string[] } {
+  return {
+    enabled: settings.autoOrganize.value === true,
+    prefix: settings.prefix.value,
+    excluded: [...settings.excludedPaths.value],
+  };
+}
+
+/** Tells the program the organising switch and settings; a failure shows in the status line. */
+export async function tellAutoOrganize(invoke: Invoke, page: PageState, settings: Settings): Promise<void> {
+  try {
+    await invoke('auto:configure', autoConfiguration(settings));
+  } catch (error) {
+    page.setStatus(errorText(error));
+  }
+}
+
+/** Tells the program the login switch; a failure shows in the status line. */
+export async function tellStartAtLogin(invoke: Invoke, page: PageState, enabled: boolean): Promise<void> {
+  try {
+    await invoke('autostart:set', { enabled });
+  } catch (error) {
+    page.setStatus(errorText(error));
+  }
+}
+
+/** The text of an automatic batch, in the history and the status line. */
+export function autoOrganizedText(moved: number): string {
+  return `${moved} 個のファイルを自動で整理しました。`;
+}
+
+/** Shows one automatic batch: its entry marked automatic, then the first failure if any. */
+export function showAutoOrganized(page: PageState, batch: AutoOrganized): void {
+  if (batch.moved > 0) {
+    const text = autoOrganizedText(batch.moved);
+    page.addHistoryEntry(text, new Date(), true);
+    page.setStatus(text);
+  }
+  const [first] = batch.errors;
+  if (first !== undefined) page.setStatus(errorText(first));
+}
+
+/** Shows why watching ended; the switch stays on and watching resumes at the next start. */
+export function showAutoStopped(page: PageState, stopped: AutoStopped): void {
+  page.setStatus(errorText(stopped.error));
+}
