@@ -187,3 +187,6 @@ set_tests_properties(e2e PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120)
 add_test(NAME e2e-residency COMMAND ${TIDEX_NODE} ${CMAKE_SOURCE_DIR}/tests/e2e/residency.mjs
          $<TARGET_FILE:tidex>)
 set_tests_properties(e2e-residency PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 180)
+# Organising arrivals with the switch on, undo, and the login entry.
+add_test(NAME e2e-auto COMMAND ${TIDEX_NODE} ${CMAKE_SOURCE_DIR}/tests/e2e/auto.mjs $<TARGET_FILE:tidex>)
+set_tests_properties(e2e-auto PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120)

@@ -299,6 +299,32 @@ TEST_F(DesktopWatchInMemory, WhatUndoPutsBackStays) {
   EXPECT_TRUE(os.snapshot(desktop).contains("◇TXT/c.txt"));
 }
 
+// The undo runs before the watch has read the removals of the batch it takes
+// back: those removals, read after the undo told of its places, must not
+// make the files put back arrivals again.
+TEST_F(DesktopWatchInMemory, AnUndoBeforeTheBatchsRemovalsAreReadStays) {
+  ASSERT_TRUE(watch.open());
+  ASSERT_TRUE(os.add_file(desktop / "a.txt", "A"));
+  auto batch = watch.next_batch();
+  ASSERT_TRUE(batch);
+  ASSERT_EQ(*batch, std::vector<NativeName>{NativeName("a.txt")});
+  auto organised = organize_arrivals(os, state, settings, *batch);
+  ASSERT_TRUE(organised);
+  EXPECT_EQ(organised->moved, 1u);
+  auto undone = commands::undo_last_operation(os, state);
+  ASSERT_TRUE(undone);
+  EXPECT_EQ(*undone, 1u);
+
+  now += std::chrono::minutes(5);
+  EXPECT_TRUE(run().empty());
+  EXPECT_TRUE(os.snapshot(desktop).contains("a.txt"));
+  // Removed and written again by the user, it is an arrival once more.
+  ASSERT_TRUE(os.remove_file(desktop / "a.txt"));
+  ASSERT_TRUE(os.add_file(desktop / "a.txt", "A2"));
+  EXPECT_EQ(run(), std::vector<std::uint64_t>{1});
+  EXPECT_EQ(os.snapshot(desktop).at("◇TXT/a.txt"), "file:A2");
+}
+
 TEST_F(DesktopWatchInMemory, ExclusionsCollisionsAndAFailedMove) {
   ASSERT_TRUE(os.add_file(desktop / "◇TXT/a.txt", "earlier"));
   settings.excluded = {(desktop / "keep.txt").string()};

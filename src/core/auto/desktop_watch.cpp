@@ -71,9 +71,27 @@ void DesktopWatch::interrupt() {
 void DesktopWatch::take_put_back() {
   for (const std::filesystem::path& place : put_back_.take()) {
     if (place.parent_path() == desktop_) {
-      tracker_.keep(place.filename().native());
+      NativeName name = place.filename().native();
+      tracker_.keep(name);
+      coming_back_.insert(std::move(name));
     }
   }
+}
+
+bool DesktopWatch::came_back(const platform::WatchEvent& event) {
+  if (event.is_folder || event.name.empty() || event.kind == platform::WatchEventKind::kRemoved ||
+      event.kind == platform::WatchEventKind::kOverflow ||
+      event.kind == platform::WatchEventKind::kFolderGone) {
+    return false;
+  }
+  const auto found = coming_back_.find(NativeName(event.name));
+  if (found == coming_back_.end()) {
+    return false;
+  }
+  // A removal read since (the move that undo takes back) cleared the mark.
+  tracker_.keep(*found);
+  coming_back_.erase(found);
+  return true;
 }
 
 commands::Result<void> DesktopWatch::relist() {
@@ -121,7 +139,9 @@ commands::Result<std::vector<NativeName>> DesktopWatch::next_batch() {
         lost = true;
         continue;
       }
-      tracker_.saw(event, seen);
+      if (!came_back(event)) {
+        tracker_.saw(event, seen);
+      }
     }
     if (lost) {
       if (auto listed = relist(); !listed) {

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "core/auto/arrivals.hpp"
@@ -77,11 +78,18 @@ class DesktopWatch {
  private:
   commands::Result<void> relist();
   void take_put_back();
+  // True when `event` is the arrival of an entry that undo put back, which
+  // stays from then on.
+  bool came_back(const platform::WatchEvent& event);
 
   platform::Platform& os_;
   state::PutBackLog& put_back_;
   Now now_;
   ArrivalTracker tracker_;
+  // The names undo told of whose arrival has not been read yet: the removal
+  // of the move it takes back may be read after it told, and must not make
+  // them arrivals.
+  std::unordered_set<NativeName> coming_back_;
   std::filesystem::path desktop_;
   std::unique_ptr<platform::FolderWatch> watch_;
   // The open watch, for stop() and interrupt() from other threads.
