@@ -121,6 +121,10 @@ add_test(NAME cli-foreign-home COMMAND ${CMAKE_SOURCE_DIR}/tests/core/foreign_ho
          $<TARGET_FILE:tidex-cli> organize_files "{\"prefix\":\"x\",\"excluded\":[]}")
 set_tests_properties(cli-foreign-home PROPERTIES LABELS check)
 
+# tidex-cli watch over real files and signals.
+add_test(NAME cli-watch COMMAND ${CMAKE_SOURCE_DIR}/tests/core/cli_watch_test.sh $<TARGET_FILE:tidex-cli>)
+set_tests_properties(cli-watch PROPERTIES ENVIRONMENT "LANG=C.UTF-8;LC_ALL=C.UTF-8")
+
 # Each layer of src/ includes only the layers below it.
 add_test(NAME layering COMMAND ${CMAKE_SOURCE_DIR}/tests/layering_test.sh ${CMAKE_SOURCE_DIR}/src)
 set_tests_properties(layering PROPERTIES LABELS check)

@@ -4,11 +4,14 @@
 //                                   or the error text on stderr (exit 1)
 //   tidex-cli                       a session: JSON lines {"cmd", "args"} on
 //                                   stdin, one {"ok"} or {"error"} line each
+//   tidex-cli watch [ARGS_JSON]     organises what arrives on the Desktop until
+//                                   SIGTERM or SIGINT, one {"ok"} line a batch
 //
 // SIGINT stops a running command between two entries: its partial result is
 // printed and the program exits 130. While a command runs for more than half
 // a second, a progress line goes to standard error when that is a terminal.
 
+#include <atomic>
 #include <chrono>
 #include <clocale>
 #include <csignal>
@@ -28,7 +31,9 @@
 #endif
 
 #include "base/run_context.hpp"
+#include "core/auto/desktop_watch.hpp"
 #include "core/bridge.hpp"
+#include "core/error_text.hpp"
 #include "core/json_input.hpp"
 #include "core/state/app_state.hpp"
 #include "platform/foreign_folders.hpp"
@@ -148,6 +153,7 @@ std::string command_list() {
 std::string usage() {
   return "Usage: tidex-cli COMMAND [ARGS_JSON]\n"
          "       tidex-cli\n"
+         "       tidex-cli watch [ARGS_JSON]\n"
          "       tidex-cli --help | --version\n"
          "\n"
          "With a COMMAND, runs it once with ARGS_JSON (default {}) and prints the\n"
@@ -155,6 +161,9 @@ std::string usage() {
          "Without one, runs a session: one JSON line {\"cmd\": NAME, \"args\": {...}}\n"
          "per call on standard input, one line {\"ok\": VALUE} or {\"error\": \"TEXT\"}\n"
          "per answer, and one history of moves, so that undo works within it.\n"
+         "With watch, organises the files that arrive on the Desktop once they\n"
+         "settle ({\"prefix\", \"excluded\", \"settleMs\"}) until SIGTERM or SIGINT,\n"
+         "one line {\"ok\": N} per batch.\n"
          "\n" +
          command_list() +
          "\n"
@@ -221,6 +230,71 @@ int run_session() {
   return 0;
 }
 
+// The watch that SIGTERM and SIGINT stop; set before they are caught.
+std::atomic<tidex_lib::auto_organize::DesktopWatch*> g_watch = nullptr;
+
+extern "C" void stop_watch(int signal) {
+  if (auto* watch = g_watch.load()) {
+    watch->stop();  // safe in a signal handler
+  }
+#ifdef _WIN32
+  std::signal(signal, stop_watch);  // the handler is reset on each signal
+#else
+  static_cast<void>(signal);
+#endif
+}
+
+// `tidex-cli watch`: organises arrivals until a signal, then finishes the
+// batch in flight and returns 0; returns 1 after printing the error when the
+// arguments are bad or the Desktop goes.
+int run_watch(std::string_view args_json) {
+  namespace automatic = tidex_lib::auto_organize;
+  auto args = tidex_lib::decode_watch_arguments(args_json, automatic::kDefaultSettle);
+  if (!args) {
+    std::cerr << args.error() << '\n';
+    return 1;
+  }
+  tidex_lib::state::AppState state;
+  tidex_lib::platform::Platform& os = tidex_lib::platform::system_platform();
+  automatic::DesktopWatch watch(os, state.put_back, args->settle);
+  g_watch = &watch;
+  std::signal(SIGTERM, stop_watch);
+  std::signal(SIGINT, stop_watch);
+  const automatic::OrganizeSettings settings{std::move(args->prefix), std::move(args->excluded)};
+  int status = 0;
+  if (auto opened = watch.open(); !opened) {
+    std::cerr << tidex_lib::error_text(opened.error()) << '\n';
+    status = 1;
+  }
+  while (status == 0) {
+    auto batch = watch.next_batch();
+    if (!batch) {
+      std::cerr << tidex_lib::error_text(batch.error()) << '\n';
+      status = 1;
+      break;
+    }
+    if (batch->empty()) {
+      break;  // stopped by a signal
+    }
+    auto organised = automatic::organize_arrivals(os, state, settings, *batch);
+    if (!organised) {
+      std::cerr << tidex_lib::error_text(organised.error()) << '\n';
+      status = 1;
+      break;
+    }
+    for (const tidex_lib::CommandError& failure : organised->failures) {
+      std::cerr << tidex_lib::error_text(failure) << '\n';
+    }
+    if (organised->moved > 0) {
+      std::cout << "{\"ok\":" << organised->moved << "}\n" << std::flush;
+    }
+  }
+  std::signal(SIGTERM, SIG_DFL);
+  std::signal(SIGINT, SIG_DFL);
+  g_watch = nullptr;
+  return status;
+}
+
 }  // namespace
 
 // False, after saying why, when root would work in another user's folders.
@@ -253,6 +327,9 @@ int main(int argc, char** argv) {
   if (argc > 3) {
     std::cerr << usage();
     return 2;
+  }
+  if (first == "watch") {
+    return run_watch(argc == 3 ? std::string_view(argv[2]) : std::string_view("{}"));
   }
   tidex_lib::state::AppState state;
   CommandRun run(first);

@@ -354,6 +354,39 @@ std::span<const contract::Command> command_table() {
   return contract::kCommands;
 }
 
+std::expected<WatchArguments, std::string> decode_watch_arguments(
+    std::string_view args_json, std::chrono::milliseconds default_settle) {
+  // organize_files's arguments, under the watch's name.
+  static_assert(contract::kOrganizeFilesArguments.size() == 2 &&
+                    contract::kOrganizeFilesArguments[0].key == "prefix" &&
+                    contract::kOrganizeFilesArguments[1].key == "excluded",
+                "the watch decodes organize_files's prefix and excluded");
+  constexpr contract::Command kWatch{"watch", contract::kOrganizeFilesArguments};
+  Call call(kWatch, args_json);
+  auto prefix = call.take<std::string>(contract::kOrganizeFilesArguments[0]);
+  if (!prefix) {
+    return std::unexpected(std::move(prefix.error()));
+  }
+  auto excluded = call.take<std::vector<std::string>>(contract::kOrganizeFilesArguments[1]);
+  if (!excluded) {
+    return std::unexpected(std::move(excluded.error()));
+  }
+  WatchArguments arguments{std::move(*prefix), std::move(*excluded), default_settle};
+  // The arguments decoded above are an object.
+  const Json parsed = *parse_json_input<Json>(args_json);
+  if (const auto settle = parsed.find("settleMs"); settle != parsed.end()) {
+    if (!settle->is_number_unsigned() ||
+        settle->get<std::uint64_t>() > static_cast<std::uint64_t>(kMaxSettle.count())) {
+      return std::unexpected(error_text(CommandError::bad_argument(
+          kWatch.name, "settleMs",
+          invalid_type(*settle, "milliseconds from 0 to " + std::to_string(kMaxSettle.count()))
+              .error())));
+    }
+    arguments.settle = std::chrono::milliseconds(settle->get<std::uint64_t>());
+  }
+  return arguments;
+}
+
 std::string json_string(std::string_view text) {
   std::string out;
   append_json_string(out, text);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <expected>
 #include <optional>
 #include <span>
@@ -48,6 +49,25 @@ std::optional<CallResult> dispatch(platform::Platform& os, state::AppState& stat
 // stopped command returns is in its own header).
 std::optional<CallResult> dispatch(platform::Platform& os, state::AppState& state, RunContext& run,
                                    std::string_view name, std::string_view args_json);
+
+// What `tidex-cli watch` runs with: organize_files's arguments and the
+// settle period.
+struct WatchArguments {
+  std::string prefix;
+  std::vector<std::string> excluded;
+  std::chrono::milliseconds settle;
+};
+
+// The longest settle period `settleMs` may ask for: a day.
+inline constexpr std::chrono::milliseconds kMaxSettle{86'400'000};
+
+// Decodes the watch's arguments: `prefix` and `excluded` as organize_files
+// decodes them, then `settleMs`, when present, a whole number of
+// milliseconds from 0 to kMaxSettle (`default_settle` otherwise). Fails with
+// the text of the first bad one, as a command's bad argument reads, named
+// for the command `watch`.
+std::expected<WatchArguments, std::string> decode_watch_arguments(
+    std::string_view args_json, std::chrono::milliseconds default_settle);
 
 // `text` as a JSON string, the form in which replies carry error texts.
 std::string json_string(std::string_view text);

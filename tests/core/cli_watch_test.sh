@@ -1,0 +1,81 @@
+#!/usr/bin/env bash
+# Drives `tidex-cli watch` on a temporary HOME with real files: what arrives is
+# organised, what was there stays, downloads wait for their final name, a
+# signal ends it with 0, a Desktop that goes ends it with 1. The waits are
+# bounded polls for an outcome, not timings.
+set -euo pipefail
+cli=$1
+home=$(mktemp -d)
+export HOME=$home XDG_CONFIG_HOME=$home/.config XDG_DATA_HOME=$home/.local/share
+desk=$home/Desktop
+pid=
+trap '[ -n "$pid" ] && kill "$pid" 2>/dev/null; rm -rf "$home"' EXIT
+mkdir -p "$desk"
+
+failures=0
+check() {  # check NAME EXPECTED ACTUAL
+  if [ "$2" != "$3" ]; then
+    echo "FAIL $1: expected [$2], got [$3]"
+    failures=$((failures + 1))
+  fi
+}
+# Waits up to 15 s for the command ARGS to succeed.
+wait_for() {
+  for _ in $(seq 150); do
+    if "$@"; then return 0; fi
+    sleep 0.1
+  done
+  return 1
+}
+# True once process $1 has its inotify descriptor: the watch is open.
+watching() {
+  ls -l "/proc/$1/fd" 2>/dev/null | grep -q inotify
+}
+
+set +e
+out=$("$cli" watch '{"prefix":"◇","excluded":[],"settleMs":-1}' 2>&1); status=$?
+set -e
+check bad-settle "1 invalid args \`settleMs\` for command \`watch\`: invalid type: integer \`-1\`, expected milliseconds from 0 to 86400000" "$status $out"
+set +e
+out=$("$cli" watch 2>&1); status=$?
+set -e
+check missing-prefix "1 invalid args \`prefix\` for command \`watch\`: command watch missing required key prefix" "$status $out"
+
+echo old >"$desk/there-before.txt"
+"$cli" watch '{"prefix":"◇","excluded":[],"settleMs":200}' >"$home/out" 2>"$home/err" &
+pid=$!
+wait_for watching "$pid" || { echo "FAIL: no watch"; failures=$((failures + 1)); }
+
+echo new >"$desk/new.txt"
+wait_for test -f "$desk/◇TXT/new.txt" || { echo "FAIL new.txt not organised"; failures=$((failures + 1)); }
+echo half >"$desk/film.mp4.crdownload"
+sleep 1
+check download-waits yes "$([ -f "$desk/film.mp4.crdownload" ] && echo yes)"
+mv "$desk/film.mp4.crdownload" "$desk/film.mp4"
+wait_for test -f "$desk/◇MP4/film.mp4" || { echo "FAIL film.mp4 not organised"; failures=$((failures + 1)); }
+check stays old "$(cat "$desk/there-before.txt")"
+
+kill -TERM "$pid"
+set +e
+wait "$pid"; status=$?
+set -e
+pid=
+check term-status 0 "$status"
+check batches '{"ok":1}
+{"ok":1}' "$(cat "$home/out")"
+
+# A Desktop that goes ends the watch with the error.
+"$cli" watch '{"prefix":"◇","excluded":[]}' >"$home/out" 2>"$home/err" &
+pid=$!
+wait_for watching "$pid" || { echo "FAIL: no watch"; failures=$((failures + 1)); }
+mv "$desk" "$home/Desktop-gone"
+set +e
+wait "$pid"; status=$?
+set -e
+pid=
+check gone "1 デスクトップディレクトリが見つかりません" "$status $(cat "$home/err")"
+
+if [ "$failures" -ne 0 ]; then
+  exit 1
+fi
+echo "cli watch: all checks passed"
