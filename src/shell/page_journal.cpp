@@ -63,7 +63,14 @@ std::expected<void, std::string> PageJournal::record(const json& record) {
     if (!msg) {
       return std::unexpected("history: " + msg.error());
     }
-    lines.push_back({std::move(*time), std::move(*msg)});
+    bool automatic = false;
+    if (const auto mark = entry.find("auto"); mark != entry.end()) {
+      if (!mark->is_boolean()) {
+        return std::unexpected("history: `auto` must be a boolean");
+      }
+      automatic = mark->get<bool>();
+    }
+    lines.push_back({std::move(*time), std::move(*msg), automatic});
   }
   recorded_ = true;
   keep_ = keep->get<bool>();
@@ -79,7 +86,11 @@ std::string PageJournal::read() const {
   }
   json history = json::array();
   for (const auto& line : history_) {
-    history.push_back({{"time", line.time}, {"msg", line.msg}});
+    json entry = {{"time", line.time}, {"msg", line.msg}};
+    if (line.automatic) {
+      entry["auto"] = true;
+    }
+    history.push_back(std::move(entry));
   }
   const json out = {{"status", status_}, {"view", view_}, {"history", std::move(history)}};
   // Text the page wrote comes back as it was; bytes that are not UTF-8

@@ -16,6 +16,7 @@ namespace tidex_lib::shell {
 struct HistoryLine {
   std::string time;
   std::string msg;
+  bool automatic = false;  // made by the automatic organising
   bool operator==(const HistoryLine&) const = default;
 };
 

@@ -41,6 +41,23 @@ TEST(PageJournal, KeepsTheLastGoodRecordAndGivesItBack) {
   EXPECT_TRUE(journal.history().empty());
 }
 
+TEST(PageJournal, KeepsTheAutomaticMarkOfAnEntry) {
+  PageJournal journal;
+  json record = good_record();
+  record["history"][0]["auto"] = true;
+  record["history"][1]["auto"] = false;
+  ASSERT_TRUE(journal.record(record).has_value());
+  EXPECT_EQ(journal.history(),
+            (std::vector<HistoryLine>{{"10:00:01", "b", true}, {"09:59:59", "a"}}));
+  const json back = json::parse(journal.read());
+  EXPECT_EQ(back["history"], json::array({json{{"time", "10:00:01"}, {"msg", "b"}, {"auto", true}},
+                                          entry("09:59:59", "a")}));
+
+  record["history"][0]["auto"] = "yes";
+  EXPECT_EQ(journal.record(record).error(), "history: `auto` must be a boolean");
+  EXPECT_EQ(journal.history().front().automatic, true);  // the previous record stays
+}
+
 TEST(PageJournal, RefusesMalformedRecordsAndKeepsThePreviousOne) {
   const std::string too_long(PageJournal::kMaxTextBytes + 1, 'x');
   json full_history = json::array();

@@ -24,6 +24,19 @@ describe('automatic batches on the page', () => {
     expect(page.statusText).toBe(status);
   });
 
+  it('the mark comes back with a page loaded again', () => {
+    const page = new PageState();
+    page.restore({
+      status: 's',
+      view: 'main',
+      history: [
+        { time: '10:00:00', msg: 'a', auto: true },
+        { time: '09:00:00', msg: 'b' },
+      ],
+    });
+    expect(page.historyLog.map((entry) => entry.auto === true)).toEqual([true, false]);
+  });
+
   it('a user entry is not marked automatic; an ended watch shows its error', () => {
     const page = new PageState();
     page.addHistoryEntry('1 個のファイルを整理しました。');

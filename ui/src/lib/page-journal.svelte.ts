@@ -20,9 +20,9 @@ export function journalFrom(value: unknown): PageJournal | null {
   const entries: PageJournal['history'] = [];
   for (const entry of history.slice(0, HISTORY_LIMIT)) {
     if (typeof entry !== 'object' || entry === null) return null;
-    const { time, msg } = entry as Record<string, unknown>;
-    if (!isText(time) || !isText(msg)) return null;
-    entries.push({ time, msg });
+    const { time, msg, auto } = entry as Record<string, unknown>;
+    if (!isText(time) || !isText(msg) || (auto !== undefined && typeof auto !== 'boolean')) return null;
+    entries.push(auto === true ? { time, msg, auto } : { time, msg });
   }
   return { status, view, history: entries };
 }
@@ -61,7 +61,7 @@ export function recordPage(page: PageState, invoke: Invoke): () => void {
       const record = {
         status: page.statusText,
         view: page.view,
-        history: page.historyLog.map(({ time, msg }) => ({ time, msg })),
+        history: page.historyLog.map(({ time, msg, auto }) => (auto === true ? { time, msg, auto } : { time, msg })),
         keep: holdsUnsavedWork(page),
       };
       invoke('page:record', record).catch((error: unknown) => {

@@ -40,6 +40,19 @@ describe('reading the journal', () => {
     ['history not a list', { status: 's', view: 'main', history: {} }, null],
     ['an entry without its time', { status: 's', view: 'main', history: [{ msg: 'm' }] }, null],
     ['an entry that is no object', { status: 's', view: 'main', history: ['m'] }, null],
+    ['an automatic mark that is no boolean', { status: 's', view: 'main', history: [{ ...entry, auto: 'yes' }] }, null],
+    [
+      'the automatic mark kept, a false one dropped',
+      {
+        status: 's',
+        view: 'main',
+        history: [
+          { ...entry, auto: true },
+          { ...entry, auto: false },
+        ],
+      },
+      { status: 's', view: 'main', history: [{ ...entry, auto: true }, entry] },
+    ],
     [
       'a good journal',
       { status: 's', view: 'settings', history: [entry] },

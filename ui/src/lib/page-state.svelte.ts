@@ -156,12 +156,20 @@ export class PageState {
   }
 
   /** Shows again what the page showed before it was loaded again. */
-  restore(journal: { status: string; view: View; history: readonly { time: string; msg: string }[] }): void {
+  restore(journal: {
+    status: string;
+    view: View;
+    history: readonly { time: string; msg: string; auto?: boolean }[];
+  }): void {
     this.statusText = journal.status;
     this.view = journal.view;
-    this.historyLog = journal.history
-      .slice(0, HISTORY_LIMIT)
-      .map(({ time, msg }) => ({ id: this.#nextHistoryId++, time, msg, restored: true }));
+    this.historyLog = journal.history.slice(0, HISTORY_LIMIT).map(({ time, msg, auto }) => ({
+      id: this.#nextHistoryId++,
+      time,
+      msg,
+      restored: true,
+      ...(auto === true ? { auto } : {}),
+    }));
   }
 
   /** The preview dialog is one slot: a new preview replaces title, rows and action. */
