@@ -78,6 +78,15 @@ std::expected<void, std::string> set_start_at_login(bool on, const QString& prog
     }
     return {};
   }
+  const std::string text = autostart_entry(program);
+  // The page tells the switch at every load: an entry already as it would be
+  // written stays untouched.
+  if (QFile current(path);
+      QFileInfo(path).isFile() && !QFileInfo(path).isSymLink() &&
+      current.open(QIODevice::ReadOnly) &&
+      current.read(static_cast<qint64>(text.size()) + 1) == QByteArray::fromStdString(text)) {
+    return {};
+  }
   if (!QDir().mkpath(QFileInfo(path).path())) {
     return std::unexpected("cannot create " + QFileInfo(path).path().toStdString());
   }
@@ -85,7 +94,6 @@ std::expected<void, std::string> set_start_at_login(bool on, const QString& prog
   if (!entry.open(QIODevice::WriteOnly)) {
     return std::unexpected(entry.errorString().toStdString());
   }
-  const std::string text = autostart_entry(program);
   entry.write(text.data(), static_cast<qint64>(text.size()));
   if (!entry.commit()) {
     return std::unexpected(entry.errorString().toStdString());

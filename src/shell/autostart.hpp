@@ -18,8 +18,8 @@ QString autostart_entry_path();
 std::string autostart_entry(const QString& program);
 
 // Writes the entry for `program` (replacing one there, through a temporary
-// file) when `on`, else removes it (nothing there is no error). Fails with
-// the reason.
+// file; one that already reads so is left as it is) when `on`, else removes
+// it (nothing there is no error). Fails with the reason.
 std::expected<void, std::string> set_start_at_login(bool on, const QString& program);
 
 }  // namespace tidex_lib::shell

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <QDir>
 #include <QFile>
@@ -103,9 +104,27 @@ TEST(Autostart, TurnedOnWritesTheEntryAndOffRemovesIt) {
   ASSERT_TRUE(written.open(QIODevice::ReadOnly));
   EXPECT_EQ(written.readAll().toStdString(), autostart_entry(QStringLiteral("/usr/bin/tidex")));
   written.close();
-  // Again: replaced, not doubled.
+  // Again: the same entry is left as it is (the same file), not doubled.
+  const auto inode = [&] {
+    struct stat info {};
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_ino : 0;
+  };
+  const auto first = inode();
   ASSERT_TRUE(set_start_at_login(true, QStringLiteral("/usr/bin/tidex")));
+  EXPECT_EQ(inode(), first);
   EXPECT_EQ(QDir(config.path() + "/autostart").entryList(QDir::Files).size(), 1);
+  // Another program path, or an entry edited by hand: written anew.
+  ASSERT_TRUE(set_start_at_login(true, QStringLiteral("/opt/tidex/tidex")));
+  ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+  EXPECT_EQ(written.readAll().toStdString(), autostart_entry(QStringLiteral("/opt/tidex/tidex")));
+  written.close();
+  ASSERT_TRUE(written.open(QIODevice::Append));
+  written.write("Hidden=true\n");
+  written.close();
+  ASSERT_TRUE(set_start_at_login(true, QStringLiteral("/opt/tidex/tidex")));
+  ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+  EXPECT_EQ(written.readAll().toStdString(), autostart_entry(QStringLiteral("/opt/tidex/tidex")));
+  written.close();
 
   ASSERT_TRUE(set_start_at_login(false, {}));
   EXPECT_FALSE(QFile::exists(path));
