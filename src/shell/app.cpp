@@ -275,11 +275,15 @@ Program::Program(int& argc, char** argv, platform::Platform& os)
 }
 
 int Program::run() {
-  const auto role = instance_.acquire([this] {
-    if (frontend_) {
-      frontend_->show_window();
-    }
-  });
+  // A start at login finds the program running: nothing to show.
+  const bool hidden = QCoreApplication::arguments().contains(QStringLiteral("--hidden"));
+  const auto role = instance_.acquire(
+      [this] {
+        if (frontend_) {
+          frontend_->show_window();
+        }
+      },
+      !hidden);
   if (!instance_.notes().isEmpty()) {
     std::fprintf(stderr, "tidex: %s\n", qUtf8Printable(instance_.notes()));
   }
@@ -290,8 +294,7 @@ int Program::run() {
     return 1;
   }
   frontend_ = std::make_unique<Frontend>(os_, data_folder_);
-  if (auto started = frontend_->start(QCoreApplication::arguments().contains("--hidden"));
-      !started) {
+  if (auto started = frontend_->start(hidden); !started) {
     std::fprintf(stderr, "tidex: set-up failed: %s\n", started.error().c_str());
     return 1;
   }

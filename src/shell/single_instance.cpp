@@ -114,7 +114,7 @@ bool SingleInstance::listening() const {
   return server_ && server_->isListening();
 }
 
-SingleInstance::Role SingleInstance::acquire(std::function<void()> on_show) {
+SingleInstance::Role SingleInstance::acquire(std::function<void()> on_show, bool ask_to_show) {
   if (!storage_.valid()) {
     return Role::kOnlyInstance;  // unguarded, as noted
   }
@@ -131,10 +131,14 @@ SingleInstance::Role SingleInstance::acquire(std::function<void()> on_show) {
       return Role::kOnlyInstance;
     }
     const QString holder = holder_of(lock->get());
-    notify_running_instance();
     const QString who = holder.isEmpty()
                             ? QStringLiteral("the running instance")
                             : QStringLiteral("the running instance (process %1)").arg(holder);
+    if (!ask_to_show) {
+      note(QStringLiteral("already running; left %1 as it is").arg(who));
+      return Role::kHandedOver;
+    }
+    notify_running_instance();
     note(handed_over_ ? QStringLiteral("already running; asked %1 to show its window").arg(who)
                       : QStringLiteral("%1 holds %2 but does not answer on %3")
                             .arg(who, lock_path_, socket_path_));

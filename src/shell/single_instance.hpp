@@ -44,8 +44,10 @@ class SingleInstance : public QObject {
   // lock is a lock on the open file, held for as long as the process lives:
   // whatever the file holds (nothing, garbage, the number of a process long
   // gone), it is taken when no running process holds it. When the lock file
-  // cannot be used at all, the program runs unguarded.
-  Role acquire(std::function<void()> on_show);
+  // cannot be used at all, the program runs unguarded. With `ask_to_show`
+  // false (a start with --hidden) the running instance is left as it is, and
+  // the role is kHandedOver.
+  Role acquire(std::function<void()> on_show, bool ask_to_show = true);
 
   // One line for the user on how the start went: the running instance it
   // handed over to, or what failed (the lock, the socket). Empty when there

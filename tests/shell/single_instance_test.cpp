@@ -50,6 +50,19 @@ TEST(SingleInstance, SecondStartAsksTheFirstToShowAndLeaves) {
   SingleInstance third(storage.path(), runtime_dir());
   EXPECT_EQ(third.acquire({}), Role::kHandedOver);
   EXPECT_TRUE(wait_until([&] { return shown == 2; }, 3000)) << shown;
+
+  // A hidden start (at login) leaves the running one as it is: the start
+  // after it is the only one more that asks.
+  SingleInstance hidden(storage.path(), runtime_dir());
+  EXPECT_EQ(hidden.acquire([] { FAIL() << "the hidden start must not serve"; }, false),
+            Role::kHandedOver);
+  EXPECT_EQ(hidden.notes().toStdString(), "already running; left the running instance (process " +
+                                              std::to_string(::getpid()) + ") as it is");
+  SingleInstance fourth(storage.path(), runtime_dir());
+  EXPECT_EQ(fourth.acquire({}), Role::kHandedOver);
+  EXPECT_TRUE(wait_until([&] { return shown == 3; }, 3000)) << shown;
+  QCoreApplication::processEvents();
+  EXPECT_EQ(shown, 3);
 }
 
 TEST(SingleInstance, OtherStorageIsAnotherInstance) {
