@@ -2,6 +2,7 @@
 
 #include <pthread.h>
 
+#include <QDateTime>
 #include <QPointer>
 #include <atomic>
 #include <csignal>
@@ -112,7 +113,9 @@ void AutoOrganizer::organize(std::vector<platform::NativeName> names) {
         for (std::size_t i = 0; i < errors.size(); ++i) {
           payload += (i > 0 ? "," : "") + json_string(errors[i]);
         }
-        return CallResult(payload + "]}");
+        // When it ended: the page hears of it later when it is away.
+        return CallResult(payload +
+                          "],\"at\":" + std::to_string(QDateTime::currentMSecsSinceEpoch()) + "}");
       },
       [self = QPointer(this), moved_count](std::optional<CallResult> result) {
         if (!self || !result || !*result) {

@@ -24,8 +24,8 @@ namespace tidex_lib::shell {
 // While on, watches the Desktop on a thread of its own and hands each batch
 // of arrivals to the command worker, where it runs in order with the user's
 // commands, on the same history, as an automatic batch. Tells the page:
-//   auto:organized  {"moved": N, "errors": [TEXT, ...]}  after each batch
-//                   that moved a file or failed to
+//   auto:organized  {"moved": N, "errors": [TEXT, ...], "at": MS}  after each
+//                   batch that moved a file or failed to; MS is when it ended
 //   auto:stopped    {"error": TEXT}  when the watch ended by itself (the
 //                   Desktop went); configuring it on again starts a new one
 // and the user one notification for the batches that end within `gather` of

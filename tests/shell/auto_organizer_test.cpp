@@ -7,14 +7,17 @@
 
 #include <gtest/gtest.h>
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QString>
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <future>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -105,7 +108,16 @@ class AutoOrganizerTest : public ::testing::Test {
       worker,
       {.send =
            [this](std::string_view name, std::string_view payload) {
-             order.push_back(std::string(name) + "=" + std::string(payload));
+             // When the batch ended is a time of its own: checked, then left out.
+             std::string text(payload);
+             static const std::regex at(R"(,"at":(\d+)\})");
+             std::smatch found;
+             if (std::regex_search(text, found, at)) {
+               const auto ms = std::stoll(found[1].str());
+               EXPECT_LE(std::abs(QDateTime::currentMSecsSinceEpoch() - ms), 60'000);
+               text = std::regex_replace(text, at, "}");
+             }
+             order.push_back(std::string(name) + "=" + text);
            },
        .notify = [this](const QString&, const QString& body) { notices.push_back(body); }},
       100ms,

@@ -5,22 +5,26 @@ import { PageState } from './page-state.svelte';
 import { createSettings } from './settings';
 
 describe('automatic batches on the page', () => {
+  // When the batch ended, which may be long before the page hears of it.
+  const at = new Date(2026, 11, 30, 9, 41, 7).getTime();
   it.each([
     {
-      batch: { moved: 3, errors: [] },
+      batch: { moved: 3, errors: [], at },
       history: ['3 個のファイルを自動で整理しました。'],
       status: '3 個のファイルを自動で整理しました。',
     },
     {
-      batch: { moved: 1, errors: ['x: denied', 'y: denied'] },
+      batch: { moved: 1, errors: ['x: denied', 'y: denied'], at },
       history: ['1 個のファイルを自動で整理しました。'],
       status: 'エラー: x: denied',
     },
-    { batch: { moved: 0, errors: ['x: denied'] }, history: [], status: 'エラー: x: denied' },
+    { batch: { moved: 0, errors: ['x: denied'], at }, history: [], status: 'エラー: x: denied' },
   ])('show $batch.moved moved and $batch.errors.length failures', ({ batch, history, status }) => {
     const page = new PageState();
     showAutoOrganized(page, batch);
-    expect(page.historyLog.map((entry) => [entry.msg, entry.auto])).toEqual(history.map((msg) => [msg, true]));
+    expect(page.historyLog.map((entry) => [entry.time, entry.msg, entry.auto])).toEqual(
+      history.map((msg) => ['09:41:07', msg, true]),
+    );
     expect(page.statusText).toBe(status);
   });
 

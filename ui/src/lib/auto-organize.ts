@@ -48,7 +48,8 @@ export function autoOrganizedText(moved: number): string {
 export function showAutoOrganized(page: PageState, batch: AutoOrganized): void {
   if (batch.moved > 0) {
     const text = autoOrganizedText(batch.moved);
-    page.addHistoryEntry(text, new Date(), true);
+    // The time the batch ended: the page may hear of it when it comes back.
+    page.addHistoryEntry(text, new Date(batch.at), true);
     page.setStatus(text);
   }
   const [first] = batch.errors;
