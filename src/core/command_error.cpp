@@ -6,12 +6,19 @@ namespace tidex_lib {
 
 CommandError CommandError::system(const platform::OsError& error, std::filesystem::path path,
                                   std::filesystem::path destination) {
-  return CommandError{command_kind(error.kind), error, std::move(path), std::move(destination),
-                      std::nullopt};
+  return CommandError{command_kind(error.kind), error,        std::move(path),
+                      std::move(destination),   std::nullopt, {}};
+}
+
+CommandError CommandError::blocked_move(const platform::OsError& error, std::filesystem::path path,
+                                        std::filesystem::path destination) {
+  CommandError blocked = system(error, std::move(path), std::move(destination));
+  blocked.obstacle = blocked.destination;
+  return blocked;
 }
 
 CommandError CommandError::of(Kind kind, std::filesystem::path path) {
-  return CommandError{kind, std::nullopt, std::move(path), {}, std::nullopt};
+  return CommandError{kind, std::nullopt, std::move(path), {}, std::nullopt, {}};
 }
 
 CommandError CommandError::bad_argument(std::string_view command, std::string_view key,
@@ -20,7 +27,8 @@ CommandError CommandError::bad_argument(std::string_view command, std::string_vi
                       std::nullopt,
                       {},
                       {},
-                      BadArgument{std::string(command), std::string(key), std::move(reason)}};
+                      BadArgument{std::string(command), std::string(key), std::move(reason)},
+                      {}};
 }
 
 CommandError::Kind command_kind(platform::ErrorKind kind) {

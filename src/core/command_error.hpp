@@ -43,6 +43,12 @@ struct CommandError {
   static CommandError system(const platform::OsError& error, std::filesystem::path path = {},
                              std::filesystem::path destination = {});
 
+  // A move from `path` to `destination` that the system refused because an
+  // entry stands at `destination`: the failure of `system`, with that entry
+  // as the obstacle the user's text names.
+  static CommandError blocked_move(const platform::OsError& error, std::filesystem::path path,
+                                   std::filesystem::path destination);
+
   // A failure of `kind` that no system call gave.
   static CommandError of(Kind kind, std::filesystem::path path = {});
 
@@ -55,6 +61,9 @@ struct CommandError {
   std::filesystem::path path;           // the entry (or the refused name) acted on; may be empty
   std::filesystem::path destination;    // where a move was going; empty for other steps
   std::optional<BadArgument> argument;  // for kBadArguments only
+  // The entry that stands in the way of a move back, which the user must
+  // clear before trying again; named first in the text. Empty for others.
+  std::filesystem::path obstacle;
 };
 
 // The kind's name as a short stable word, such as "not-found" or

@@ -1,5 +1,7 @@
 #include "core/error_text.hpp"
 
+#include "platform/names.hpp"
+
 namespace tidex_lib {
 namespace {
 
@@ -44,6 +46,10 @@ std::string error_text(const CommandError& error) {
       break;
   }
   if (error.os) {
+    if (!error.obstacle.empty()) {
+      // The user has to find and clear that entry: it comes first.
+      return commands::path_text(error.obstacle) + ": " + system_error_text(*error.os);
+    }
     return system_error_text(*error.os);
   }
   // A kind that needs a system error but was made without one; not made by

@@ -17,7 +17,9 @@ namespace tidex_lib {
 //   kProgramNotFound   "program not found"
 //   kClockBeforeEpoch  "second time provided was later than self"
 //   kBadArguments      "invalid args `{key}` for command `{command}`: {reason}"
-// Paths are not part of the text.
+// Paths are not part of the text, but for a move back that an entry stands in
+// the way of (an error with an `obstacle`): that entry's path comes first,
+// "{obstacle}: File exists (os error 17)".
 std::string error_text(const CommandError& error);
 
 }  // namespace tidex_lib

@@ -56,6 +56,13 @@ TEST(ErrorText, EachKindReadsAsBefore) {
        tidex_test::kNotAFolder.text},
       {"a taken name", CommandError::system(OsError(tidex_test::kFileExists.code), moved, file),
        tidex_test::kFileExists.text},
+      // Only a move back that an entry stands in the way of names a path:
+      // the one to clear.
+      {"an entry where a move back must go",
+       CommandError::blocked_move(OsError(tidex_test::kFileExists.code), moved,
+                                  desktop / tidex_test::name_path("報告 書.txt")),
+       std::string("Desktop") + platform::kSeparator +
+           "報告 書.txt: " + tidex_test::kFileExists.text},
       {"refused access", CommandError::system(OsError(tidex_test::kAccessDenied.code), desktop),
        tidex_test::kAccessDenied.text},
       {"a full disk", CommandError::system(OsError(tidex_test::kNoSpace.code), moved),

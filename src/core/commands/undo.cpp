@@ -12,14 +12,19 @@ Result<std::uint64_t> undo_last_operation(platform::Platform& os, state::AppStat
   if (!batch) {
     return std::unexpected(CommandError::of(CommandError::Kind::kNothingToUndo));
   }
+  // A stopped or failed undo puts the moves from `first` on, not yet taken
+  // back, on the history as its newest batch, so the next undo goes on there.
+  const auto keep_from = [&](state::MoveBatch::iterator first) {
+    state.history.append(
+        held,
+        state::MoveBatch(std::make_move_iterator(first), std::make_move_iterator(batch->end())),
+        *origin);
+  };
   std::uint64_t count = 0;
   RunTracker tracker(run, batch->size());
   for (auto record_at = batch->begin(); record_at != batch->end(); ++record_at) {
     if (tracker.stop_here()) {
-      state.history.append(held,
-                           state::MoveBatch(std::make_move_iterator(record_at),
-                                            std::make_move_iterator(batch->end())),
-                           *origin);
+      keep_from(record_at);
       break;
     }
     tracker.step();
@@ -43,13 +48,22 @@ Result<std::uint64_t> undo_last_operation(platform::Platform& os, state::AppStat
     const std::filesystem::path parent = record.former_path.parent_path();
     if (!parent.empty() && !os.attributes(parent)) {
       if (auto created = os.create_folders(parent); !created) {
-        return std::unexpected(CommandError::system(created.error(), parent));
+        const CommandError failure = CommandError::system(created.error(), parent);
+        keep_from(record_at);
+        return std::unexpected(failure);
       }
       moved = os.rename_no_replace(record.new_path, record.former_path);
     }
     if (!moved) {
-      return std::unexpected(
-          CommandError::system(moved.error(), record.new_path, record.former_path));
+      const platform::OsError& error = moved.error();
+      // Something new stands at the former place: the user is told which
+      // entry it is, to move it aside and undo again.
+      const CommandError failure =
+          error.kind == platform::ErrorKind::kAlreadyExists
+              ? CommandError::blocked_move(error, record.new_path, record.former_path)
+              : CommandError::system(error, record.new_path, record.former_path);
+      keep_from(record_at);
+      return std::unexpected(failure);
     }
     ++count;
   }

@@ -383,12 +383,15 @@ describe('undo', () => {
     expect(page.historyLog[0]?.msg).toBe('5 件の変更を元に戻しました。');
   });
 
-  it('shows a failure in the status line and in an error box', async () => {
-    const { backend, flows } = setUp({ undo_last_operation: fails('元に戻す操作がありません') });
+  it.each([
+    ['an empty history', '元に戻す履歴がありません。'],
+    ['an entry where a file must go back', '/home/u/Desktop/報告 書.txt: File exists (os error 17)'],
+  ])('shows a failure (%s) whole in the status line and in an error box', async (_what, text) => {
+    const { backend, flows } = setUp({ undo_last_operation: fails(text) });
     await flows.undo();
-    expect(page.statusText).toBe('エラー: 元に戻す操作がありません');
+    expect(page.statusText).toBe(`エラー: ${text}`);
     expect(backend.callsOf('dialog:message')).toEqual([
-      { name: 'dialog:message', args: { title: 'Tidex', message: '元に戻す操作がありません', kind: 'error' } },
+      { name: 'dialog:message', args: { title: 'Tidex', message: text, kind: 'error' } },
     ]);
     expect(page.historyLog).toEqual([]);
   });
