@@ -128,19 +128,27 @@ case $command in
       '{"error":"元に戻す履歴がありません。"}')" "$out"
     check restored "a.pdf site ◇PDF ◇Web" "$(names "$desk")"
     check content a "$(cat "$desk/a.pdf")"
-    # A taken former place ends the undo; here a case variant takes it.
+    # A taken former place ends the undo, naming the entry in the way (here
+    # a case variant takes it); once it is moved aside, undo finishes.
     coproc session { wine "$cli"; }
     echo '{"cmd":"organize_files","args":{"prefix":"◇","excluded":[]}}' >&"${session[1]}"
     read -r first <&"${session[0]}"
     echo taken >"$desk/A.PDF"
     echo '{"cmd":"undo_last_operation","args":{}}' >&"${session[1]}"
     read -r second <&"${session[0]}"
+    check taken-kept taken "$(cat "$desk/A.PDF")"
+    check moved-kept a "$(cat "$desk/◇PDF/a.pdf")"
+    mv "$desk/A.PDF" "$root/aside.pdf"
+    echo '{"cmd":"undo_last_operation","args":{}}' >&"${session[1]}"
+    read -r third <&"${session[0]}"
     eval "exec ${session[1]}>&-"
     wait "$session_PID" || true
     check taken-organize '{"ok":1}' "${first%$'\r'}"
-    check taken-undo '{"error":"File already exists. (os error 183)"}' "${second%$'\r'}"
-    check taken-kept taken "$(cat "$desk/A.PDF")"
-    check moved-kept a "$(cat "$desk/◇PDF/a.pdf")"
+    check taken-undo \
+      "{\"error\":\"$(json_text "$win_desk\\a.pdf"): File already exists. (os error 183)\"}" \
+      "${second%$'\r'}"
+    check cleared-undo '{"ok":1}' "${third%$'\r'}"
+    check cleared-restored a "$(cat "$desk/a.pdf")"
     ;;
 
   get_classification_preview)
