@@ -470,9 +470,10 @@ function(tidex_generate_contract)
   _contract_type(scheme_payload "${records}" "${contract}" "event ${scheme_event}" events
                  colorSchemeChanged payload)
   string(APPEND ts_events "  '${scheme_event}': ${scheme_payload_TS};\n")
-  # The events of a running command (run), and the program's own (program).
+  # The events of a running command (run), the program's own (program), and
+  # those of the colour dialog opened for the page's colour field (picker).
   set(cxx_run_events "")
-  foreach(group IN ITEMS run program)
+  foreach(group IN ITEMS run program picker)
     _contract_length(run_event_count "${contract}" "events" events ${group})
     math(EXPR last "${run_event_count} - 1")
     foreach(e RANGE ${last})

@@ -163,6 +163,17 @@ Frontend::Frontend(platform::Platform& os, const QString& data_folder,
         }
       },
       &residency_);
+  // The colour dialog of the page's colour field: every colour pointed at
+  // counts, and a cancel puts back the one from before.
+  new shell::ColorDialogWatch(
+      view_.get(),
+      [this](const QString& color) {
+        // Only the latest colour matters to a page that is away.
+        residency_.post(qstr(contract::kPickerColor),
+                        QString::fromStdString(json_string(color.toStdString())), true);
+      },
+      [this] { residency_.post(qstr(contract::kPickerCancelled), QStringLiteral("null")); },
+      &residency_);
   connect_worker();
   // Published before the event loop runs, so before the page can ask.
   channel_.registerObject(QStringLiteral("tidex"), transport_.channel_object());

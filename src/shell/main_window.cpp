@@ -1,6 +1,8 @@
 #include "shell/main_window.hpp"
 
+#include <QChildEvent>
 #include <QCloseEvent>
+#include <QColorDialog>
 #include <QFile>
 #include <QWebChannel>
 #include <QWebEngineProfile>
@@ -68,6 +70,28 @@ bool CloseToHide::eventFilter(QObject* watched, QEvent* event) {
       widget->hide();
     }
     return true;
+  }
+  return QObject::eventFilter(watched, event);
+}
+
+ColorDialogWatch::ColorDialogWatch(QWidget* view, std::function<void(const QString&)> current,
+                                   std::function<void()> cancelled, QObject* parent)
+    : QObject(parent), current_(std::move(current)), cancelled_(std::move(cancelled)) {
+  view->installEventFilter(this);
+}
+
+bool ColorDialogWatch::eventFilter(QObject* watched, QEvent* event) {
+  // A child is told to its parent as polished once it is fully made, before
+  // it is first shown; a dialog shown again is not connected twice.
+  if (event->type() == QEvent::ChildPolished) {
+    auto* dialog = qobject_cast<QColorDialog*>(static_cast<QChildEvent*>(event)->child());
+    static constexpr char kFollowed[] = "tidex-followed";
+    if (dialog && !dialog->property(kFollowed).toBool()) {
+      dialog->setProperty(kFollowed, true);
+      connect(dialog, &QColorDialog::currentColorChanged, this,
+              [this](const QColor& color) { current_(color.name(QColor::HexRgb)); });
+      connect(dialog, &QDialog::rejected, this, [this] { cancelled_(); });
+    }
   }
   return QObject::eventFilter(watched, event);
 }

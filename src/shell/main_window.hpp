@@ -42,6 +42,27 @@ class CloseToHide : public QObject {
   std::function<bool()> quitting_;
 };
 
+// Follows the colour dialogs that the web engine opens over `view` for the
+// page's colour fields (each a child of the view): `current` hears every
+// colour the user points at while the dialog is open, as "#rrggbb", and
+// `cancelled` that a dialog closed without its choice. A choice made with OK
+// reaches the page through the field itself. Owned by `parent`, so that a
+// view outliving whoever listens tells no one.
+class ColorDialogWatch : public QObject {
+  Q_OBJECT
+
+ public:
+  ColorDialogWatch(QWidget* view, std::function<void(const QString& color)> current,
+                   std::function<void()> cancelled, QObject* parent);
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  std::function<void(const QString&)> current_;
+  std::function<void()> cancelled_;
+};
+
 // Reports the show and hide events of `window`: `shown(true)` when it was
 // shown, `shown(false)` when it was hidden. It watches from its construction
 // until it or the window is destroyed; owned by `parent`, so that a window

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QColorDialog>
 #include <QCoreApplication>
 #include <QIcon>
 #include <QImage>
@@ -66,6 +67,41 @@ TEST(MainWindow, TheFixedSizeWindowHasNoMaximiseButton) {
                                     Qt::WindowMinimizeButtonHint, Qt::WindowCloseButtonHint}) {
     EXPECT_TRUE(kMainWindowFlags.testFlag(kept)) << kept;
   }
+}
+
+// The engine opens a colour dialog over the view for the page's colour
+// field; the watch hears each colour pointed at and a cancel, and only for
+// dialogs of that view, each once however often it is shown.
+TEST(MainWindow, ColorDialogsOverTheViewAreFollowed) {
+  QWidget view;
+  QWidget other;
+  QStringList heard;
+  tidex_lib::shell::ColorDialogWatch watch(
+      &view, [&](const QString& color) { heard << color; }, [&] { heard << "cancelled"; }, nullptr);
+  view.show();
+
+  auto* dialog = new QColorDialog(QColor(0x11, 0x22, 0x33), &view);
+  dialog->open();
+  dialog->setCurrentColor(QColor(0xff, 0x00, 0x80));
+  dialog->setCurrentColor(QColor(0x00, 0x80, 0xff));
+  dialog->reject();
+  EXPECT_EQ(heard, (QStringList{"#ff0080", "#0080ff", "cancelled"}));
+
+  // Shown again and closed with OK: heard once, no cancel.
+  heard.clear();
+  dialog->open();
+  dialog->setCurrentColor(QColor(0x01, 0x02, 0x03));
+  dialog->accept();
+  EXPECT_EQ(heard, (QStringList{"#010203"}));
+  delete dialog;
+
+  // A dialog of another window is not the page's.
+  heard.clear();
+  QColorDialog elsewhere(&other);
+  elsewhere.open();
+  elsewhere.setCurrentColor(QColor(0x44, 0x55, 0x66));
+  elsewhere.reject();
+  EXPECT_TRUE(heard.isEmpty());
 }
 
 TEST(MainWindow, WindowIconIsThe32PixelRgbaImage) {

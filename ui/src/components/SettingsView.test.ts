@@ -1,5 +1,6 @@
 import { describe, expect, it } from 'vitest';
-import { fireEvent, screen, within } from '@testing-library/svelte';
+import { tick } from 'svelte';
+import { fireEvent, screen, waitFor, within } from '@testing-library/svelte';
 import userEvent from '@testing-library/user-event';
 import { renderApp } from '../../test/render-app';
 
@@ -230,5 +231,52 @@ describe('the appearance rows', () => {
     const container = document.querySelector('.app') as HTMLElement;
     expect(container.style.getPropertyValue('--primary')).toBe('#ff8800');
     expect(container.style.getPropertyValue('--primary-hover')).toBe('#ff8800dd');
+  });
+
+  it.each([
+    ['a palette', 'theme-blue', ''],
+    ['a custom colour', 'theme-custom', '#123456'],
+  ])('follow the open dialog live and put back %s when it is cancelled', async (_what, theme, custom) => {
+    localStorage.setItem('tidex_theme', JSON.stringify(theme));
+    localStorage.setItem('tidex_custom_color', JSON.stringify(custom));
+    const app = await openSettings();
+    await waitFor(() => expect(app.subscriptions).toContain('picker:cancelled'));
+    const picker = screen.getByTitle('カスタムカラー') as HTMLInputElement;
+    const shown = picker.value;
+    const container = document.querySelector('.app') as HTMLElement;
+
+    await fireEvent.click(picker);
+    app.emit('picker:color', '#FF0080');
+    await tick();
+    expect(app.settings.customColor.value).toBe('#ff0080');
+    expect(app.settings.theme.value).toBe('theme-custom');
+    expect(localStorage.getItem('tidex_custom_color')).toBe('"#ff0080"');
+    expect(container.style.getPropertyValue('--primary')).toBe('#ff0080');
+    // Not a colour: passed over.
+    app.emit('picker:color', 'red;}');
+    app.emit('picker:color', null);
+    await tick();
+    expect(app.settings.customColor.value).toBe('#ff0080');
+
+    app.emit('picker:cancelled');
+    await tick();
+    expect(app.settings.theme.value).toBe(theme);
+    expect(app.settings.customColor.value).toBe(custom);
+    expect(picker.value).toBe(shown);
+    expect(localStorage.getItem('tidex_theme')).toBe(JSON.stringify(theme));
+  });
+
+  it('keep the colour chosen with OK; a later cancel without an open dialog changes nothing', async () => {
+    const app = await openSettings();
+    await waitFor(() => expect(app.subscriptions).toContain('picker:cancelled'));
+    const picker = screen.getByTitle('カスタムカラー') as HTMLInputElement;
+    await fireEvent.click(picker);
+    app.emit('picker:color', '#00ff00');
+    await fireEvent.input(picker, { target: { value: '#00ff00' } });
+    await fireEvent.change(picker);
+    app.emit('picker:cancelled');
+    await tick();
+    expect(app.settings.customColor.value).toBe('#00ff00');
+    expect(app.settings.theme.value).toBe('theme-custom');
   });
 });
