@@ -230,10 +230,13 @@ CallResult encode(const commands::Result<std::uint64_t>& result) {
 }
 
 // A preview's reply: a JSON array of objects with two string fields, written
-// item by item as the command shows them, without keeping the items.
-class PreviewText {
+// item by item as the command shows them, without keeping the items. Each
+// stored name is decoded once, as it is written.
+class PreviewText final : public commands::PreviewSink {
  public:
-  PreviewText(std::string_view first_key, std::string_view second_key) {
+  // Writes into `text`, which holds "[" and what has been written.
+  PreviewText(std::string& text, std::string_view first_key, std::string_view second_key)
+      : text_(text) {
     append_json_string(first_key_, first_key);
     first_key_ += ':';
     second_key_ = ',';
@@ -241,34 +244,46 @@ class PreviewText {
     second_key_ += ':';
   }
 
-  // Writes one item; the sink to give the command.
-  commands::PreviewSink sink() {
-    return [this](std::string_view first, std::string_view second) {
-      if (text_.size() > 1) {
-        text_ += ',';
-      }
-      text_ += '{';
-      text_ += first_key_;
-      append_json_string(text_, first);
-      text_ += second_key_;
-      append_json_string(text_, second);
-      text_ += '}';
-    };
+  void show(platform::NativeNameView name, std::string_view second) const override {
+    open_item();
+    append_json_name(text_, name);
+    close_item(second);
   }
 
-  // The reply once the command has ended: the array, or the command's error.
-  CallResult reply(commands::Result<void> shown) {
-    if (!shown) {
-      return failure_text(shown.error());
-    }
-    text_ += ']';
-    return std::move(text_);
+  void show_or(platform::NativeNameView name, std::string_view fallback,
+               std::string_view second) const override {
+    open_item();
+    append_json_name_or(text_, name, fallback);
+    close_item(second);
   }
 
  private:
+  void open_item() const {
+    if (text_.size() > 1) {
+      text_ += ',';
+    }
+    text_ += '{';
+    text_ += first_key_;
+  }
+
+  // The second fields repeat (a few target folders for many entries): the
+  // last one's JSON is kept and reused while it does.
+  void close_item(std::string_view second) const {
+    if (!last_second_ || second != *last_second_) {
+      last_second_.emplace(second);
+      last_second_json_ = second_key_;
+      append_json_string(last_second_json_, second);
+      last_second_json_ += '}';
+    }
+    text_ += last_second_json_;
+  }
+
+  std::string& text_;
   std::string first_key_;
   std::string second_key_;
-  std::string text_ = "[";
+  // The cache of close_item, which the const calls of the sink fill.
+  mutable std::optional<std::string> last_second_;
+  mutable std::string last_second_json_;
 };
 
 // One call of a command as the contract's dispatch (contract/handlers.hpp)
@@ -314,8 +329,14 @@ class Call {
   // sink: an array of objects with the two keys.
   template <class Run>
   Reply preview(std::string_view first_key, std::string_view second_key, Run run) {
-    PreviewText text(first_key, second_key);
-    return text.reply(run(text.sink()));
+    std::string text = "[";
+    const PreviewText sink(text, first_key, second_key);
+    commands::Result<void> shown = run(static_cast<const commands::PreviewSink&>(sink));
+    if (!shown) {
+      return failure_text(shown.error());
+    }
+    text += ']';
+    return text;
   }
 
  private:

@@ -57,9 +57,14 @@ void append_escape(std::string& out, unsigned char byte) {
   }
 }
 
-}  // namespace
+// What the writer does at an ill-formed sequence.
+enum class IllFormed : unsigned char { kReplace, kStop };
 
-void append_json_string(std::string& out, std::string_view text) {
+// Appends `text` as a JSON string. At an ill-formed sequence, kReplace
+// writes one U+FFFD for it and goes on; kStop returns false with `out`
+// holding part of the string. Returns true when the string was written whole.
+template <IllFormed kAtIllFormed>
+bool append_json(std::string& out, std::string_view text) {
   out += '"';
   // Bytes that go out unchanged are copied in runs; `written` is where the
   // run not yet copied begins.
@@ -78,6 +83,9 @@ void append_json_string(std::string& out, std::string_view text) {
         pos += static_cast<std::size_t>(length);
         continue;
       }
+      if constexpr (kAtIllFormed == IllFormed::kStop) {
+        return false;
+      }
       out.append(text.substr(written, pos - written));
       out.append(kReplacement);
       pos += static_cast<std::size_t>(-length);
@@ -90,6 +98,38 @@ void append_json_string(std::string& out, std::string_view text) {
   }
   out.append(text.substr(written));
   out += '"';
+  return true;
+}
+
+}  // namespace
+
+void append_json_string(std::string& out, std::string_view text) {
+  append_json<IllFormed::kReplace>(out, text);
+}
+
+void append_json_name(std::string& out, platform::NativeNameView name) {
+  if (const std::optional<std::string_view> bytes = commands::utf8_bytes(name)) {
+    append_json<IllFormed::kReplace>(out, *bytes);
+  } else {
+    append_json<IllFormed::kReplace>(out, commands::name_text(name));
+  }
+}
+
+bool append_json_name_or(std::string& out, platform::NativeNameView name,
+                         std::string_view fallback) {
+  if (const std::optional<std::string_view> bytes = commands::utf8_bytes(name)) {
+    // The name is checked as it is written; an ill-formed one is taken back.
+    const std::size_t start = out.size();
+    if (append_json<IllFormed::kStop>(out, *bytes)) {
+      return true;
+    }
+    out.resize(start);
+  } else if (commands::is_unicode_name(name)) {
+    append_json<IllFormed::kReplace>(out, commands::name_text(name));
+    return true;
+  }
+  append_json<IllFormed::kReplace>(out, fallback);
+  return false;
 }
 
 }  // namespace tidex_lib

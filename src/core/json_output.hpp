@@ -3,6 +3,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/names.hpp"
+
 // Writing JSON text that goes out of the program (the replies): straight into
 // a string, without a value tree, so a reply of many items costs one pass
 // over their texts.
@@ -16,5 +18,16 @@ namespace tidex_lib {
 // maximal subpart) as one U+FFFD. This is the text nlohmann::json's `dump`
 // gives with `ensure_ascii` off and the `replace` error handler.
 void append_json_string(std::string& out, std::string_view text);
+
+// Appends the text of the stored name `name` (commands::name_text) as a JSON
+// string, as append_json_string writes it: each part that is not valid
+// Unicode as one U+FFFD. Where names are bytes, one pass over them.
+void append_json_name(std::string& out, platform::NativeNameView name);
+
+// The same when `name` is valid Unicode (commands::is_unicode_name);
+// otherwise appends `fallback` as a JSON string instead. Returns whether the
+// name was written. Where names are bytes, one pass over them.
+bool append_json_name_or(std::string& out, platform::NativeNameView name,
+                         std::string_view fallback);
 
 }  // namespace tidex_lib

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -24,6 +25,28 @@ bool is_unicode_name(NativeNameView name);
 // ill-formed byte sequence; each unpaired surrogate on Windows) replaced by
 // U+FFFD.
 std::string name_text(NativeNameView name);
+
+// The stored units of `name` as UTF-8 bytes, without a copy, where names
+// are stored as bytes taken as UTF-8 (here: the name itself, not checked);
+// nothing where they are stored otherwise (UTF-16 units on Windows), whose
+// text only `name_text` gives. Lets a writer decode a name once.
+std::optional<std::string_view> utf8_bytes(NativeNameView name);
+
+// Tests whether the text of a name (`name_text`) begins with one text,
+// without making that text where the name's own units settle it.
+class TextPrefix {
+ public:
+  explicit TextPrefix(std::string_view text);
+
+  // True when name_text(name) begins with the text.
+  bool begins(NativeNameView name) const;
+
+ private:
+  std::string text_;
+  // Where names are UTF-8 bytes and the text is well-formed without a
+  // U+FFFD, name_text(name) begins with it exactly when the bytes do.
+  bool bytes_decide_;
+};
 
 // UTF-8 `text` as a native name. On Windows the three-byte forms of
 // surrogate code points become those single units and every other

@@ -3,11 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <utility>
 #include <vector>
 
+#include "base/unicode.hpp"
 #include "core/commands/classify.hpp"
 #include "core/commands/organize/organize.hpp"
 #include "test_support.hpp"
@@ -355,6 +357,94 @@ TEST_F(Bridge, PreviewRepliesAreTheJsonOfTheirItems) {
     std::filesystem::remove_all(home.at(name));
   }
   EXPECT_EQ(call("get_classification_preview", args)->value(), "[]");
+}
+
+// The items of a preview's reply, sorted, with the reply checked to be the
+// text a JSON library writes for them.
+std::vector<std::pair<std::string, std::string>> reply_items(const std::string& reply,
+                                                             const char* first,
+                                                             const char* second) {
+  using Json = nlohmann::ordered_json;
+  const Json parsed = Json::parse(reply);
+  EXPECT_EQ(parsed.dump(-1, ' ', false, Json::error_handler_t::replace), reply);
+  std::vector<std::pair<std::string, std::string>> items;
+  for (const Json& item : parsed) {
+    EXPECT_EQ(item.size(), 2u) << item.dump();
+    items.emplace_back(item.at(first).get<std::string>(), item.at(second).get<std::string>());
+  }
+  std::sort(items.begin(), items.end());
+  return items;
+}
+
+TEST_F(Bridge, PreviewRepliesOfOddNamesHoldTheirTexts) {
+  // What each reply must hold, worked out from the names alone: a file
+  // whose name is not UTF-8 shows as "unknown", its folder from the
+  // extension when that is UTF-8; a folder shows its name with each
+  // ill-formed part as U+FFFD.
+  std::string long_text;
+  while (long_text.size() + 3 + 4 <= 255) {
+    long_text += "報";
+  }
+  std::vector<std::string> files = {"plain.pdf", std::string(251, 'a') + ".pdf", long_text + ".txt",
+                                    "unknown", "\xEF\xBF\xBD.md"};
+  std::vector<std::string> folders = {"日本", std::string(255, 'f')};
+#ifndef _WIN32
+  files.insert(files.end(), {"q\"uote\\.csv", "ctl\x01\x1f\x7f\t.bin", "new\nline"});
+  folders.insert(folders.end(), {"q\"\\", "c\x01\x1f\n"});
+#endif
+  if (!tidex_test::invalid_names_unavailable()) {
+    files.insert(files.end(), {"bad\xFF.txt", "x.\xED\xA0\x80", std::string(250, 'b') + "\xFF.md",
+                               "\xC0\xAF", "cut\xE3\x81"});
+    folders.insert(folders.end(), {"p\xED\xA0\x80q", "\xE3\x81", std::string(254, 'g') + "\xFF"});
+  }
+  for (const std::string& name : files) {
+    home.file(name);
+  }
+  for (const std::string& name : folders) {
+    home.file(name + "/a.txt");
+  }
+
+  std::vector<std::pair<std::string, std::string>> expected_files;
+  for (const std::string& name : files) {
+    const std::size_t dot = name.rfind('.');
+    std::string extension = dot == std::string::npos || dot == 0 ? "" : name.substr(dot + 1);
+    if (!commands::is_valid_utf8(extension)) {
+      extension.clear();
+    }
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; });
+    expected_files.emplace_back(commands::is_valid_utf8(name) ? name : "unknown",
+                                "◇" + (extension.empty() ? "NO_EXTENSION" : extension));
+  }
+  std::sort(expected_files.begin(), expected_files.end());
+  const auto organize = call("get_organization_preview", R"({"prefix":"◇","excluded":[]})");
+  ASSERT_TRUE(organize && *organize) << (organize ? organize->error() : "");
+  EXPECT_EQ(reply_items(**organize, "filename", "target_dir"), expected_files);
+
+  std::vector<std::pair<std::string, std::string>> expected_folders;
+  for (const std::string& name : folders) {
+    expected_folders.emplace_back(commands::lossy_utf8(name), "◇M");
+  }
+  std::sort(expected_folders.begin(), expected_folders.end());
+  const std::string rules = R"("rules":[{"name":"M","extensions":["TXT"]}])";
+  const auto classify =
+      call("get_classification_preview", R"({"prefix":"◇","excluded":[],)" + rules + "}");
+  ASSERT_TRUE(classify && *classify) << (classify ? classify->error() : "");
+  EXPECT_EQ(reply_items(**classify, "folder_name", "category"), expected_folders);
+
+  // A prefix that holds U+FFFD begins the text of a folder whose name
+  // begins with ill-formed bytes: that folder is left out.
+  if (!tidex_test::invalid_names_unavailable()) {
+    const auto replaced =
+        call("get_classification_preview", R"({"prefix":"\uFFFD","excluded":[],)" + rules + "}");
+    ASSERT_TRUE(replaced && *replaced) << (replaced ? replaced->error() : "");
+    const auto items = reply_items(**replaced, "folder_name", "category");
+    EXPECT_EQ(items.size(), folders.size() - 1);
+    for (const auto& [folder_name, category] : items) {
+      EXPECT_FALSE(folder_name.starts_with("\xEF\xBF\xBD")) << folder_name;
+      EXPECT_EQ(category, "\xEF\xBF\xBDM");
+    }
+  }
 }
 
 // A command's failure reaches the reply as the text the user reads.

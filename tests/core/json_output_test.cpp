@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/names.hpp"
+
 namespace tidex_lib {
 namespace {
 
@@ -136,6 +138,54 @@ TEST(JsonOutput, RandomNamesAsNlohmannWritesThem) {
     texts.push_back(std::move(text));
   }
   expect_same_as_nlohmann(texts);
+}
+
+// Names written straight from their stored form must give the JSON of their
+// text, made the long way: name_text, then append_json_string; and a name
+// that is not Unicode must leave nothing of itself before the fallback.
+TEST(JsonOutput, StoredNamesAsTheirTextIsWritten) {
+  std::vector<std::string> texts = {"",
+                                    "report.pdf",
+                                    "q\"uote\\",
+                                    std::string("nul\0ctl\x01\x1F\x7F\n", 11),
+                                    "\xEF\xBF\xBD.txt",  // U+FFFD itself is Unicode
+                                    "bad\xFF.txt",
+                                    "x.\xED\xA0\x80",
+                                    "\xE3\x81",
+                                    "a\xC0\xAF",
+                                    std::string(255, 'n'),
+                                    std::string(254, 'n') + "\xFF"};
+  std::string long_name;
+  while (long_name.size() + 3 <= 255) {
+    long_name += "報";
+  }
+  texts.push_back(long_name);
+  texts.push_back(long_name.substr(0, long_name.size() - 1));  // cut in its last character
+  std::mt19937 random(7);
+  const std::vector<std::string> pieces = {"a", "\"",   "\\",       "\x01", "é",
+                                           "😀", "\x80", "\xF0\x9F", "\xFF"};
+  for (int i = 0; i < 2000; ++i) {
+    std::string text;
+    for (int j = static_cast<int>(random() % 12); j > 0; --j) {
+      text += pieces[random() % pieces.size()];
+    }
+    texts.push_back(std::move(text));
+  }
+  for (const std::string& text : texts) {
+    const platform::NativeName name = commands::native_name(text);
+    std::string expected = "[";
+    append_json_string(expected, commands::name_text(name));
+    std::string out = "[";
+    append_json_name(out, name);
+    EXPECT_EQ(out, expected) << hex(text);
+
+    const bool unicode = commands::is_unicode_name(name);
+    std::string expected_or = "[";
+    append_json_string(expected_or, unicode ? commands::name_text(name) : "unknown");
+    std::string out_or = "[";
+    EXPECT_EQ(append_json_name_or(out_or, name, "unknown"), unicode) << hex(text);
+    EXPECT_EQ(out_or, expected_or) << hex(text);
+  }
 }
 
 }  // namespace

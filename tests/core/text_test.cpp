@@ -220,10 +220,48 @@ TEST(FolderEntry, PathTextIsTheJoinedPathsText) {
                                           "b"};
   for (const std::string& folder_text : folders) {
     const std::filesystem::path folder(native_name(folder_text));
+    // The folder's text as one listing shares it among its entries.
+    const FolderText shared(folder);
     for (const std::string& name_bytes : names) {
       const NativeName name = native_name(name_bytes);
       const FolderEntry entry{folder, name, platform::EntryKind::kFile};
       EXPECT_EQ(entry.path_text(), path_text(entry.path())) << folder_text << " + " << name_bytes;
+      const FolderEntry listed{folder, name, platform::EntryKind::kFile, &shared};
+      EXPECT_EQ(listed.path_text(), path_text(entry.path())) << folder_text << " + " << name_bytes;
+    }
+  }
+}
+
+TEST(TextPrefix, BeginsExactlyWhereTheNamesTextDoes) {
+  // Every prefix against every name, against the name's text made whole:
+  // prefixes that the bytes settle, and ones holding U+FFFD or cut
+  // sequences, which only the decoded text can answer.
+  const std::string fffd = "\xEF\xBF\xBD";
+  const std::vector<std::string> prefixes = {"",         "◇",        "p",    fffd,  "a" + fffd,
+                                             "\xE3\x81", fffd + "b", "報告", "\xFF"};
+  const std::vector<std::string> names = {"◇x",
+                                          "◇",
+                                          "p\xFF",
+                                          "\xFF"
+                                          "bc",
+                                          "a\xFE",
+                                          "a" + fffd,
+                                          "\xE3\x81\x82",
+                                          "\xE3\x81",
+                                          "\xE3\x81"
+                                          "b",
+                                          "報告書",
+                                          "",
+                                          "\xFF",
+                                          fffd + "b",
+                                          "\xED\xA0\x80"
+                                          "b"};
+  for (const std::string& prefix : prefixes) {
+    const TextPrefix test(prefix);
+    for (const std::string& name_bytes : names) {
+      const NativeName name = native_name(name_bytes);
+      EXPECT_EQ(test.begins(name), name_text(name).starts_with(prefix))
+          << "prefix " << prefix << " name " << name_bytes;
     }
   }
 }

@@ -77,7 +77,6 @@ Result<void> check_category_names(platform::Platform& os, const std::string& pre
 struct Candidate {
   FolderEntry& entry;
   std::filesystem::path path;  // listed for the category, moved by the run
-  std::string name_text;
   std::string category;
 };
 
@@ -91,15 +90,16 @@ struct Candidate {
 // through under its watch.
 template <class Take>
 Result<void> select_candidates(platform::Platform& os, const std::filesystem::path& desktop,
-                               const std::string& prefix, const std::vector<std::string>& excluded,
-                               const CompiledRules& rules, RunContext* run, Take&& take) {
+                               const std::string& prefix_text,
+                               const std::vector<std::string>& excluded, const CompiledRules& rules,
+                               RunContext* run, Take&& take) {
+  const TextPrefix prefix(prefix_text);
   bool names_checked = false;
   const auto select = [&](FolderEntry& entry) -> Result<void> {
     if (!is_candidate(entry, platform::EntryKind::kFolder, excluded)) {
       return {};
     }
-    std::string text = name_text(entry.name);
-    if (text.starts_with(prefix)) {
+    if (prefix.begins(entry.name)) {
       return {};
     }
     std::filesystem::path path = entry.path();
@@ -108,12 +108,12 @@ Result<void> select_candidates(platform::Platform& os, const std::filesystem::pa
       return std::unexpected(std::move(category.error()));
     }
     if (!names_checked) {
-      if (auto checked = check_category_names(os, prefix, rules.rules()); !checked) {
+      if (auto checked = check_category_names(os, prefix_text, rules.rules()); !checked) {
         return checked;
       }
       names_checked = true;
     }
-    Candidate candidate{entry, std::move(path), std::move(text), std::move(*category)};
+    Candidate candidate{entry, std::move(path), std::move(*category)};
     return take(candidate);
   };
   if (run != nullptr) {
@@ -135,7 +135,7 @@ Result<void> show_classification_preview(platform::Platform& os, const std::stri
   const CompiledRules compiled(prefix, rules);
   return select_candidates(os, *desktop, prefix, excluded, compiled, nullptr,
                            [&](Candidate& candidate) -> Result<void> {
-                             show(candidate.name_text, candidate.category);
+                             show.show(candidate.entry.name, candidate.category);
                              return {};
                            });
 }
@@ -144,10 +144,10 @@ Result<std::vector<ClassificationPreviewItem>> get_classification_preview(
     platform::Platform& os, const std::string& prefix, const std::vector<std::string>& excluded,
     const std::vector<CategoryRule>& rules) {
   std::vector<ClassificationPreviewItem> items;
-  auto shown = show_classification_preview(
-      os, prefix, excluded, rules, [&](std::string_view folder_name, std::string_view category) {
-        items.push_back({std::string(folder_name), std::string(category)});
-      });
+  const PreviewTextSink keep([&](std::string folder_name, std::string_view category) {
+    items.push_back({std::move(folder_name), std::string(category)});
+  });
+  auto shown = show_classification_preview(os, prefix, excluded, rules, keep);
   if (!shown) {
     return std::unexpected(std::move(shown.error()));
   }

@@ -35,16 +35,24 @@ bool is_excluded(std::string_view entry_text, const std::vector<std::string>& ex
   return false;
 }
 
-std::string FolderEntry::path_text() const {
-  // Joining puts a separator after a folder that ends in a name. The text of
-  // the parts is the text of the whole: no character, and no ill-formed
-  // sequence, reaches across the separator.
-  std::string text = commands::path_text(folder);
-  if (folder.has_filename()) {
-    text += platform::kSeparator;
+const std::string& FolderText::text() const {
+  if (!text_) {
+    // Joining puts a separator after a folder that ends in a name. The text
+    // of the parts is the text of the whole: no character, and no ill-formed
+    // sequence, reaches across the separator.
+    text_ = commands::path_text(folder_);
+    if (folder_.has_filename()) {
+      *text_ += platform::kSeparator;
+    }
   }
-  text += name_text(name);
-  return text;
+  return *text_;
+}
+
+std::string FolderEntry::path_text() const {
+  if (folder_text == nullptr) {
+    return FolderText(folder).text() + name_text(name);
+  }
+  return folder_text->text() + name_text(name);
 }
 
 bool is_candidate(const FolderEntry& entry, platform::EntryKind kind,

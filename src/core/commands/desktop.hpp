@@ -24,9 +24,46 @@ namespace tidex_lib::commands {
 template <class T>
 using Result = std::expected<T, CommandError>;
 
-// Receives the two fields of one preview item, in the order the reply
-// writes them; the views are valid during the call only.
-using PreviewSink = std::function<void(std::string_view, std::string_view)>;
+// Receives a preview's items, in the order the reply writes them. An item's
+// first field is a listed entry's name as stored, so that the receiver
+// decodes it once, in whatever form it keeps; the second is text. The views
+// are valid during the call only.
+class PreviewSink {
+ public:
+  virtual ~PreviewSink() = default;
+
+  // An item whose first field is the text of `name` (name_text: each part
+  // that is not valid Unicode as U+FFFD).
+  virtual void show(NativeNameView name, std::string_view second) const = 0;
+
+  // An item whose first field is the text of `name` when it is valid
+  // Unicode (is_unicode_name), else `fallback`.
+  virtual void show_or(NativeNameView name, std::string_view fallback,
+                       std::string_view second) const = 0;
+};
+
+// A sink that gives each item's two fields as text, for callers that keep
+// the items: `take(first, second)`.
+template <class Take>
+class PreviewTextSink final : public PreviewSink {
+ public:
+  explicit PreviewTextSink(Take take) : take_(std::move(take)) {}
+
+  void show(NativeNameView name, std::string_view second) const override {
+    take_(name_text(name), second);
+  }
+  void show_or(NativeNameView name, std::string_view fallback,
+               std::string_view second) const override {
+    if (is_unicode_name(name)) {
+      take_(name_text(name), second);
+    } else {
+      take_(std::string(fallback), second);
+    }
+  }
+
+ private:
+  Take take_;
+};
 
 // The Desktop folder, or a failure of kind kNoDesktop.
 Result<std::filesystem::path> locate_desktop(platform::Platform& os);
@@ -58,11 +95,28 @@ std::string lowered_extension(NativeNameView name);
 // True for the lower-cased extensions of shortcuts, "lnk" and "url".
 bool is_shortcut_extension(std::string_view lowered);
 
+// The text that the path of each entry of a folder begins with: the
+// folder's text, and the separator when the folder ends in a name. Made at
+// the first call and kept.
+class FolderText {
+ public:
+  explicit FolderText(const std::filesystem::path& folder) : folder_(folder) {}
+
+  const std::string& text() const;
+
+ private:
+  const std::filesystem::path& folder_;
+  mutable std::optional<std::string> text_;
+};
+
 // One entry of a listed folder.
 struct FolderEntry {
   const std::filesystem::path& folder;  // the listed folder
   NativeNameView name;                  // the name as stored (commands/names.hpp gives its text)
   platform::EntryKind kind;             // links followed; kOther when unreadable
+  // The folder's text, shared by the entries of one listing; when absent,
+  // path_text makes it at each call.
+  const FolderText* folder_text = nullptr;
 
   // `folder` joined with `name`, made at each call. Only what a command acts
   // on needs it, so a walk that reads names makes no paths.
@@ -146,6 +200,7 @@ Result<void> for_each_entry(platform::Platform& os, const std::filesystem::path&
   if (!listing) {
     return std::unexpected(CommandError::system(listing.error(), folder));
   }
+  const FolderText folder_text(folder);
   while (true) {
     auto next = (*listing)->next();
     if (!next) {
@@ -155,7 +210,7 @@ Result<void> for_each_entry(platform::Platform& os, const std::filesystem::path&
       return {};
     }
     const platform::DirEntry& entry = **next;
-    FolderEntry folder_entry{folder, entry.name, platform::EntryKind::kOther};
+    FolderEntry folder_entry{folder, entry.name, platform::EntryKind::kOther, &folder_text};
     folder_entry.kind =
         entry.kind ? *entry.kind : entry_kind(os, folder_entry.path(), std::nullopt);
     if (auto visited = visit(folder_entry); !visited) {

@@ -30,6 +30,16 @@ std::string name_text(NativeNameView name) {
   return platform::utf8_from_wide(name);
 }
 
+std::optional<std::string_view> utf8_bytes(NativeNameView) {
+  return std::nullopt;
+}
+
+TextPrefix::TextPrefix(std::string_view text) : text_(text), bytes_decide_(false) {}
+
+bool TextPrefix::begins(NativeNameView name) const {
+  return platform::utf8_from_wide(name).starts_with(text_);
+}
+
 NativeName native_name(std::string_view text) {
   return platform::wide_from_wtf8(text);
 }

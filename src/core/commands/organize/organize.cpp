@@ -137,11 +137,7 @@ Result<void> show_organization_preview(platform::Platform& os, const std::string
   }
   return select_loose_files(os, *desktop, prefix, excluded, nullptr,
                             [&](LooseFile& file) -> Result<void> {
-                              if (!is_unicode_name(file.entry.name)) {
-                                show("unknown", file.target_dir);
-                              } else {
-                                show(name_text(file.entry.name), file.target_dir);
-                              }
+                              show.show_or(file.entry.name, "unknown", file.target_dir);
                               return {};
                             });
 }
@@ -149,10 +145,10 @@ Result<void> show_organization_preview(platform::Platform& os, const std::string
 Result<std::vector<OrganizationPreviewItem>> get_organization_preview(
     platform::Platform& os, const std::string& prefix, const std::vector<std::string>& excluded) {
   std::vector<OrganizationPreviewItem> items;
-  auto shown = show_organization_preview(
-      os, prefix, excluded, [&](std::string_view filename, std::string_view target_dir) {
-        items.push_back({std::string(filename), std::string(target_dir)});
-      });
+  const PreviewTextSink keep([&](std::string filename, std::string_view target_dir) {
+    items.push_back({std::move(filename), std::string(target_dir)});
+  });
+  auto shown = show_organization_preview(os, prefix, excluded, keep);
   if (!shown) {
     return std::unexpected(std::move(shown.error()));
   }
