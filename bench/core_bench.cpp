@@ -141,6 +141,20 @@ double bare_listing(const fs::path& desktop) {
   return seen > 0 ? seconds_since(start) : 0.0;
 }
 
+// The listing with the least that any reply of the names must add: each
+// name copied into one growing text, quoted, unchecked and unescaped.
+double bare_listing_into_text(const fs::path& desktop) {
+  const auto start = std::chrono::steady_clock::now();
+  std::string text = "[";
+  list(desktop, [&](int, const char* name) {
+    text += '"';
+    text += name;
+    text += "\",";
+  });
+  text += ']';
+  return text.size() > 2 ? seconds_since(start) : 0.0;
+}
+
 double bare_two_level_listing(const fs::path& desktop) {
   const auto start = std::chrono::steady_clock::now();
   std::size_t seen = 0;
@@ -170,8 +184,8 @@ double best_of(int repeats, Body body) {
 }
 
 struct Figures {
-  double organize, renames, undo, renames_back, preview, preview_excluding, listing, classify,
-      classify_reply, two_level, duplicates, listing_stat;
+  double organize, renames, undo, renames_back, preview, preview_excluding, listing, listing_text,
+      classify, classify_reply, two_level, duplicates, listing_stat;
 };
 
 // The reply the page gets for `name`: the command run through the bridge,
@@ -206,7 +220,7 @@ Figures run(const fs::path& root, std::size_t n) {
   // Command and bare loop alternate so that drift in the machine's speed
   // reaches both; each keeps its best time.
   f.organize = f.renames = f.undo = f.renames_back = f.preview = f.preview_excluding = f.listing =
-      1e9;
+      f.listing_text = 1e9;
   // Three exclusions, as a user's list may hold: one file on the Desktop,
   // one name that is not there, one folder elsewhere. Every entry's path is
   // compared with them.
@@ -223,12 +237,14 @@ Figures run(const fs::path& root, std::size_t n) {
     for (int turn = 0; turn < 2; ++turn) {
       if (turn == 1) {
         f.listing = std::min(f.listing, bare_listing(desktop));
+        f.listing_text = std::min(f.listing_text, bare_listing_into_text(desktop));
       }
       f.preview = std::min(f.preview, time_reply(os, "get_organization_preview",
                                                  R"({"prefix":"◇","excluded":[]})", n));
       f.preview_excluding = std::min(f.preview_excluding,
                                      time_reply(os, "get_organization_preview", excluding, n - 1));
       if (turn == 0) {
+        f.listing_text = std::min(f.listing_text, bare_listing_into_text(desktop));
         f.listing = std::min(f.listing, bare_listing(desktop));
       }
     }
@@ -317,6 +333,8 @@ int main(int argc, char** argv) {
                 f.renames_back, f.undo / f.renames_back);
     std::printf("%-8zu %-28s %10.4f %10.4f %7.2f\n", n, "organize preview / listing", f.preview,
                 f.listing, f.preview / f.listing);
+    std::printf("%-8zu %-28s %10.4f %10.4f %7.2f\n", n, "  preview / listing+names", f.preview,
+                f.listing_text, f.preview / f.listing_text);
     std::printf("%-8zu %-28s %10.4f %10.4f %7.2f\n", n, "  3 exclusions / listing",
                 f.preview_excluding, f.listing, f.preview_excluding / f.listing);
     std::printf("%-8zu %-28s %10.4f %10.4f %7.2f\n", n, "classification / 2 listings", f.classify,
