@@ -56,6 +56,21 @@ let display = null;
 
 const environment = (home, port) => programEnvironment(home, { port, display: offscreen ? null : display.n });
 
+// The moments of one start, in ms after exec, read from the page's own
+// performance timeline (so the figures do not depend on the polling): the
+// navigation's start (the window and its page made), the markup parsed, the
+// page's script evaluated and its view mounted (marks the page sets), the
+// first paint with content, and the channel to the program ready.
+const phases = [
+  ['navigation', 'navigation started'],
+  ['parsed', 'markup parsed'],
+  ['evaluated', 'script evaluated'],
+  ['paint', 'first contentful paint'],
+  ['mounted', 'view mounted'],
+  ['channel', 'channel ready'],
+  ['ready', 'status line seen (polled)'],
+];
+
 async function startupRun(subject) {
   const home = makeBenchHome();
   const port = await freePort();
@@ -64,10 +79,38 @@ async function startupRun(subject) {
   const { browser, page } = await connectToPage(port, { poll: 10, match: subject.match });
   await page.waitForFunction(() => document.body && document.body.innerText.includes('待機中'), { polling: 10, timeout: 20000 });
   const ready = performance.now() - t0;
+  // The paint and the marks may come after the text is in the page; a
+  // build without the marks (an earlier commit) times out here.
+  await page
+    .waitForFunction(() => performance.getEntriesByName('first-contentful-paint').length > 0 && (!document.querySelector('script[src]') || performance.getEntriesByName('tidex:channel-ready').length > 0), { polling: 50, timeout: 3000 })
+    .catch(() => {});
+  const timeline = await page.evaluate(() => {
+    const at = (name) => performance.getEntriesByName(name)[0]?.startTime ?? null;
+    const navigation = performance.getEntriesByType('navigation')[0];
+    return {
+      origin: performance.timeOrigin,
+      parsed: navigation ? navigation.domInteractive : null,
+      evaluated: at('tidex:script-evaluated'),
+      paint: at('first-contentful-paint'),
+      mounted: at('tidex:mounted'),
+      channel: at('tidex:channel-ready'),
+    };
+  });
   browser.disconnect();
   await stopProgram(child);
   rmSync(home, { recursive: true, force: true });
-  return ready;
+  // Exec in the page's clock: both count ms since 1970.
+  const exec = performance.timeOrigin + t0;
+  const since = (ms) => (ms === null ? null : timeline.origin + ms - exec);
+  return {
+    navigation: since(0),
+    parsed: since(timeline.parsed),
+    evaluated: since(timeline.evaluated),
+    paint: since(timeline.paint),
+    mounted: since(timeline.mounted),
+    channel: since(timeline.channel),
+    ready,
+  };
 }
 
 function memoryOf(pid) {
@@ -103,14 +146,29 @@ try {
     for (const subject of order) times[subject.name].push(await startupRun(subject));
   }
   console.log(`platform: ${offscreen ? 'offscreen' : `Xvfb :${display.n}`}`);
+  const medianOf = (name, key) => {
+    const values = times[name].map((t) => t[key]).filter((v) => v !== null);
+    return values.length === times[name].length ? median(values) : null;
+  };
   for (const { name } of subjects) {
-    console.log(`start-up of ${name}, exec to page ready (ms): ${times[name].map((t) => t.toFixed(0)).join(', ')}`);
+    console.log(`start-up of ${name}, exec to first contentful paint (ms): ${times[name].map((t) => (t.paint ?? NaN).toFixed(0)).join(', ')}`);
   }
-  const [programMs, floorMs] = [median(times.tidex), median(times.floor)];
-  console.log(`start-up median: tidex ${programMs.toFixed(0)} ms, floor ${floorMs.toFixed(0)} ms, ratio ${(programMs / floorMs).toFixed(2)}`);
+  console.log(`where the time goes, medians in ms after exec:`);
+  console.log(`  ${''.padEnd(28)}${subjects.map(({ name }) => name.padStart(9)).join('')}`);
+  for (const [key, label] of phases) {
+    const cells = subjects.map(({ name }) => {
+      const value = medianOf(name, key);
+      return (value === null ? '-' : value.toFixed(0)).padStart(9);
+    });
+    console.log(`  ${label.padEnd(28)}${cells.join('')}`);
+  }
+  const [programMs, floorMs] = [medianOf('tidex', 'paint'), medianOf('floor', 'paint')];
+  console.log(`start-up median, exec to first contentful paint: tidex ${programMs.toFixed(0)} ms, floor ${floorMs.toFixed(0)} ms, ratio ${(programMs / floorMs).toFixed(2)}`);
+  const [programReady, floorReady] = [medianOf('tidex', 'ready'), medianOf('floor', 'ready')];
+  console.log(`start-up median, exec to the status line seen (polled): tidex ${programReady.toFixed(0)} ms, floor ${floorReady.toFixed(0)} ms, ratio ${(programReady / floorReady).toFixed(2)}`);
   if (times.compare) {
-    const compareMs = median(times.compare);
-    console.log(`start-up median of the compared build: ${compareMs.toFixed(0)} ms; tidex / compared ${(programMs / compareMs).toFixed(2)}`);
+    const compareMs = medianOf('compare', 'paint');
+    console.log(`first contentful paint of the compared build: ${compareMs.toFixed(0)} ms; tidex / compared ${(programMs / compareMs).toFixed(2)}`);
   }
   for (const { name, path } of subjects) {
     const procs = await memoryRun(path);

@@ -10,6 +10,10 @@ import { darkSchemeQuery, initialSystemPrefersDark } from './lib/system-scheme';
 import './styles/base.css';
 import 'virtual:palettes.css';
 
+// Marks on the page's timeline for scripts/bench-startup.sh: the bundle has
+// been evaluated, and (below) the view is mounted.
+performance.mark('tidex:script-evaluated');
+
 const settings = createSettings();
 const page = new PageState();
 const flows = createFlows({ invoke, page, settings });
@@ -25,4 +29,5 @@ if (!target) throw new Error('The page has no #app element');
 void restorePage(page, invoke).then(() => {
   recordPage(page, invoke);
   mount(App, { target, props: { settings, page, flows, backend: { invoke, listen } } });
+  performance.mark('tidex:mounted');
 });

@@ -88,6 +88,8 @@ function connect(): Promise<TidexChannelObject> {
       }
       tidex.reply.connect(onReply);
       tidex.event.connect(onEvent);
+      // On the page's timeline, for scripts/bench-startup.sh.
+      performance.mark('tidex:channel-ready');
       resolve(tidex);
     });
   });
