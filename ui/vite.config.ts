@@ -1,5 +1,5 @@
 import { defineConfig } from 'vitest/config';
-import type { Plugin } from 'vite';
+import { createServer, type Plugin } from 'vite';
 import { svelte } from '@sveltejs/vite-plugin-svelte';
 import { svelteTesting } from '@testing-library/svelte/vite';
 import { readFileSync } from 'node:fs';
@@ -39,10 +39,87 @@ function iconOutlines(): Plugin {
   };
 }
 
+/**
+ * Puts the first paint into index.html (src/lib/first-paint.ts says how it
+ * works): the main view's markup rendered at build time by src/prerender.ts,
+ * the icons the stored colour mode may need instead, and a script of its own
+ * (the page's policy allows no inline script) that gives the markup the
+ * stored look and hands it over to the live view.
+ */
+function prerenderedFirstPaint(): Plugin {
+  const scriptName = 'first-paint.js';
+  let rendered: Promise<{ markup: string; icons: string; script: (pageScript: string) => string }> | null = null;
+  // The page's own script, which the first paint's starts (known once the
+  // bundle is written, before index.html).
+  let pageScript: string | null = null;
+  const render = async () => {
+    const server = await createServer({
+      configFile: false,
+      root: fileURLToPath(new URL('.', import.meta.url)),
+      logLevel: 'error',
+      appType: 'custom',
+      server: { middlewareMode: true, hmr: false, ws: false },
+      plugins: [svelte(), paletteClasses(), iconOutlines()],
+    });
+    try {
+      const module = await server.ssrLoadModule('/src/prerender.ts');
+      const { markup, icons, keys } = module.prerender();
+      // Each function goes into the script as its own text.
+      const script = (pageScript: string) =>
+        `(${module.whenParsed})('first-paint-icons', (icons) => {\n` +
+        `  const root = document.getElementById('app');\n` +
+        `  if ((${module.firstLoad})()) {\n` +
+        `    (${module.applyStoredLook})(${JSON.stringify(keys)}, root, icons, ${module.isDarkScheme}, ${module.customHoverColor});\n` +
+        `    (${module.handOverWhenMounted})(root);\n` +
+        `  } else {\n` +
+        `    root.replaceChildren();\n` +
+        `  }\n` +
+        `  (${module.startAfterPaint})(${JSON.stringify(pageScript)});\n` +
+        `});\n`;
+      return { markup, icons, script };
+    } finally {
+      await server.close();
+    }
+  };
+  return {
+    name: 'tidex-prerendered-first-paint',
+    apply: 'build',
+    buildStart() {
+      rendered = render();
+    },
+    transformIndexHtml: {
+      order: 'post',
+      async handler(html) {
+        const { markup, icons } = await rendered!;
+        const empty = '<div id="app"></div>';
+        if (!html.includes(empty)) throw new Error('index.html has no empty <div id="app">');
+        // The page's script tag becomes a preload: fetched at once, run
+        // after the first paint.
+        const tag = `<script type="module" crossorigin src="${pageScript}"></script>`;
+        if (!html.includes(tag)) throw new Error(`index.html has no ${tag}`);
+        // The first paint's script comes before the style sheet: it waits for
+        // nothing else, and the parser waits only for it.
+        const charset = '<meta charset="UTF-8" />';
+        if (!html.includes(charset)) throw new Error('index.html has no <meta charset="UTF-8" />');
+        return html
+          .replace(tag, `<link rel="preload" as="script" crossorigin href="${pageScript}">`)
+          .replace(charset, `${charset}\n    <script src="/${scriptName}"></script>`)
+          .replace(empty, `<div id="app">${markup}</div><template id="first-paint-icons">${icons}</template>`);
+      },
+    },
+    async generateBundle(_options, bundle) {
+      const entries = Object.values(bundle).filter((file) => file.type === 'chunk' && file.isEntry);
+      if (entries.length !== 1) throw new Error(`the page has ${entries.length} entry scripts, not one`);
+      pageScript = `/${entries[0].fileName}`;
+      this.emitFile({ type: 'asset', fileName: scriptName, source: (await rendered!).script(pageScript) });
+    },
+  };
+}
+
 // The page is embedded into the executable and served from its own origin
 // (tidex://localhost/), whose web engine is Chromium 102.
 export default defineConfig({
-  plugins: [svelte(), svelteTesting(), paletteClasses(), iconOutlines()],
+  plugins: [svelte(), svelteTesting(), paletteClasses(), iconOutlines(), prerenderedFirstPaint()],
   base: '/',
   build: {
     target: 'chrome102',

@@ -1,0 +1,88 @@
+// The first paint, which the build renders into index.html and shows before
+// the page's script runs: it must look as the live page does with the same
+// stored settings, and a button pressed on it must act once the page is live.
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import type { Page } from 'playwright-core';
+import { VIEWPORT, openPage, settled, startSession, type Session } from './harness';
+import { installFakeBackend, type FakeBackendOptions } from './fake-backend';
+
+let session: Session;
+beforeAll(async () => {
+  session = await startSession();
+});
+afterAll(async () => {
+  await session?.close();
+});
+
+const PAGE_SCRIPT = /\/assets\/index-[^/]*\.js$/;
+
+/**
+ * A page with `storage` in its local storage whose own script is held until
+ * `release` is called (or never loads, when `release` is not called).
+ */
+async function heldPage(storage: Record<string, string>): Promise<{ page: Page; release: () => void }> {
+  const context = await session.browser.newContext({ viewport: VIEWPORT, deviceScaleFactor: 1 });
+  const page = await context.newPage();
+  const backend: FakeBackendOptions = { colorScheme: 'light', answers: {} };
+  await page.addInitScript(installFakeBackend, backend);
+  await page.addInitScript((entries: Record<string, string>) => {
+    for (const [key, value] of Object.entries(entries)) localStorage.setItem(key, value);
+  }, storage);
+  let release = (): void => {};
+  const released = new Promise<void>((resolve) => (release = resolve));
+  await page.route(PAGE_SCRIPT, async (route) => {
+    await released;
+    await route.continue();
+  });
+  await page.goto(session.server.url, { waitUntil: 'domcontentloaded' });
+  return { page, release };
+}
+
+describe('the first paint', () => {
+  it.each([
+    ['the defaults', {}],
+    ['light, Blue', { tidex_color_mode: '"light"', tidex_theme: '"theme-blue"' }],
+    ['dark, Rose', { tidex_color_mode: '"dark"', tidex_theme: '"theme-rose"' }],
+    [
+      'dark, a custom colour',
+      { tidex_color_mode: '"dark"', tidex_theme: '"theme-custom"', tidex_custom_color: '"#ff8800"' },
+    ],
+    [
+      'light, a custom colour',
+      { tidex_color_mode: '"light"', tidex_theme: '"theme-custom"', tidex_custom_color: '"#0055aa"' },
+    ],
+    ['no palette', { tidex_color_mode: '"system"', tidex_theme: '""' }],
+    ['an unknown mode and palette', { tidex_color_mode: '"sepia"', tidex_theme: '"theme-nope"' }],
+    ['settings that are not JSON', { tidex_color_mode: 'dark', tidex_theme: '{' }],
+  ])('with %s looks as the live page does', async (_case, storage: Record<string, string>) => {
+    const held = await heldPage(storage);
+    await settled(held.page);
+    expect(await held.page.locator('#app .app').count()).toBe(1);
+    const first = await held.page.screenshot();
+    await held.page.context().close();
+
+    const { page } = await openPage(session, { storage });
+    await settled(page);
+    const live = await page.screenshot();
+    await page.context().close();
+    expect(first.equals(live)).toBe(true);
+  });
+
+  it('hands a button pressed before the page is live to the live page, once', async () => {
+    const { page, release } = await heldPage({});
+    await page.getByTitle('設定').click();
+    release();
+    await page.locator('#theme').waitFor();
+    // The prerendered markup is gone; only the live view stands.
+    expect(await page.locator('#app .app').count()).toBe(1);
+    await page.context().close();
+  });
+
+  it('is left out when the page is loaded again, which shows what it showed before', async () => {
+    const { page } = await heldPage({});
+    expect(await page.locator('#app .app').count()).toBe(1);
+    await page.reload({ waitUntil: 'domcontentloaded' });
+    expect(await page.locator('#app').innerHTML()).toBe('');
+    await page.context().close();
+  });
+});
