@@ -6,8 +6,10 @@
 //
 // Runs under its own Xvfb (a real X11 window) unless --offscreen is given,
 // each run on a fresh temporary HOME with a small Desktop.
-// - start-up: from exec to the page showing its status line "待機中", seen
-//   over the DevTools protocol (polled every 10 ms); median of N runs (5).
+// - start-up: from exec to the page's first contentful paint, and the
+//   moments before and after it (see `phases`), from the page's own
+//   timeline; also to the status line "待機中" seen over the DevTools
+//   protocol (polled every 10 ms) as before; medians of N runs (5).
 //   The floor is tidex-startup-floor (beside the program unless --floor
 //   says where): a bare web view with the program's engine environment
 //   showing a static page with the same status line, timed the same way.
@@ -18,9 +20,10 @@
 //   a change of a few per cent shows in one run, where separate runs of the
 //   script differ by more than that.
 // - memory: a separate run of each without the DevTools server; after the
-//   page has been idle for 5 s, RSS and PSS summed over the process and every
-//   process below it (the web engine's zygote, renderer and utility
-//   processes), from /proc/PID/smaps_rollup.
+//   page has been idle for 5 s, RSS, PSS and private dirty memory summed over
+//   the process and every process below it (the web engine's zygote, renderer
+//   and utility processes), from /proc/PID/smaps_rollup. Then one more run of
+//   each over DevTools for the page's script heap and DOM nodes.
 // To compare engine switches, set QTWEBENGINE_CHROMIUM_FLAGS: both pass it on
 // after their own switches.
 import { spawn } from 'node:child_process';
@@ -118,7 +121,22 @@ function memoryOf(pid) {
   const kb = (key) => Number(new RegExp(`^${key}:\\s+(\\d+) kB`, 'm').exec(rollup)?.[1] ?? 0);
   const cmd = readFileSync(`/proc/${pid}/cmdline`, 'utf8').split('\0');
   const type = cmd.find((a) => a.startsWith('--type='))?.slice(7) ?? cmd[0].split('/').pop();
-  return { pid, type, rss: kb('Rss'), pss: kb('Pss') };
+  return { pid, type, rss: kb('Rss'), pss: kb('Pss'), dirty: kb('Private_Dirty') };
+}
+
+// The page's own figures after 5 s idle, over DevTools: its script heap and
+// its DOM.
+async function heapRun(subject) {
+  const home = makeBenchHome();
+  const port = await freePort();
+  const child = spawn(subject.path, [], { env: environment(home, port), stdio: 'ignore' });
+  const { browser, page } = await connectToPage(port, { poll: 10, match: subject.match });
+  await sleep(5000);
+  const metrics = await page.metrics();
+  browser.disconnect();
+  await stopProgram(child);
+  rmSync(home, { recursive: true, force: true });
+  return metrics;
 }
 
 async function memoryRun(path) {
@@ -173,9 +191,16 @@ try {
   for (const { name, path } of subjects) {
     const procs = await memoryRun(path);
     console.log(`memory of ${name} with the page idle:`);
-    for (const p of procs) console.log(`  ${String(p.pid).padStart(7)} ${p.type.padEnd(12)} RSS ${(p.rss / 1024).toFixed(1).padStart(6)} MB  PSS ${(p.pss / 1024).toFixed(1).padStart(6)} MB`);
+    for (const p of procs) console.log(`  ${String(p.pid).padStart(7)} ${p.type.padEnd(12)} RSS ${(p.rss / 1024).toFixed(1).padStart(6)} MB  PSS ${(p.pss / 1024).toFixed(1).padStart(6)} MB  private dirty ${(p.dirty / 1024).toFixed(1).padStart(6)} MB`);
     const sum = (key) => procs.reduce((s, p) => s + p[key], 0) / 1024;
-    console.log(`  ${procs.length} processes: RSS ${sum('rss').toFixed(1)} MB, PSS ${sum('pss').toFixed(1)} MB`);
+    // PSS shares each page among the processes that map it, also those of
+    // other programs using the same libraries; private dirty memory is what
+    // the tree itself wrote.
+    console.log(`  ${procs.length} processes: RSS ${sum('rss').toFixed(1)} MB, PSS ${sum('pss').toFixed(1)} MB, private dirty ${sum('dirty').toFixed(1)} MB`);
+  }
+  for (const subject of subjects) {
+    const m = await heapRun(subject);
+    console.log(`page of ${subject.name} after 5 s idle: JS heap ${(m.JSHeapUsedSize / 1048576).toFixed(2)} MB used of ${(m.JSHeapTotalSize / 1048576).toFixed(2)} MB, ${m.Nodes} DOM nodes, ${m.Documents} documents`);
   }
 } finally {
   display?.xvfb.kill();
