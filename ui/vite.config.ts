@@ -69,7 +69,7 @@ function prerenderedFirstPaint(): Plugin {
         `(${module.whenParsed})('first-paint-icons', (icons) => {\n` +
         `  const root = document.getElementById('app');\n` +
         `  if ((${module.firstLoad})()) {\n` +
-        `    (${module.applyStoredLook})(${JSON.stringify(keys)}, root, icons, ${module.isDarkScheme}, ${module.customHoverColor});\n` +
+        `    (${module.applyStoredLook})(${JSON.stringify(keys)}, root, icons, ${module.isDarkScheme}, ${module.initialSystemPrefersDark}, ${module.customHoverColor});\n` +
         `    (${module.handOverWhenMounted})(root);\n` +
         `  } else {\n` +
         `    root.replaceChildren();\n` +

@@ -119,7 +119,7 @@ Frontend::Frontend(platform::Platform& os, const QString& data_folder,
                  [this](std::string name, std::string args_json, shell::Transport::Done done) {
                    worker_.submit(std::move(name), std::move(args_json), std::move(done));
                  }),
-      view_(shell::create_main_window(profile_.get(), &channel_, icon_)),
+      view_(shell::create_main_window(profile_.get(), &channel_, icon_, color_scheme_.current())),
       window_(view_.get()),
       residency_(
           {
@@ -147,6 +147,11 @@ Frontend::Frontend(platform::Platform& os, const QString& data_folder,
                                           std::ssize(contract::kColorSchemeChanged)),
                         QString::fromStdString(json_string(scheme.toStdString())), true);
       });
+  // A document loaded later (the page let go while hidden, then shown)
+  // starts with the scheme of that moment.
+  QObject::connect(
+      &color_scheme_, &shell::ColorScheme::changed, view_.get(),
+      [this](const QString& scheme) { shell::state_system_scheme(view_->page(), scheme); });
   QObject::connect(view_->page(), &QWebEnginePage::loadStarted, &residency_,
                    [this] { residency_.page_loading(); });
   QObject::connect(&transport_, &shell::Transport::unanswered_changed, &residency_,

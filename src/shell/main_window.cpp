@@ -38,10 +38,27 @@ QWebEngineScript channel_script() {
   return script;
 }
 
+constexpr char kSystemSchemeScript[] = "system-scheme";
+
 }  // namespace
 
+void state_system_scheme(QWebEnginePage* page, const QString& scheme) {
+  QWebEngineScriptCollection& scripts = page->scripts();
+  for (const QWebEngineScript& stated : scripts.find(QString::fromLatin1(kSystemSchemeScript))) {
+    scripts.remove(stated);
+  }
+  const QString value = scheme == QStringLiteral("dark") ? scheme : QStringLiteral("light");
+  QWebEngineScript script;
+  script.setName(QString::fromLatin1(kSystemSchemeScript));
+  script.setSourceCode(QStringLiteral("window.tidexSystemScheme = \"%1\";").arg(value));
+  script.setInjectionPoint(QWebEngineScript::DocumentCreation);
+  script.setWorldId(QWebEngineScript::MainWorld);
+  script.setRunsOnSubFrames(false);
+  scripts.insert(script);
+}
+
 QWebEngineView* create_main_window(QWebEngineProfile* profile, QWebChannel* channel,
-                                   const QIcon& icon) {
+                                   const QIcon& icon, const QString& system_scheme) {
   auto* view = new QWebEngineView();
   view->setObjectName(qstr(config::kMainWindowLabel));
   view->setWindowTitle(qstr(config::kWindowTitle));
@@ -54,6 +71,7 @@ QWebEngineView* create_main_window(QWebEngineProfile* profile, QWebChannel* chan
 
   auto* page = new AppPage(profile, view);
   page->scripts().insert(channel_script());
+  state_system_scheme(page, system_scheme);
   page->setWebChannel(channel);
   view->setPage(page);
   page->load(QUrl(qstr(config::kStartUrl)));

@@ -8,6 +8,7 @@
 #include "shell/tray/tray.hpp"
 
 class QWebEngineProfile;
+class QWebEnginePage;
 class QWebEngineView;
 class QWebChannel;
 
@@ -23,9 +24,17 @@ inline constexpr Qt::WindowFlags kMainWindowFlags =
 
 // Creates the window (1024 x 580 logical pixels, not resizable, title
 // "Tidex", the given icon, the frame kMainWindowFlags) with a page of `profile` that loads the
-// start page and talks over `channel`. The caller owns the view; its page is its child.
+// start page and talks over `channel`, stating `system_scheme` to it (state_system_scheme).
+// The caller owns the view; its page is its child.
 QWebEngineView* create_main_window(QWebEngineProfile* profile, QWebChannel* channel,
-                                   const QIcon& icon);
+                                   const QIcon& icon, const QString& system_scheme);
+
+// Tells every document `page` loads from now on, before its scripts run, the
+// system's colour scheme `scheme` ("dark" or "light"; anything else is
+// stated as "light"), as `window.tidexSystemScheme`: Qt WebEngine 6.4 does
+// not pass it to the page's media queries, and the page's first paint comes
+// before its channel to the shell is open. Replaces what was stated before.
+void state_system_scheme(QWebEnginePage* page, const QString& scheme);
 
 // Turns a close request on the watched window into hiding it, unless
 // `quitting()` says the program is ending, when the close goes ahead.

@@ -7,6 +7,7 @@
 #include <QSignalSpy>
 #include <QTimer>
 #include <QWebEnginePage>
+#include <QWebEngineScriptCollection>
 #include <QWidget>
 #include <atomic>
 #include <condition_variable>
@@ -18,6 +19,7 @@
 
 #include "platform/memory_platform.hpp"
 #include "shell/app.hpp"
+#include "shell/main_window.hpp"
 #include "wait.hpp"
 
 namespace {
@@ -315,6 +317,32 @@ TEST_F(FrontendTest, APageWhoseRendererDiedLoadsAgain) {
     ASSERT_TRUE(wait_until([&] { return answer.isValid(); }, 30000));
     EXPECT_TRUE(answer.toBool());
   }
+}
+
+// What the page's script reads of the system's scheme as the document
+// starts: the shell's own answer, and after a change, in the next document.
+TEST_F(FrontendTest, ThePageKnowsTheSystemSchemeBeforeItsScriptsRun) {
+  auto frontend = make_frontend();
+  QWebEnginePage* page = frontend->view().page();
+  const auto stated = [&] {
+    QVariant answer;
+    page->runJavaScript(QStringLiteral("String(window.tidexSystemScheme)"),
+                        [&](const QVariant& value) { answer = value; });
+    EXPECT_TRUE(wait_until([&] { return answer.isValid(); }, 10000)) << "no answer from the page";
+    return answer.toString();
+  };
+  const auto facility = call(*frontend, "appearance:color_scheme", "{}");
+  ASSERT_TRUE(facility.first) << facility.second.toStdString();
+  EXPECT_EQ("\"" + stated() + "\"", facility.second);
+
+  const QString other = stated() == QStringLiteral("dark") ? "light" : "dark";
+  tidex_lib::shell::state_system_scheme(page, other);
+  tidex_lib::shell::state_system_scheme(page, other);  // replaces, never adds
+  EXPECT_EQ(page->scripts().find(QStringLiteral("system-scheme")).size(), 1);
+  QSignalSpy loaded(page, &QWebEnginePage::loadFinished);
+  page->triggerAction(QWebEnginePage::Reload);
+  ASSERT_TRUE(wait_until([&] { return !loaded.isEmpty(); }, 30000));
+  EXPECT_EQ(stated(), other);
 }
 
 TEST_F(FrontendTest, TeardownReleasesThePageBeforeItsProfile) {

@@ -20,11 +20,16 @@ const PAGE_SCRIPT = /\/assets\/index-[^/]*\.js$/;
  * A page with `storage` in its local storage whose own script is held until
  * `release` is called (or never loads, when `release` is not called).
  */
-async function heldPage(storage: Record<string, string>): Promise<{ page: Page; release: () => void }> {
+async function heldPage(
+  storage: Record<string, string>,
+  systemScheme?: 'light' | 'dark',
+): Promise<{ page: Page; release: () => void }> {
   const context = await session.browser.newContext({ viewport: VIEWPORT, deviceScaleFactor: 1 });
   const page = await context.newPage();
-  const backend: FakeBackendOptions = { colorScheme: 'light', answers: {} };
+  const backend: FakeBackendOptions = { colorScheme: systemScheme ?? 'light', answers: {} };
   await page.addInitScript(installFakeBackend, backend);
+  // As the shell states the system's scheme to each document.
+  if (systemScheme) await page.addInitScript((scheme) => (window.tidexSystemScheme = scheme), systemScheme);
   await page.addInitScript((entries: Record<string, string>) => {
     for (const [key, value] of Object.entries(entries)) localStorage.setItem(key, value);
   }, storage);
@@ -62,6 +67,21 @@ describe('the first paint', () => {
     await held.page.context().close();
 
     const { page } = await openPage(session, { storage });
+    await settled(page);
+    const live = await page.screenshot();
+    await page.context().close();
+    expect(first.equals(live)).toBe(true);
+  });
+
+  it('follows the system scheme the shell states, dark where the view itself says light', async () => {
+    const held = await heldPage({}, 'dark');
+    await settled(held.page);
+    expect(await held.page.evaluate(() => document.documentElement.classList.contains('dark'))).toBe(true);
+    const first = await held.page.screenshot();
+    await held.page.context().close();
+
+    const { page } = await openPage(session, { colorScheme: 'dark' });
+    await page.waitForFunction(() => document.documentElement.classList.contains('dark'));
     await settled(page);
     const live = await page.screenshot();
     await page.context().close();

@@ -12,6 +12,7 @@
 
 import type { customHoverColor } from './themes';
 import type { isDarkScheme } from './color-mode';
+import type { initialSystemPrefersDark } from './system-scheme';
 
 /** Where the settings that decide the look are stored, and what they are when nothing is. */
 export interface LookKeys {
@@ -35,6 +36,7 @@ export function applyStoredLook(
   root: HTMLElement,
   icons: HTMLTemplateElement | null,
   darkScheme: typeof isDarkScheme,
+  systemPrefersDark: typeof initialSystemPrefersDark,
   hoverColor: typeof customHoverColor,
 ): void {
   // As the settings read a key: a missing text, a text that is not JSON, or
@@ -50,7 +52,7 @@ export function applyStoredLook(
   };
   const mode = stored(keys.colorMode, keys.renderedColorMode);
   const media = typeof window.matchMedia === 'function' ? window.matchMedia('(prefers-color-scheme: dark)') : null;
-  document.documentElement.classList.toggle('dark', darkScheme(mode as never, media?.matches ?? false));
+  document.documentElement.classList.toggle('dark', darkScheme(mode as never, systemPrefersDark(media)));
 
   const app = root.querySelector<HTMLElement>('.app');
   if (app) {

@@ -1,5 +1,5 @@
 import { describe, expect, it, vi } from 'vitest';
-import { followSystemScheme } from './system-scheme';
+import { followSystemScheme, initialSystemPrefersDark } from './system-scheme';
 
 function sources(answer: Promise<unknown>) {
   const handlers = new Map<string, (payload: unknown) => void>();
@@ -67,5 +67,23 @@ describe('following the system colour scheme', () => {
     await vi.waitFor(() => expect(error).toHaveBeenCalled());
     expect(seen).toEqual([true]);
     error.mockRestore();
+  });
+});
+
+describe('the scheme before the shell has answered', () => {
+  it.each([
+    ['dark', false, true],
+    ['light', true, false],
+    [undefined, true, true],
+    [undefined, false, false],
+    ['sepia', true, true],
+    [1, false, false],
+  ])('with %s stated by the shell and the view reporting dark %s is dark: %s', (stated, viewDark, dark) => {
+    window.tidexSystemScheme = stated;
+    try {
+      expect(initialSystemPrefersDark({ matches: viewDark } as MediaQueryList)).toBe(dark);
+    } finally {
+      delete window.tidexSystemScheme;
+    }
   });
 });

@@ -18,8 +18,20 @@ export function darkSchemeQuery(): MediaQueryList | null {
   return typeof window.matchMedia === 'function' ? window.matchMedia(DARK_QUERY) : null;
 }
 
-/** What the web view itself reports, before the shell has answered. */
+declare global {
+  interface Window {
+    /** The scheme the shell states as each document starts, before the page's scripts run. */
+    tidexSystemScheme?: unknown;
+  }
+}
+
+/**
+ * Until the shell has answered: the scheme it stated as the document started,
+ * else what the web view itself reports.
+ */
 export function initialSystemPrefersDark(media: MediaQueryList | null): boolean {
+  const stated = window.tidexSystemScheme;
+  if (stated === 'dark' || stated === 'light') return stated === 'dark';
   return media?.matches ?? false;
 }
 
