@@ -23,6 +23,7 @@ else
     qt6-base-dev qt6-webengine-dev qt6-webchannel-dev qt6-tools-dev-tools
     libqt6svg6 qt6-image-formats-plugins
     nodejs npm chromium xvfb xauth dbus fonts-noto-cjk
+    python3  # scripts/x11-close-window.py: the residency end-to-end case closes the window
     qt6-translations-l10n
     librsvg2-bin icnsutils icoutils  # scripts/make-icons.sh
     # The manuals, the Debian package and its test: CPack's DEB generator
