@@ -166,6 +166,19 @@ gtest_discover_tests(tidex-shell-tests
   PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LANG=C.UTF-8"
   DISCOVERY_TIMEOUT 60)
 
+# The boxes over the main window under a real window manager: the same main
+# on the X display that window_manager_test.sh starts (Xvfb with openbox).
+add_executable(tidex-window-manager-tests
+  tests/shell/main.cpp
+  tests/shell/window_manager_test.cpp)
+target_compile_definitions(tidex-window-manager-tests PRIVATE TIDEX_TEST_QPA_PLATFORM="xcb")
+target_link_libraries(tidex-window-manager-tests PRIVATE tidex_shell GTest::gtest tidex_warnings)
+add_test(NAME shell-window-manager
+         COMMAND ${CMAKE_SOURCE_DIR}/tests/shell/window_manager_test.sh
+                 $<TARGET_FILE:tidex-window-manager-tests>)
+set_tests_properties(shell-window-manager PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120
+                     ENVIRONMENT "LANG=C.UTF-8")
+
 # The real program, driven over the DevTools protocol (tests/e2e), with the
 # npm packages of tests/e2e installed as the page's are. It skips (exit 77)
 # when the page has not been built.

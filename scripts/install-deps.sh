@@ -24,6 +24,7 @@ else
     libqt6svg6 qt6-image-formats-plugins
     nodejs npm chromium xvfb xauth dbus fonts-noto-cjk
     python3  # scripts/x11-close-window.py: the residency end-to-end case closes the window
+    openbox xdotool  # the window manager and the X input of the shell-window-manager suite
     qt6-translations-l10n
     librsvg2-bin icnsutils icoutils  # scripts/make-icons.sh
     # The manuals, the Debian package and its test: CPack's DEB generator

@@ -6,8 +6,10 @@
 class QWidget;
 
 // Question and message boxes for the page. Each box is opened without a
-// nested event loop (QMessageBox::open) and answers through its callback once
-// it is closed; several may be open at once.
+// nested event loop (QMessageBox::open), modal to its parent's window, and
+// answers through its callback once it is closed; several may be open at
+// once. The main window hands the keyboard back to its newest box whenever it
+// is activated (ModalFocus, main_window.hpp).
 namespace tidex_lib::shell {
 
 enum class BoxKind { kInfo, kWarning, kError };

@@ -1,5 +1,6 @@
 #include "shell/main_window.hpp"
 
+#include <QApplication>
 #include <QChildEvent>
 #include <QCloseEvent>
 #include <QColorDialog>
@@ -68,6 +69,7 @@ QWebEngineView* create_main_window(QWebEngineProfile* profile, QWebChannel* chan
   // The page draws its own right-click menu; the engine's (reload, view
   // source, ...) would only lead away from it.
   view->setContextMenuPolicy(Qt::NoContextMenu);
+  new ModalFocus(view);
 
   auto* page = new AppPage(profile, view);
   page->scripts().insert(channel_script());
@@ -109,6 +111,27 @@ bool ColorDialogWatch::eventFilter(QObject* watched, QEvent* event) {
       connect(dialog, &QColorDialog::currentColorChanged, this,
               [this](const QColor& color) { current_(color.name(QColor::HexRgb)); });
       connect(dialog, &QDialog::rejected, this, [this] { cancelled_(); });
+    }
+  }
+  return QObject::eventFilter(watched, event);
+}
+
+ModalFocus::ModalFocus(QWidget* window) : QObject(window), window_(window) {
+  window_->installEventFilter(this);
+}
+
+bool ModalFocus::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == window_ && event->type() == QEvent::WindowActivate) {
+    // The top of Qt's stack of modal windows is the newest one shown.
+    QWidget* modal = QApplication::activeModalWidget();
+    bool over_window = false;
+    for (QWidget* parent = modal ? modal->parentWidget() : nullptr; parent && !over_window;
+         parent = parent->parentWidget()) {
+      over_window = parent == window_;
+    }
+    if (over_window && modal->isVisible()) {
+      modal->raise();
+      modal->activateWindow();
     }
   }
   return QObject::eventFilter(watched, event);

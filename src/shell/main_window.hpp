@@ -23,9 +23,9 @@ inline constexpr Qt::WindowFlags kMainWindowFlags =
     Qt::WindowCloseButtonHint;
 
 // Creates the window (1024 x 580 logical pixels, not resizable, title
-// "Tidex", the given icon, the frame kMainWindowFlags) with a page of `profile` that loads the
-// start page and talks over `channel`, stating `system_scheme` to it (state_system_scheme).
-// The caller owns the view; its page is its child.
+// "Tidex", the given icon, the frame kMainWindowFlags, a ModalFocus) with a page of `profile` that
+// loads the start page and talks over `channel`, stating `system_scheme` to it
+// (state_system_scheme). The caller owns the view; its page is its child.
 QWebEngineView* create_main_window(QWebEngineProfile* profile, QWebChannel* channel,
                                    const QIcon& icon, const QString& system_scheme);
 
@@ -70,6 +70,25 @@ class ColorDialogWatch : public QObject {
  private:
   std::function<void(const QString&)> current_;
   std::function<void()> cancelled_;
+};
+
+// Keeps the keyboard in the newest modal window over `window` (a box or a
+// dialog whose parent chain leads to it): whenever `window` becomes the
+// active window while one is shown, because the window manager gave it a
+// click or the program asked for it, that modal window is raised and
+// activated instead, so that Return and Escape reach it. Watches `window`
+// from its construction; owned by it.
+class ModalFocus : public QObject {
+  Q_OBJECT
+
+ public:
+  explicit ModalFocus(QWidget* window);
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  QWidget* window_;
 };
 
 // Reports the show and hide events of `window`: `shown(true)` when it was
