@@ -11,6 +11,7 @@
 #include <QWebChannel>
 #include <QWebEngineProfile>
 #include <QWebEngineView>
+#include <QWindow>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -26,18 +27,31 @@ namespace {
 
 using tidex_lib::CallResult;
 
-// Counts the times the watched window became the active window.
-class ActivationCount : public QObject {
+// What reached the main window: the times it became the active window, and
+// the mouse presses delivered to it (a box modal to it keeps them away).
+class WindowEvents : public QObject {
  public:
-  int count = 0;
+  explicit WindowEvents(const std::unique_ptr<QWebEngineView>& window) : window_(window) {}
+  int activations = 0;
+  int presses = 0;
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::WindowActivate) {
-      ++count;
+    if (!window_) {
+      return QObject::eventFilter(watched, event);
+    }
+    if (event->type() == QEvent::WindowActivate && watched == window_.get()) {
+      ++activations;
+    }
+    // Qt hands a press to the native window first, then to its widgets.
+    if (event->type() == QEvent::MouseButtonPress && watched == window_->windowHandle()) {
+      ++presses;
     }
     return QObject::eventFilter(watched, event);
   }
+
+ private:
+  const std::unique_ptr<QWebEngineView>& window_;
 };
 
 class WindowManagerTest : public testing::Test {
@@ -45,7 +59,7 @@ class WindowManagerTest : public testing::Test {
   void SetUp() override {
     window_.reset(tidex_lib::shell::create_main_window(&profile_, &channel_, QIcon(),
                                                        QStringLiteral("light")));
-    window_->installEventFilter(&activations_);
+    QApplication::instance()->installEventFilter(&events_);
     window_->show();
     window_->activateWindow();
     ASSERT_TRUE(wait_until([&] { return QApplication::activeWindow() == window_.get(); }))
@@ -94,11 +108,11 @@ class WindowManagerTest : public testing::Test {
   // activated the window for it (or two seconds have passed, for a window
   // manager that gives the focus to the box itself).
   void click_window() {
-    const int before = activations_.count;
+    const int before = events_.activations;
     const QRect area = window_->geometry();
     xdotool({"mousemove", QString::number(area.left() + 40), QString::number(area.bottom() - 40),
              "click", "1"});
-    wait_until([&] { return activations_.count > before; }, 2000);
+    wait_until([&] { return events_.activations > before; }, 2000);
   }
 
   // A key pressed on whatever window has the keyboard.
@@ -108,10 +122,10 @@ class WindowManagerTest : public testing::Test {
     return wait_until([&] { return answers_.size() >= count; });
   }
 
-  ActivationCount activations_;
   QWebEngineProfile profile_;
   QWebChannel channel_;
   std::unique_ptr<QWebEngineView> window_;
+  WindowEvents events_{window_};
   tidex_lib::shell::ColorScheme scheme_;
   tidex_lib::shell::PageJournal journal_;
   tidex_lib::shell::ShellFacilities shell_{[this] { return static_cast<QWidget*>(window_.get()); },
@@ -120,8 +134,9 @@ class WindowManagerTest : public testing::Test {
 };
 
 // A click on the window behind a box makes the window manager activate the
-// window; the box takes the keyboard back, so its keys still answer it. Every
-// one of them keeps the files (No is the default button).
+// window; the click does not reach the page, and the box takes the keyboard
+// back, so its keys still answer it. Every one of them keeps the files (No is
+// the default button).
 TEST_F(WindowManagerTest, ClickingTheWindowLeavesTheKeysWithTheBox) {
   for (const char* key : {"Escape", "Return", "KP_Enter"}) {
     SCOPED_TRACE(key);
@@ -130,6 +145,7 @@ TEST_F(WindowManagerTest, ClickingTheWindowLeavesTheKeysWithTheBox) {
     ASSERT_TRUE(wait_until([&] { return box_is_active("ごみ箱を完全に空にしますか？"); }));
 
     click_window();
+    EXPECT_EQ(events_.presses, 0);
     // The window manager activated the window for the click; the box is
     // active again.
     EXPECT_TRUE(wait_until([&] { return box_is_active("ごみ箱を完全に空にしますか？"); }))
@@ -208,8 +224,11 @@ TEST_F(WindowManagerTest, TheNextBoxTakesTheKeysWhenTheFirstIsAnswered) {
   press(QStringLiteral("Return"));
   ASSERT_TRUE(answered(2));
   EXPECT_EQ(answers_, (std::vector<CallResult>{CallResult("false"), CallResult("false")}));
-  // With no box left the window has the keys again.
+  // With no box left the window has the keys again, and a click reaches it.
   EXPECT_TRUE(wait_until([&] { return QApplication::activeWindow() == window_.get(); }));
+  EXPECT_EQ(events_.presses, 0);
+  click_window();
+  EXPECT_TRUE(wait_until([&] { return events_.presses > 0; }));
 }
 
 }  // namespace
