@@ -22,6 +22,18 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
+
+# wait_for NAME TEST FILE LOG: waits up to 10 s for `[ TEST FILE ]`, the sign
+# that NAME has started; otherwise shows NAME's LOG and fails.
+wait_for() {
+  for _ in $(seq 100); do
+    [ "$2" "$3" ] && return 0
+    sleep 0.1
+  done
+  echo "$1 did not start:" >&2
+  cat "$4" >&2
+  exit 1
+}
 export HOME=$work XDG_CONFIG_HOME=$work/.config XDG_CACHE_HOME=$work/.cache
 export XDG_DATA_HOME=$work/.local/share
 unset DBUS_SESSION_BUS_ADDRESS
@@ -29,28 +41,12 @@ unset DBUS_SESSION_BUS_ADDRESS
 # Xvfb picks a free display and writes its number once it takes clients.
 Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
 pids+=($!)
-for _ in $(seq 100); do
-  [ -s "$work/display" ] && break
-  sleep 0.1
-done
-if ! [ -s "$work/display" ]; then
-  echo "Xvfb did not start:" >&2
-  cat "$work/xvfb.log" >&2
-  exit 1
-fi
+wait_for Xvfb -s "$work/display" "$work/xvfb.log"
 display=:$(tr -d '\n' <"$work/display")
 
 DISPLAY=$display openbox --sm-disable --startup "touch $work/wm-ready" >"$work/openbox.log" 2>&1 &
 pids+=($!)
-for _ in $(seq 100); do
-  [ -e "$work/wm-ready" ] && break
-  sleep 0.1
-done
-if ! [ -e "$work/wm-ready" ]; then
-  echo "openbox did not start:" >&2
-  cat "$work/openbox.log" >&2
-  exit 1
-fi
+wait_for openbox -e "$work/wm-ready" "$work/openbox.log"
 
 unset DISPLAY
 TIDEX_TEST_DISPLAY=$display "$tests" "$@"
