@@ -4,7 +4,7 @@
 //                                   or the error text on stderr (exit 1)
 //   tidex-cli                       a session: JSON lines {"cmd", "args"} on
 //                                   stdin, one {"ok"} or {"error"} line each
-//   tidex-cli watch [ARGS_JSON]     organises what arrives on the Desktop until
+//   tidex-cli watch ARGS_JSON       organises what arrives on the Desktop until
 //                                   SIGTERM or SIGINT, one {"ok"} line a batch
 //
 // SIGINT stops a running command between two entries: its partial result is
@@ -153,7 +153,7 @@ std::string command_list() {
 std::string usage() {
   return "Usage: tidex-cli COMMAND [ARGS_JSON]\n"
          "       tidex-cli\n"
-         "       tidex-cli watch [ARGS_JSON]\n"
+         "       tidex-cli watch ARGS_JSON\n"
          "       tidex-cli --help | --version\n"
          "\n"
          "With a COMMAND, runs it once with ARGS_JSON (default {}) and prints the\n"
@@ -162,17 +162,18 @@ std::string usage() {
          "per call on standard input, one line {\"ok\": VALUE} or {\"error\": \"TEXT\"}\n"
          "per answer, and one history of moves, so that undo works within it.\n"
          "With watch, organises the files that arrive on the Desktop once they\n"
-         "settle ({\"prefix\", \"excluded\", \"settleMs\"}) until SIGTERM or SIGINT,\n"
-         "one line {\"ok\": N} per batch.\n"
+         "settle until SIGTERM or SIGINT, one line {\"ok\": N} per batch; ARGS_JSON\n"
+         "holds \"prefix\" and \"excluded\" (required) and \"settleMs\" (2000).\n"
          "\n" +
          command_list() +
          "\n"
          "See tidex-cli(1).\n";
 }
 
-// Runs one command under `run`'s watch.
-tidex_lib::CallResult call(tidex_lib::state::AppState& state, std::string_view name,
-                           std::string_view args_json, CommandRun& run) {
+// Runs the command `name` once with its arguments under `run`'s watch; a name
+// that is no command fails as the bridge words it.
+tidex_lib::CallResult run_one_command(tidex_lib::state::AppState& state, std::string_view name,
+                                      std::string_view args_json, CommandRun& run) {
   auto handled =
       tidex_lib::dispatch(tidex_lib::platform::system_platform(), state, run, name, args_json);
   if (!handled) {
@@ -205,7 +206,7 @@ std::string answer(tidex_lib::state::AppState& state, const std::string& line, b
                                     : args->dump(-1, ' ', false, Json::error_handler_t::replace);
   const std::string& name = cmd->get_ref<const std::string&>();
   CommandRun run(name);
-  auto result = call(state, name, args_json, run);
+  auto result = run_one_command(state, name, args_json, run);
   run.end();
   stopped = run.stopped();
   if (!result) {
@@ -249,18 +250,19 @@ extern "C" void stop_watch(int signal) {
 // arguments are bad or the Desktop goes.
 int run_watch(std::string_view args_json) {
   namespace automatic = tidex_lib::auto_organize;
-  auto args = tidex_lib::decode_watch_arguments(args_json, automatic::kDefaultSettle);
-  if (!args) {
-    std::cerr << args.error() << '\n';
+  tidex_lib::platform::Platform& os = tidex_lib::platform::system_platform();
+  auto decoded = tidex_lib::decode_organize_settings(os, "watch", args_json);
+  if (!decoded) {
+    std::cerr << decoded.error() << '\n';
     return 1;
   }
+  const automatic::OrganizeSettings settings = std::move(*decoded);
   tidex_lib::state::AppState state;
-  tidex_lib::platform::Platform& os = tidex_lib::platform::system_platform();
-  automatic::DesktopWatch watch(os, state.put_back, args->settle);
+  automatic::DesktopWatch watch(os, state.put_back,
+                                settings.settle.value_or(automatic::kDefaultSettle));
   g_watch = &watch;
   std::signal(SIGTERM, stop_watch);
   std::signal(SIGINT, stop_watch);
-  const automatic::OrganizeSettings settings{std::move(args->prefix), std::move(args->excluded)};
   int status = 0;
   if (auto opened = watch.open(); !opened) {
     std::cerr << tidex_lib::error_text(opened.error()) << '\n';
@@ -333,8 +335,8 @@ int main(int argc, char** argv) {
   }
   tidex_lib::state::AppState state;
   CommandRun run(first);
-  auto result =
-      call(state, first, argc == 3 ? std::string_view(argv[2]) : std::string_view("{}"), run);
+  auto result = run_one_command(
+      state, first, argc == 3 ? std::string_view(argv[2]) : std::string_view("{}"), run);
   run.end();
   if (!result) {
     std::cerr << result.error() << '\n';

@@ -9,6 +9,7 @@
 
 #include "contract/handlers.hpp"
 #include "core/commands/classify.hpp"
+#include "core/commands/organize/organize.hpp"
 #include "core/error_text.hpp"
 #include "core/json_input.hpp"
 #include "core/json_output.hpp"
@@ -375,37 +376,44 @@ std::span<const contract::Command> command_table() {
   return contract::kCommands;
 }
 
-std::expected<WatchArguments, std::string> decode_watch_arguments(
-    std::string_view args_json, std::chrono::milliseconds default_settle) {
-  // organize_files's arguments, under the watch's name.
+std::expected<auto_organize::OrganizeSettings, std::string> decode_organize_settings(
+    platform::Platform& os, std::string_view command, std::string_view args_json) {
+  // organize_files's arguments, under the caller's name.
   static_assert(contract::kOrganizeFilesArguments.size() == 2 &&
                     contract::kOrganizeFilesArguments[0].key == "prefix" &&
                     contract::kOrganizeFilesArguments[1].key == "excluded",
-                "the watch decodes organize_files's prefix and excluded");
-  constexpr contract::Command kWatch{"watch", contract::kOrganizeFilesArguments};
-  Call call(kWatch, args_json);
+                "the settings decode organize_files's prefix and excluded");
+  const contract::Command named{command, contract::kOrganizeFilesArguments};
+  Call call(named, args_json);
   auto prefix = call.take<std::string>(contract::kOrganizeFilesArguments[0]);
   if (!prefix) {
     return std::unexpected(std::move(prefix.error()));
+  }
+  // Every target folder is the prefix and a non-empty tail of letters, so
+  // the prefix fails for all of them or for none.
+  if (!commands::check_target_name(os, commands::extension_folder_name(*prefix, ""))) {
+    return std::unexpected(error_text(
+        CommandError::bad_argument(command, "prefix",
+                                   "invalid value: " + describe(Json(*prefix)) +
+                                       ", expected a prefix of one folder name on the Desktop")));
   }
   auto excluded = call.take<std::vector<std::string>>(contract::kOrganizeFilesArguments[1]);
   if (!excluded) {
     return std::unexpected(std::move(excluded.error()));
   }
-  WatchArguments arguments{std::move(*prefix), std::move(*excluded), default_settle};
+  auto_organize::OrganizeSettings settings{std::move(*prefix), std::move(*excluded), std::nullopt};
   // The arguments decoded above are an object.
   const Json parsed = *parse_json_input<Json>(args_json);
   if (const auto settle = parsed.find("settleMs"); settle != parsed.end()) {
-    if (!settle->is_number_unsigned() ||
-        settle->get<std::uint64_t>() > static_cast<std::uint64_t>(kMaxSettle.count())) {
+    const auto most = static_cast<std::uint64_t>(auto_organize::kMaxSettle.count());
+    if (!settle->is_number_unsigned() || settle->get<std::uint64_t>() > most) {
       return std::unexpected(error_text(CommandError::bad_argument(
-          kWatch.name, "settleMs",
-          invalid_type(*settle, "milliseconds from 0 to " + std::to_string(kMaxSettle.count()))
-              .error())));
+          command, "settleMs",
+          invalid_type(*settle, "milliseconds from 0 to " + std::to_string(most)).error())));
     }
-    arguments.settle = std::chrono::milliseconds(settle->get<std::uint64_t>());
+    settings.settle = std::chrono::milliseconds(settle->get<std::uint64_t>());
   }
-  return arguments;
+  return settings;
 }
 
 std::string json_string(std::string_view text) {

@@ -10,6 +10,7 @@
 
 #include "base/run_context.hpp"
 #include "contract/commands.hpp"
+#include "core/auto/organize_settings.hpp"
 #include "core/state/app_state.hpp"
 
 namespace tidex_lib {
@@ -50,24 +51,17 @@ std::optional<CallResult> dispatch(platform::Platform& os, state::AppState& stat
 std::optional<CallResult> dispatch(platform::Platform& os, state::AppState& state, RunContext& run,
                                    std::string_view name, std::string_view args_json);
 
-// What `tidex-cli watch` runs with: organize_files's arguments and the
-// settle period.
-struct WatchArguments {
-  std::string prefix;
-  std::vector<std::string> excluded;
-  std::chrono::milliseconds settle;
-};
-
-// The longest settle period `settleMs` may ask for: a day.
-inline constexpr std::chrono::milliseconds kMaxSettle{86'400'000};
-
-// Decodes the watch's arguments: `prefix` and `excluded` as organize_files
-// decodes them, then `settleMs`, when present, a whole number of
-// milliseconds from 0 to kMaxSettle (`default_settle` otherwise). Fails with
-// the text of the first bad one, as a command's bad argument reads, named
-// for the command `watch`.
-std::expected<WatchArguments, std::string> decode_watch_arguments(
-    std::string_view args_json, std::chrono::milliseconds default_settle);
+// Decodes the settings of automatic organising from the JSON object
+// `args_json`, for the call `command` (`tidex-cli watch`, the program's
+// auto:configure): `prefix` and `excluded` as organize_files decodes them
+// (both required), then `settleMs`, when present, a whole number of
+// milliseconds from 0 to kMaxSettle (nothing otherwise). A prefix
+// that makes no single folder name on the Desktop (one holding a path
+// separator or NUL, as "../x") is refused here rather than at every arrival.
+// Other keys are left to the caller. Fails with the text of the first bad
+// argument, as a command's bad argument reads, named for `command`.
+std::expected<auto_organize::OrganizeSettings, std::string> decode_organize_settings(
+    platform::Platform& os, std::string_view command, std::string_view args_json);
 
 // `text` as a JSON string, the form in which replies carry error texts.
 std::string json_string(std::string_view text);

@@ -44,6 +44,8 @@ CommandError::Kind command_kind(platform::ErrorKind kind) {
       return CommandError::Kind::kNoSpace;
     case ErrorKind::kProgramNotFound:
       return CommandError::Kind::kProgramNotFound;
+    case ErrorKind::kWatchLimit:
+      return CommandError::Kind::kWatchLimit;
     case ErrorKind::kOther:
       break;
   }
@@ -73,6 +75,8 @@ std::string_view kind_name(CommandError::Kind kind) {
       return "program-not-found";
     case Kind::kClockBeforeEpoch:
       return "clock-before-epoch";
+    case Kind::kWatchLimit:
+      return "watch-limit";
     case Kind::kSystem:
       break;
   }

@@ -26,6 +26,7 @@ struct CommandError {
     kNoSpace,           // the volume, or the user's quota on it, is full
     kProgramNotFound,   // the system's helper program is not installed
     kClockBeforeEpoch,  // the clock stands before 1970: no time suffix can be made
+    kWatchLimit,        // a system limit on folder watches is reached
     kSystem,            // any other failed system call
   };
 
@@ -39,7 +40,7 @@ struct CommandError {
 
   // The failure of a system call on `path` (and `destination` for a move),
   // of the kind its platform error tells: kNotFound, kAlreadyExists,
-  // kPermissionDenied, kNoSpace, kProgramNotFound, else kSystem.
+  // kPermissionDenied, kNoSpace, kProgramNotFound, kWatchLimit, else kSystem.
   static CommandError system(const platform::OsError& error, std::filesystem::path path = {},
                              std::filesystem::path destination = {});
 

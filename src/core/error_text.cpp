@@ -42,6 +42,7 @@ std::string error_text(const CommandError& error) {
     case Kind::kAlreadyExists:
     case Kind::kPermissionDenied:
     case Kind::kNoSpace:
+    case Kind::kWatchLimit:
     case Kind::kSystem:
       break;
   }

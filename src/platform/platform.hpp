@@ -23,6 +23,7 @@ enum class ErrorKind : std::uint8_t {
   kPermissionDenied,  // the system refused access
   kNoSpace,           // the volume, or the user's quota on it, is full
   kProgramNotFound,   // the executable search found no such program
+  kWatchLimit,        // a system limit on folder watches is reached (the message names it)
 };
 
 // The kind of the system's error `code` (errno here, the value of

@@ -32,7 +32,12 @@ AutoOrganizer::~AutoOrganizer() {
 }
 
 void AutoOrganizer::configure(bool enabled, auto_organize::OrganizeSettings settings) {
+  const bool settle_changed =
+      settings.settle.value_or(settle_) != settings_.settle.value_or(settle_);
   settings_ = std::move(settings);
+  if (enabled && watching() && settle_changed) {
+    stop();  // a watch keeps the settle period it opened with
+  }
   if (enabled && !watching()) {
     start();
   } else if (!enabled) {
@@ -41,7 +46,8 @@ void AutoOrganizer::configure(bool enabled, auto_organize::OrganizeSettings sett
 }
 
 void AutoOrganizer::start() {
-  watch_ = std::make_unique<auto_organize::DesktopWatch>(os_, state_->put_back, settle_);
+  watch_ = std::make_unique<auto_organize::DesktopWatch>(os_, state_->put_back,
+                                                         settings_.settle.value_or(settle_));
   thread_ = std::thread([this, watch = watch_.get()] {
     // SIGTERM and SIGINT are the GUI thread's, as for the worker.
     sigset_t quit_signals;

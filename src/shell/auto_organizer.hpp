@@ -55,8 +55,9 @@ class AutoOrganizer : public QObject {
   AutoOrganizer& operator=(const AutoOrganizer&) = delete;
 
   // Turns watching on or off; `settings` go with every later batch. On while
-  // on keeps the watch (and what it knows of the Desktop); on after the
-  // watch ended starts a new one.
+  // on keeps the watch (and what it knows of the Desktop) unless the settle
+  // period changed; on after the watch ended starts a new one. A settings'
+  // settle period replaces the one given at construction.
   void configure(bool enabled, auto_organize::OrganizeSettings settings);
 
   bool watching() const { return thread_.joinable(); }

@@ -11,7 +11,9 @@
 #include <utility>
 
 #include "contract/shell.hpp"
+#include "core/bridge.hpp"
 #include "core/json_input.hpp"
+#include "platform/platform.hpp"
 #include "shell/color_scheme.hpp"
 #include "shell/config.hpp"
 #include "shell/dialogs.hpp"
@@ -61,9 +63,6 @@ std::optional<bool> enabled_arg(const json& args) {
   }
   return std::nullopt;
 }
-
-// Most excluded paths auto:configure takes, as organize_files.
-constexpr std::size_t kMaxExcluded = 10000;
 
 // One facility: its name and what it does with its arguments and reply.
 struct Facility {
@@ -121,26 +120,15 @@ constexpr Facility kFacilities[] = {
          reply_invalid(reply, contract::kAutoConfigure, "`enabled` must be true or false");
          return;
        }
-       auto_organize::OrganizeSettings settings;
-       const auto prefix = args.find("prefix");
-       if (prefix == args.end() || !prefix->is_string()) {
-         reply_invalid(reply, contract::kAutoConfigure, "`prefix` must be a string");
+       // The settings decode as tidex-cli watch decodes them.
+       auto settings = decode_organize_settings(platform::system_platform(),
+                                                contract::kAutoConfigure, args.dump());
+       if (!settings) {
+         reply(std::unexpected(std::move(settings.error())));
          return;
        }
-       settings.prefix = prefix->get<std::string>();
-       if (const auto excluded = args.find("excluded"); excluded != args.end()) {
-         if (!excluded->is_array() || excluded->size() > kMaxExcluded ||
-             !std::ranges::all_of(*excluded, [](const json& item) { return item.is_string(); })) {
-           reply_invalid(reply, contract::kAutoConfigure,
-                         "`excluded` must be a list of at most 10000 strings");
-           return;
-         }
-         for (const json& item : *excluded) {
-           settings.excluded.push_back(item.get<std::string>());
-         }
-       }
        if (context.automatic.configure) {
-         context.automatic.configure(*enabled, std::move(settings));
+         context.automatic.configure(*enabled, std::move(*settings));
        }
        reply(std::string("null"));
      }},

@@ -26,7 +26,8 @@ class PageJournal;
 //   page:record           {status, view, history, keep}  -> null (page_journal.hpp)
 //   page:journal                                  -> what was recorded, or null
 //   page:ready                                    -> null; the page listens for events
-//   auto:configure        {enabled, prefix, excluded}  -> null (AutoHooks::configure)
+//   auto:configure        {enabled, prefix, excluded[, settleMs]}  -> null
+//                         (AutoHooks::configure; decode_organize_settings)
 //   autostart:set         {enabled}               -> null, or why it failed
 // A missing or empty title is "Tidex"; other missing texts are empty. Texts
 // longer than their cap (kMaxTitleLength for titles, kMaxMessageLength for

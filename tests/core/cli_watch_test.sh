@@ -41,6 +41,36 @@ out=$("$cli" watch 2>&1); status=$?
 set -e
 check missing-prefix "1 invalid args \`prefix\` for command \`watch\`: command watch missing required key prefix" "$status $out"
 
+# A prefix that makes no folder name on the Desktop is refused at once, not
+# at every arrival.
+while IFS='|' read -r what args shown; do
+  set +e
+  out=$(timeout 5 "$cli" watch "$args" 2>&1); status=$?
+  set -e
+  check "$what" "1 invalid args \`prefix\` for command \`watch\`: invalid value: string $shown, expected a prefix of one folder name on the Desktop" "$status $out"
+done <<'CASES'
+prefix-up|{"prefix":"../x","excluded":[]}|"../x"
+prefix-nul|{"prefix":"a\u0000b","excluded":[]}|"a\0b"
+prefix-slash|{"prefix":"◇/","excluded":[]}|"◇/"
+CASES
+
+# The system's limits on inotify, lowered in a user namespace of the test's
+# own (the limits there are its own): the error names the limit and its
+# setting, not a full disk, and the watch ends with 1.
+if unshare -U -r true 2>/dev/null; then
+  while IFS='|' read -r what limit shown; do
+    set +e
+    out=$(unshare -U -r sh -c "echo 0 >/proc/sys/user/$limit && exec timeout 5 \"\$0\" watch '{\"prefix\":\"◇\",\"excluded\":[]}'" "$cli" 2>&1); status=$?
+    set -e
+    check "$what" "1 $shown" "$status $out"
+  done <<'CASES'
+instances|max_inotify_instances|The limit on inotify instances is reached (sysctl fs.inotify.max_user_instances) (os error 24)
+watches|max_inotify_watches|The limit on inotify watches is reached (sysctl fs.inotify.max_user_watches) (os error 28)
+CASES
+else
+  echo "note: no user namespace here; the inotify limits go untested"
+fi
+
 echo old >"$desk/there-before.txt"
 "$cli" watch '{"prefix":"◇","excluded":[],"settleMs":200}' >"$home/out" 2>"$home/err" &
 pid=$!

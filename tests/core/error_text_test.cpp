@@ -71,6 +71,10 @@ TEST(ErrorText, EachKindReadsAsBefore) {
        CommandError::system(
            OsError(tidex_test::kNotFound.code, platform::ErrorKind::kProgramNotFound)),
        "program not found"},
+      {"a limit on watches",
+       CommandError::system(
+           OsError(tidex_test::kWatchLimit.code, platform::ErrorKind::kWatchLimit)),
+       tidex_test::kWatchLimit.text},
       {"a clock before 1970", CommandError::of(Kind::kClockBeforeEpoch, file),
        "second time provided was later than self"},
       {"a failing device", CommandError::system(OsError(tidex_test::kIoError.code), desktop),

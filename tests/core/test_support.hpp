@@ -75,6 +75,9 @@ extern const Fault kFileExists;   // a taken name: EEXIST; ERROR_ALREADY_EXISTS
 extern const Fault kNotFound;     // ENOENT; ERROR_FILE_NOT_FOUND
 extern const Fault kNotAFolder;   // a file on the way: ENOTDIR; ERROR_PATH_NOT_FOUND
 extern const Fault kInvalidName;  // a refused entry name: EINVAL; ERROR_INVALID_NAME
+// The system's limit on folder watches, as a watch of kind kWatchLimit
+// fails with it: ENOSPC from inotify_add_watch; ERROR_DISK_FULL.
+extern const Fault kWatchLimit;
 
 // Why this platform's tests cannot make symbolic links (wine makes none),
 // or nothing when they can.

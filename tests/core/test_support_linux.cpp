@@ -24,6 +24,9 @@ const Fault kFileExists{EEXIST, "File exists (os error 17)"};
 const Fault kNotFound{ENOENT, "No such file or directory (os error 2)"};
 const Fault kNotAFolder{ENOTDIR, "Not a directory (os error 20)"};
 const Fault kInvalidName{EINVAL, "Invalid argument (os error 22)"};
+const Fault kWatchLimit{
+    ENOSPC,
+    "The limit on inotify watches is reached (sysctl fs.inotify.max_user_watches) (os error 28)"};
 
 std::optional<std::string> links_unavailable() {
   return std::nullopt;

@@ -23,6 +23,7 @@ const Fault kFileExists{183, "File already exists. (os error 183)"};
 const Fault kNotFound{2, "File not found. (os error 2)"};
 const Fault kNotAFolder{3, "Path not found. (os error 3)"};
 const Fault kInvalidName{123, "Invalid name. (os error 123)"};
+const Fault kWatchLimit{112, "Disk full. (os error 112)"};
 
 std::optional<std::string> links_unavailable() {
   return "wine creates no symbolic links (it moves or copies a link's target instead)";

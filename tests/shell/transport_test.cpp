@@ -628,6 +628,9 @@ TEST(AutoFacilities, ArgumentsAreCheckedBeforeTheHooksRun) {
              for (const std::string& item : settings.excluded) {
                call += " -" + item;
              }
+             if (settings.settle) {
+               call += " " + std::to_string(settings.settle->count()) + " ms";
+             }
              calls.push_back(call);
            },
        .start_at_login = [&](bool enabled) -> std::expected<void, std::string> {
@@ -649,14 +652,24 @@ TEST(AutoFacilities, ArgumentsAreCheckedBeforeTheHooksRun) {
       {"auto:configure", R"({"enabled":false,"prefix":"x","excluded":[]})", "off x", "null"},
       {"auto:configure", R"({"enabled":"yes","prefix":"x","excluded":[]})", nullptr,
        "invalid args for command `auto:configure`: `enabled` must be true or false"},
+      // The organising settings decode as tidex-cli watch decodes them.
       {"auto:configure", R"({"enabled":true,"excluded":[]})", nullptr,
-       "invalid args for command `auto:configure`: `prefix` must be a string"},
+       "invalid args `prefix` for command `auto:configure`: command auto:configure missing "
+       "required key prefix"},
       {"auto:configure", R"({"enabled":true,"prefix":"x","excluded":[1]})", nullptr,
-       "invalid args for command `auto:configure`: `excluded` must be a list of at most 10000 "
-       "strings"},
+       "invalid args `excluded` for command `auto:configure`: invalid type: integer `1`, "
+       "expected a string"},
       {"auto:configure", R"({"enabled":true,"prefix":"x","excluded":"/d/a"})", nullptr,
-       "invalid args for command `auto:configure`: `excluded` must be a list of at most 10000 "
-       "strings"},
+       "invalid args `excluded` for command `auto:configure`: invalid type: string \"/d/a\", "
+       "expected a sequence"},
+      {"auto:configure", R"({"enabled":true,"prefix":"../x","excluded":[]})", nullptr,
+       "invalid args `prefix` for command `auto:configure`: invalid value: string \"../x\", "
+       "expected a prefix of one folder name on the Desktop"},
+      {"auto:configure", R"({"enabled":true,"prefix":"x","excluded":[],"settleMs":0.5})", nullptr,
+       "invalid args `settleMs` for command `auto:configure`: invalid type: floating point "
+       "`0.5`, expected milliseconds from 0 to 86400000"},
+      {"auto:configure", R"({"enabled":true,"prefix":"x","excluded":[],"settleMs":250})",
+       "on x 250 ms", "null"},
       {"auto:configure", "[true]", nullptr,
        "invalid args for command `auto:configure`: expected a JSON object"},
       {"autostart:set", R"({"enabled":true})", "login on", "null"},

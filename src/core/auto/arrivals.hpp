@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/auto/organize_settings.hpp"
 #include "platform/names.hpp"
 #include "platform/platform.hpp"
 
@@ -21,9 +22,6 @@ using platform::NativeName;
 using platform::NativeNameView;
 
 using Instant = std::chrono::steady_clock::time_point;
-
-// How long an arrival must stay unchanged before it is organised.
-inline constexpr std::chrono::milliseconds kDefaultSettle{2000};
 
 // True for the names of downloads in progress and of lock files, which are
 // never moved: "*.crdownload", "*.part", "*.partial", "*.download",

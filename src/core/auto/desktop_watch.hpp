@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/auto/arrivals.hpp"
+#include "core/auto/organize_settings.hpp"
 #include "core/commands/desktop.hpp"
 #include "core/commands/organize/organize.hpp"
 #include "core/state/app_state.hpp"
@@ -17,12 +18,6 @@
 
 // Organising the files that arrive on the Desktop, as they arrive.
 namespace tidex_lib::auto_organize {
-
-// What automatic organising runs with, as organize_files takes it.
-struct OrganizeSettings {
-  std::string prefix;
-  std::vector<std::string> excluded;
-};
 
 // Organises one batch of arrivals exactly as organize_files would organise
 // those names (the same selection, the same moves), recorded in the history

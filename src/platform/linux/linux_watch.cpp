@@ -181,10 +181,18 @@ OsResult<std::unique_ptr<FolderWatch>> LinuxPlatform::watch_folder(
     const std::filesystem::path& folder) {
   Descriptor inotify_fd(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
   if (inotify_fd.get() < 0) {
-    return std::unexpected(OsError{errno});
+    const int code = errno;
+    // EMFILE is the user's inotify limit unless the process has no
+    // descriptor left at all.
+    if (code == EMFILE && Descriptor(::eventfd(0, EFD_CLOEXEC)).get() >= 0) {
+      return std::unexpected(OsError(code, ErrorKind::kWatchLimit));
+    }
+    return std::unexpected(OsError{code});
   }
   if (::inotify_add_watch(inotify_fd.get(), folder.c_str(), kWatchMask) < 0) {
-    return std::unexpected(OsError{errno});
+    const int code = errno;
+    // Here ENOSPC never means a full disk.
+    return std::unexpected(code == ENOSPC ? OsError(code, ErrorKind::kWatchLimit) : OsError{code});
   }
   Descriptor wake_fd(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC));
   if (wake_fd.get() < 0) {
