@@ -46,6 +46,11 @@ CommandError::Kind command_kind(platform::ErrorKind kind) {
       return CommandError::Kind::kProgramNotFound;
     case ErrorKind::kWatchLimit:
       return CommandError::Kind::kWatchLimit;
+    case ErrorKind::kTargetIsLink:
+    case ErrorKind::kTargetNotFolder:
+    case ErrorKind::kTargetOtherOwner:
+    case ErrorKind::kTargetOtherVolume:
+      return CommandError::Kind::kRefusedTarget;
     case ErrorKind::kOther:
       break;
   }
@@ -77,6 +82,10 @@ std::string_view kind_name(CommandError::Kind kind) {
       return "clock-before-epoch";
     case Kind::kWatchLimit:
       return "watch-limit";
+    case Kind::kRefusedTarget:
+      return "refused-target";
+    case Kind::kDesktopChanged:
+      return "desktop-changed";
     case Kind::kSystem:
       break;
   }

@@ -27,7 +27,14 @@ struct CommandError {
     kProgramNotFound,   // the system's helper program is not installed
     kClockBeforeEpoch,  // the clock stands before 1970: no time suffix can be made
     kWatchLimit,        // a system limit on folder watches is reached
-    kSystem,            // any other failed system call
+    // What stands at a target folder's name (`path`) is not a real folder of
+    // the Desktop's owner on its volume; `os` tells why
+    // (platform::is_refused_target). Nothing was moved into it.
+    kRefusedTarget,
+    // The Desktop (`path`) an undo would move back into is no longer the
+    // folder its batch was recorded in (replaced, or now a link elsewhere).
+    kDesktopChanged,
+    kSystem,  // any other failed system call
   };
 
   // Which argument of which call did not decode, and why (the decoder's
@@ -40,7 +47,8 @@ struct CommandError {
 
   // The failure of a system call on `path` (and `destination` for a move),
   // of the kind its platform error tells: kNotFound, kAlreadyExists,
-  // kPermissionDenied, kNoSpace, kProgramNotFound, kWatchLimit, else kSystem.
+  // kPermissionDenied, kNoSpace, kProgramNotFound, kWatchLimit, kRefusedTarget,
+  // else kSystem.
   static CommandError system(const platform::OsError& error, std::filesystem::path path = {},
                              std::filesystem::path destination = {});
 

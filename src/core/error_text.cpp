@@ -5,6 +5,21 @@
 namespace tidex_lib {
 namespace {
 
+// Why a target folder was refused, as the user reads it.
+std::string_view refusal_text(platform::ErrorKind kind) {
+  using platform::ErrorKind;
+  switch (kind) {
+    case ErrorKind::kTargetIsLink:
+      return "リンクです";
+    case ErrorKind::kTargetOtherOwner:
+      return "別のユーザーのフォルダです";
+    case ErrorKind::kTargetOtherVolume:
+      return "別のドライブにあります";
+    default:
+      return "フォルダではありません";
+  }
+}
+
 std::string system_error_text(const platform::OsError& error) {
   std::string text = platform::error_message(error);
   text += " (os error ";
@@ -38,6 +53,14 @@ std::string error_text(const CommandError& error) {
         return "無効なファイル名";
       }
       break;
+    case Kind::kRefusedTarget:
+      // Named so that the user can find it: nothing was moved into it.
+      return "移動先にできません: " + commands::path_text(error.path) + "（" +
+             std::string(refusal_text(error.os ? error.os->kind : platform::ErrorKind::kOther)) +
+             "）";
+    case Kind::kDesktopChanged:
+      return "記録したときと別のフォルダになっているため元に戻せません: " +
+             commands::path_text(error.path);
     case Kind::kNotFound:
     case Kind::kAlreadyExists:
     case Kind::kPermissionDenied:

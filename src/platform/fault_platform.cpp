@@ -74,6 +74,8 @@ bool FaultPlatform::can_fail(Call call) {
     case Call::kWatchFolder:
     case Call::kWatchNext:
     case Call::kEmptyTrash:
+    case Call::kOpenFolder:
+    case Call::kOpenTargetFolder:
       return true;
     case Call::kDesktopPath:
     case Call::kEntryExists:
@@ -182,6 +184,33 @@ auto FaultPlatform::rename_no_replace(const fs::path& from, const fs::path& to) 
     return std::unexpected(*error);
   }
   return inner_.rename_no_replace(from, to);
+}
+
+auto FaultPlatform::open_folder(const fs::path& path)
+    -> OsResult<std::unique_ptr<tidex_lib::platform::FolderHandle>> {
+  if (auto error = enter(Call::kOpenFolder, path)) {
+    return std::unexpected(*error);
+  }
+  return inner_.open_folder(path);
+}
+
+auto FaultPlatform::open_target_folder(const tidex_lib::platform::FolderHandle& parent,
+                                       NativeNameView name, bool create)
+    -> OsResult<std::unique_ptr<tidex_lib::platform::FolderHandle>> {
+  if (auto error = enter(Call::kOpenTargetFolder, parent.path() / name)) {
+    return std::unexpected(*error);
+  }
+  return inner_.open_target_folder(parent, name, create);
+}
+
+auto FaultPlatform::rename_at(const tidex_lib::platform::FolderHandle& from_folder,
+                              NativeNameView from,
+                              const tidex_lib::platform::FolderHandle& to_folder, NativeNameView to)
+    -> OsResult<void> {
+  if (auto error = enter(Call::kRename, from_folder.path() / from, to_folder.path() / to)) {
+    return std::unexpected(*error);
+  }
+  return inner_.rename_at(from_folder, from, to_folder, to);
 }
 
 std::optional<std::size_t> FaultPlatform::name_limit(const fs::path& folder) {

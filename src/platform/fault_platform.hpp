@@ -43,6 +43,8 @@ class FaultPlatform : public tidex_lib::platform::Platform {
     kEntryExists,
     kSameFile,
     kCheckEntryName,
+    // rename_no_replace, and rename_at with the two folders' paths joined
+    // with the names as its `path` and `other`.
     kRename,
     kNameLimit,
     kCreateFolder,
@@ -56,6 +58,8 @@ class FaultPlatform : public tidex_lib::platform::Platform {
     kWatchFolder,  // opening a watch
     kWatchNext,    // reading a watch's events (its wake() is forwarded, not counted)
     kEmptyTrash,
+    kOpenFolder,        // open_folder
+    kOpenTargetFolder,  // open_target_folder: `path` is the parent's path joined with the name
   };
 
   // True when calls of `call` can fail, that is when they return an OsResult.
@@ -122,6 +126,15 @@ class FaultPlatform : public tidex_lib::platform::Platform {
   OsResult<void> check_entry_name(tidex_lib::platform::NativeNameView name) override;
   OsResult<void> rename_no_replace(const std::filesystem::path& from,
                                    const std::filesystem::path& to) override;
+  OsResult<std::unique_ptr<tidex_lib::platform::FolderHandle>> open_folder(
+      const std::filesystem::path& path) override;
+  OsResult<std::unique_ptr<tidex_lib::platform::FolderHandle>> open_target_folder(
+      const tidex_lib::platform::FolderHandle& parent, tidex_lib::platform::NativeNameView name,
+      bool create) override;
+  OsResult<void> rename_at(const tidex_lib::platform::FolderHandle& from_folder,
+                           tidex_lib::platform::NativeNameView from,
+                           const tidex_lib::platform::FolderHandle& to_folder,
+                           tidex_lib::platform::NativeNameView to) override;
   std::optional<std::size_t> name_limit(const std::filesystem::path& folder) override;
   OsResult<void> create_folder(const std::filesystem::path& path) override;
   OsResult<void> create_folders(const std::filesystem::path& path) override;

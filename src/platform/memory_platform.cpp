@@ -1,6 +1,7 @@
 #include "platform/memory_platform.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <string_view>
@@ -25,11 +26,29 @@ struct MemoryPlatform::Node {
   std::string data;  // a file's content or a link's target
   Clock::time_point modified;
   std::vector<std::pair<std::string, std::unique_ptr<Node>>> children;  // in arrival order
+  std::uint64_t inode;
+  std::uint64_t device = 1;
+  std::uint32_t owner = 1000;
+  // What open handles hold: this node while it lives, null once it is gone.
+  std::shared_ptr<Node*> self;
 
-  Node(NodeType t, std::string d, Clock::time_point m) : type(t), data(std::move(d)), modified(m) {}
+  Node(NodeType t, std::string d, Clock::time_point m)
+      : type(t),
+        data(std::move(d)),
+        modified(m),
+        inode(next_inode()),
+        self(std::make_shared<Node*>(this)) {}
+
+  static std::uint64_t next_inode() {
+    static std::atomic<std::uint64_t> last{0};
+    return ++last;
+  }
+
+  tidex_lib::platform::FolderIdentity identity() const { return {device, inode, owner}; }
 
   // Takes the subtree apart level by level: a deep tree must not recurse.
   ~Node() {
+    *self = nullptr;
     std::vector<std::unique_ptr<Node>> pending;
     for (auto& [name, child] : children) {
       pending.push_back(std::move(child));
@@ -118,6 +137,18 @@ struct MemoryPlatform::Location {
   Node* node = nullptr;
 };
 
+// A folder handle: the node it opened while that lives.
+class MemoryFolder final : public tidex_lib::platform::FolderHandle {
+ public:
+  MemoryFolder(fs::path path, const MemoryPlatform::Node& node)
+      : FolderHandle(std::move(path), node.identity()), node_(node.self) {}
+
+  MemoryPlatform::Node* node() const { return *node_; }
+
+ private:
+  std::shared_ptr<MemoryPlatform::Node*> node_;
+};
+
 namespace {
 
 constexpr int kMaxLinks = 40;
@@ -127,6 +158,13 @@ using Node = MemoryPlatform::Node;
 
 OsError error(int code) {
   return OsError{code};
+}
+
+// Puts a new entry, made by `user`, into `folder` on the folder's volume.
+Node& place(Node& folder, std::string name, std::unique_ptr<Node> node, std::uint32_t user) {
+  node->owner = user;
+  node->device = folder.device;
+  return *folder.children.emplace_back(std::move(name), std::move(node)).second;
 }
 
 // The path as the kernel reads it: up to its first NUL.
@@ -304,8 +342,8 @@ bool MemoryPlatform::add(const fs::path& path, std::unique_ptr<Node> node) {
       return false;
     }
     if (here->node == nullptr) {
-      here->parent->children.emplace_back(
-          here->name, std::make_unique<Node>(NodeType::kFolder, std::string(), now_));
+      place(*here->parent, here->name,
+            std::make_unique<Node>(NodeType::kFolder, std::string(), now_), user_);
       notify(here->parent, WatchEventKind::kCreated, here->name, true);
     } else if (here->node->type != NodeType::kFolder) {
       return false;
@@ -316,7 +354,7 @@ bool MemoryPlatform::add(const fs::path& path, std::unique_ptr<Node> node) {
     return false;
   }
   const NodeType type = node->type;
-  spot->parent->children.emplace_back(spot->name, std::move(node));
+  place(*spot->parent, spot->name, std::move(node), user_);
   if (type == NodeType::kLink) {
     notify(spot->parent, WatchEventKind::kLinked, spot->name, false);
   } else {
@@ -346,6 +384,24 @@ bool MemoryPlatform::set_modified(const fs::path& path, Clock::time_point when) 
     return false;
   }
   spot->node->modified = when;
+  return true;
+}
+
+bool MemoryPlatform::set_owner(const fs::path& path, std::uint32_t owner) {
+  auto spot = locate(path, false);
+  if (!spot || spot->node == nullptr) {
+    return false;
+  }
+  spot->node->owner = owner;
+  return true;
+}
+
+bool MemoryPlatform::set_device(const fs::path& path, std::uint64_t device) {
+  auto spot = locate(path, false);
+  if (!spot || spot->node == nullptr || spot->node->type != NodeType::kFolder) {
+    return false;
+  }
+  spot->node->device = device;
   return true;
 }
 
@@ -475,12 +531,99 @@ auto MemoryPlatform::rename_no_replace(const fs::path& from, const fs::path& to)
   if (source->node->holds(target->parent)) {
     return std::unexpected(error(EINVAL));  // a folder into itself
   }
+  if (source->parent->device != target->parent->device) {
+    return std::unexpected(error(EXDEV));
+  }
   std::unique_ptr<Node> node = source->parent->detach(source->name);
   const bool is_folder = node->type == NodeType::kFolder;
   notify_gone(node.get());
   notify(source->parent, WatchEventKind::kRemoved, source->name, is_folder);
   target->parent->children.emplace_back(target->name, std::move(node));
   notify(target->parent, WatchEventKind::kMovedIn, target->name, is_folder);
+  return {};
+}
+
+auto MemoryPlatform::open_folder(const fs::path& path)
+    -> OsResult<std::unique_ptr<tidex_lib::platform::FolderHandle>> {
+  auto spot = locate_entry(path, true);
+  if (!spot) {
+    return std::unexpected(spot.error());
+  }
+  if (spot->node->type != NodeType::kFolder) {
+    return std::unexpected(error(ENOTDIR));
+  }
+  return std::make_unique<MemoryFolder>(path, *spot->node);
+}
+
+auto MemoryPlatform::open_target_folder(const tidex_lib::platform::FolderHandle& parent,
+                                        tidex_lib::platform::NativeNameView name, bool create)
+    -> OsResult<std::unique_ptr<tidex_lib::platform::FolderHandle>> {
+  Node* folder = static_cast<const MemoryFolder&>(parent).node();
+  if (folder == nullptr) {
+    return std::unexpected(error(ENOENT));
+  }
+  if (!check_entry_name(name)) {
+    return std::unexpected(error(EINVAL));
+  }
+  using tidex_lib::platform::ErrorKind;
+  const auto refused = [](int code, ErrorKind kind) {
+    return std::unexpected(OsError(code, kind));
+  };
+  Node* target = folder->child(name);
+  if (target == nullptr) {
+    if (!create) {
+      return std::unexpected(error(ENOENT));
+    }
+    target = &place(*folder, std::string(name),
+                    std::make_unique<Node>(NodeType::kFolder, std::string(), now_), user_);
+    notify(folder, WatchEventKind::kCreated, name, true);
+  }
+  if (target->type == NodeType::kLink) {
+    return refused(ELOOP, ErrorKind::kTargetIsLink);
+  }
+  if (target->type != NodeType::kFolder) {
+    return refused(ENOTDIR, ErrorKind::kTargetNotFolder);
+  }
+  if (target->device != folder->device) {
+    return refused(EXDEV, ErrorKind::kTargetOtherVolume);
+  }
+  if (target->owner != parent.identity().owner) {
+    return refused(EPERM, ErrorKind::kTargetOtherOwner);
+  }
+  return std::make_unique<MemoryFolder>(parent.path() / name, *target);
+}
+
+auto MemoryPlatform::rename_at(const tidex_lib::platform::FolderHandle& from_folder,
+                               tidex_lib::platform::NativeNameView from,
+                               const tidex_lib::platform::FolderHandle& to_folder,
+                               tidex_lib::platform::NativeNameView to) -> OsResult<void> {
+  Node* source_folder = static_cast<const MemoryFolder&>(from_folder).node();
+  Node* target_folder = static_cast<const MemoryFolder&>(to_folder).node();
+  if (source_folder == nullptr || target_folder == nullptr) {
+    return std::unexpected(error(ENOENT));
+  }
+  if (!check_entry_name(from) || !check_entry_name(to)) {
+    return std::unexpected(error(EINVAL));
+  }
+  const Node* source = source_folder->child(from);
+  if (source == nullptr) {
+    return std::unexpected(error(ENOENT));
+  }
+  if (target_folder->child(to) != nullptr) {
+    return std::unexpected(error(EEXIST));
+  }
+  if (source->holds(target_folder)) {
+    return std::unexpected(error(EINVAL));  // a folder into itself
+  }
+  if (source_folder->device != target_folder->device) {
+    return std::unexpected(error(EXDEV));
+  }
+  std::unique_ptr<Node> node = source_folder->detach(from);
+  const bool is_folder = node->type == NodeType::kFolder;
+  notify_gone(node.get());
+  notify(source_folder, WatchEventKind::kRemoved, from, is_folder);
+  target_folder->children.emplace_back(std::string(to), std::move(node));
+  notify(target_folder, WatchEventKind::kMovedIn, to, is_folder);
   return {};
 }
 
@@ -492,8 +635,8 @@ auto MemoryPlatform::create_folder(const fs::path& path) -> OsResult<void> {
   if (spot->node != nullptr || spot->parent == nullptr) {
     return std::unexpected(error(EEXIST));
   }
-  spot->parent->children.emplace_back(
-      spot->name, std::make_unique<Node>(NodeType::kFolder, std::string(), now_));
+  place(*spot->parent, spot->name, std::make_unique<Node>(NodeType::kFolder, std::string(), now_),
+        user_);
   notify(spot->parent, WatchEventKind::kCreated, spot->name, true);
   return {};
 }
@@ -508,8 +651,8 @@ auto MemoryPlatform::create_folders(const fs::path& path) -> OsResult<void> {
       return std::unexpected(spot.error());
     }
     if (spot->node == nullptr) {
-      spot->parent->children.emplace_back(
-          spot->name, std::make_unique<Node>(NodeType::kFolder, std::string(), now_));
+      place(*spot->parent, spot->name,
+            std::make_unique<Node>(NodeType::kFolder, std::string(), now_), user_);
       notify(spot->parent, WatchEventKind::kCreated, spot->name, true);
     } else if (spot->node->type != NodeType::kFolder) {
       return std::unexpected(error(ENOTDIR));

@@ -57,6 +57,15 @@ class MemoryPlatform : public tidex_lib::platform::Platform {
   bool add_link(const std::filesystem::path& path, std::string target);
   // Sets the last-write time of the entry at `path` (links followed).
   bool set_modified(const std::filesystem::path& path, Clock::time_point when);
+  // Gives the entry at `path` (links not followed) another owner (user id).
+  bool set_owner(const std::filesystem::path& path, std::uint32_t owner);
+  // Puts the folder at `path` (links not followed) on volume `device`, as a
+  // mount point: entries made in it later are on that volume too, and a
+  // rename between volumes fails with EXDEV.
+  bool set_device(const std::filesystem::path& path, std::uint64_t device);
+  // The user that the calls run as: the owner of what they create (1000
+  // unless set; the tree built above belongs to it as well).
+  void set_user(std::uint32_t user) { user_ = user; }
 
   // --- Settings ----------------------------------------------------------------
   // The Desktop that desktop_path() reports while it is a folder (links
@@ -105,6 +114,17 @@ class MemoryPlatform : public tidex_lib::platform::Platform {
   OsResult<bool> same_file(const std::filesystem::path& a, const std::filesystem::path& b) override;
   OsResult<void> check_entry_name(tidex_lib::platform::NativeNameView name) override;
   std::optional<std::size_t> name_limit(const std::filesystem::path& folder) override;
+  // Handles stay on their folder when it is renamed, and fail with ENOENT
+  // once it is deleted.
+  OsResult<std::unique_ptr<tidex_lib::platform::FolderHandle>> open_folder(
+      const std::filesystem::path& path) override;
+  OsResult<std::unique_ptr<tidex_lib::platform::FolderHandle>> open_target_folder(
+      const tidex_lib::platform::FolderHandle& parent, tidex_lib::platform::NativeNameView name,
+      bool create) override;
+  OsResult<void> rename_at(const tidex_lib::platform::FolderHandle& from_folder,
+                           tidex_lib::platform::NativeNameView from,
+                           const tidex_lib::platform::FolderHandle& to_folder,
+                           tidex_lib::platform::NativeNameView to) override;
   OsResult<void> rename_no_replace(const std::filesystem::path& from,
                                    const std::filesystem::path& to) override;
   OsResult<void> create_folder(const std::filesystem::path& path) override;
@@ -145,6 +165,7 @@ class MemoryPlatform : public tidex_lib::platform::Platform {
   std::vector<std::weak_ptr<WatchQueue>> watches_;
   WatchIdle watch_idle_;
   std::size_t watch_capacity_ = 1 << 20;
+  std::uint32_t user_ = 1000;
 
   // Queues one change of `name` in `folder` on its watches.
   void notify(const Node* folder, tidex_lib::platform::WatchEventKind kind, std::string_view name,

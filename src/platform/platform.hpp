@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "base/run_context.hpp"
@@ -24,7 +25,21 @@ enum class ErrorKind : std::uint8_t {
   kNoSpace,           // the volume, or the user's quota on it, is full
   kProgramNotFound,   // the executable search found no such program
   kWatchLimit,        // a system limit on folder watches is reached (the message names it)
+  // What stands at a target folder's name is not a real folder of the
+  // Desktop's owner on the Desktop's volume (open_target_folder): one kind
+  // per reason. The code is the system's nearest (ELOOP, ENOTDIR, EPERM,
+  // EXDEV here).
+  kTargetIsLink,       // a symbolic link (a junction or any reparse point on Windows)
+  kTargetNotFolder,    // a file or anything else that is no folder
+  kTargetOtherOwner,   // a folder of another user than the Desktop's
+  kTargetOtherVolume,  // a folder on another volume than the Desktop's (a mount point)
 };
+
+// True for the four kinds of a refused target folder.
+inline bool is_refused_target(ErrorKind kind) {
+  return kind == ErrorKind::kTargetIsLink || kind == ErrorKind::kTargetNotFolder ||
+         kind == ErrorKind::kTargetOtherOwner || kind == ErrorKind::kTargetOtherVolume;
+}
 
 // The kind of the system's error `code` (errno here, the value of
 // GetLastError on Windows): each platform layer defines it.
@@ -131,6 +146,41 @@ class FolderWatch {
   virtual void wake() = 0;
 };
 
+// Which folder a handle holds: the same folder as long as these match, even
+// when its path now names another (a Desktop replaced by a link, a target
+// renamed away).
+struct FolderIdentity {
+  std::uint64_t device = 0;  // st_dev here; the volume serial number on Windows
+  std::uint64_t inode = 0;   // st_ino here; the file index on Windows
+  std::uint32_t owner = 0;   // st_uid here; 0 on Windows, where it is not compared
+  friend bool operator==(const FolderIdentity&, const FolderIdentity&) = default;
+};
+
+// An open folder: a descriptor here (O_DIRECTORY), a directory handle on
+// Windows. Names given with it are resolved in that folder itself, whatever
+// its path has come to name since it was opened, and never through a link
+// in a path. The platform that opened it is the only one that may be given
+// it (a FaultPlatform passes its inner platform's handles on unchanged).
+// Closed when destroyed. Not shared between threads.
+class FolderHandle {
+ public:
+  FolderHandle(std::filesystem::path path, FolderIdentity identity)
+      : path_(std::move(path)), identity_(identity) {}
+  virtual ~FolderHandle() = default;
+  FolderHandle(const FolderHandle&) = delete;
+  FolderHandle& operator=(const FolderHandle&) = delete;
+
+  // The path it was opened by: for the user's messages and for calls that
+  // only read (a listing, a name limit). Acting calls take the handle.
+  const std::filesystem::path& path() const { return path_; }
+  // The folder's identity, read from the open handle.
+  const FolderIdentity& identity() const { return identity_; }
+
+ private:
+  std::filesystem::path path_;
+  FolderIdentity identity_;
+};
+
 // Every file-system and clock operation the commands make. The system
 // implementation is `system_platform()`; tests substitute their own to inject
 // faults or fix the clock.
@@ -169,6 +219,43 @@ class Platform {
   // Never replaces.
   virtual OsResult<void> rename_no_replace(const std::filesystem::path& from,
                                            const std::filesystem::path& to) = 0;
+
+  // --- Moves relative to open folders -------------------------------------
+  // Every command that moves opens the Desktop once with open_folder, its
+  // target folders with open_target_folder relative to it, and moves with
+  // rename_at between the two handles: a link standing at a target's name,
+  // or a Desktop path swapped for a link while the command runs, can never
+  // send an entry out of the Desktop. The watch pins its Desktop the same
+  // way: open_folder, then compare identity() with a later open_folder of
+  // the configured path to see whether it still names the same folder.
+
+  // Opens the folder at `path`, links followed (the user's Desktop may be a
+  // link to a folder elsewhere: it is the folder the user chose). Fails with
+  // the system's error, of kind kNotFound when nothing or no folder is there.
+  virtual OsResult<std::unique_ptr<FolderHandle>> open_folder(
+      const std::filesystem::path& path) = 0;
+
+  // Opens the folder `name` directly in `parent` (a name that
+  // check_entry_name accepts), creating it first when nothing stands there
+  // and `create` is true; never follows a link at `name`. Accepts only a real
+  // folder of `parent`'s owner on `parent`'s volume; fails with a refused
+  // kind (is_refused_target) for anything else standing there, without changing it
+  // (a folder it created itself of another owner, as when the program runs
+  // as another user than the Desktop's, is refused and left there). Fails
+  // with kNotFound when it is missing and `create` is false, else with the
+  // system's error of creating or opening it.
+  virtual OsResult<std::unique_ptr<FolderHandle>> open_target_folder(const FolderHandle& parent,
+                                                                     NativeNameView name,
+                                                                     bool create) = 0;
+
+  // Renames the entry `from` directly in `from_folder` to `to` directly in
+  // `to_folder` (both names as check_entry_name accepts them), the entry
+  // itself and never a link's target; fails with kAlreadyExists when
+  // anything, even a dangling link, stands at `to`. Never replaces. Fails
+  // with kNotFound when `from` is gone (or `to_folder` was deleted), with
+  // the system's error otherwise (EXDEV across volumes).
+  virtual OsResult<void> rename_at(const FolderHandle& from_folder, NativeNameView from,
+                                   const FolderHandle& to_folder, NativeNameView to) = 0;
 
   // The longest name, in the units of a NativeName (bytes here, UTF-16
   // units on Windows), that an entry directly in `folder` may have; nothing

@@ -85,6 +85,26 @@ TEST(ErrorText, EachKindReadsAsBefore) {
        tidex_test::kCrossDevice.text},
       {"a system failure without paths", CommandError::system(OsError(tidex_test::kIoError.code)),
        tidex_test::kIoError.text},
+      // A refused target folder is named, with why it was refused; nothing
+      // of the system's code is shown.
+      {"a link where a target folder should be",
+       CommandError::system(OsError(1, platform::ErrorKind::kTargetIsLink),
+                            desktop / tidex_test::name_path("◇TXT")),
+       "移動先にできません: Desktop" + std::string(1, platform::kSeparator) + "◇TXT（リンクです）"},
+      {"a file where a target folder should be",
+       CommandError::system(OsError(2, platform::ErrorKind::kTargetNotFolder),
+                            tidex_test::name_path("◇PDF")),
+       "移動先にできません: ◇PDF（フォルダではありません）"},
+      {"another user's folder as a target",
+       CommandError::system(OsError(3, platform::ErrorKind::kTargetOtherOwner),
+                            tidex_test::name_path("◇PDF")),
+       "移動先にできません: ◇PDF（別のユーザーのフォルダです）"},
+      {"a target folder on another volume",
+       CommandError::system(OsError(4, platform::ErrorKind::kTargetOtherVolume),
+                            tidex_test::name_path("◇PDF")),
+       "移動先にできません: ◇PDF（別のドライブにあります）"},
+      {"a Desktop replaced since its moves", CommandError::of(Kind::kDesktopChanged, desktop),
+       "記録したときと別のフォルダになっているため元に戻せません: Desktop"},
   };
   std::set<Kind> covered;
   for (const Case& c : cases) {

@@ -20,6 +20,8 @@ using tidex_lib::platform::Clock;
 using tidex_lib::platform::DirEntry;
 using tidex_lib::platform::EmptiedTrash;
 using tidex_lib::platform::EntryKind;
+using tidex_lib::platform::FolderHandle;
+using tidex_lib::platform::FolderIdentity;
 using tidex_lib::platform::FolderWatch;
 using tidex_lib::platform::Listing;
 using tidex_lib::platform::LocalDate;
@@ -64,6 +66,23 @@ class RecordingPlatform : public Platform {
   }
   OsResult<void> rename_no_replace(const fs::path& from, const fs::path& to) override {
     note("rename " + from.generic_string() + " " + to.generic_string());
+    return {};
+  }
+  OsResult<std::unique_ptr<FolderHandle>> open_folder(const fs::path& path) override {
+    note("open_folder " + path.generic_string());
+    return std::make_unique<FolderHandle>(path, FolderIdentity{1, 2, 3});
+  }
+  OsResult<std::unique_ptr<FolderHandle>> open_target_folder(const FolderHandle& parent,
+                                                             NativeNameView name,
+                                                             bool create) override {
+    note("open_target_folder " + parent.path().generic_string() + " " +
+         fs::path(name).generic_string() + (create ? " create" : ""));
+    return std::make_unique<FolderHandle>(parent.path() / name, FolderIdentity{1, 4, 3});
+  }
+  OsResult<void> rename_at(const FolderHandle& from_folder, NativeNameView from,
+                           const FolderHandle& to_folder, NativeNameView to) override {
+    note("rename_at " + (from_folder.path() / from).generic_string() + " " +
+         (to_folder.path() / to).generic_string());
     return {};
   }
   std::optional<std::size_t> name_limit(const fs::path& folder) override {
@@ -207,6 +226,27 @@ const std::vector<Kind>& kinds() {
        "check_entry_name n", "ok"},
       {Call::kRename, [](Platform& os) { return answer(os.rename_no_replace("/d/a", "/d/b")); },
        "rename /d/a /d/b", "ok"},
+      {Call::kRename,
+       [](Platform& os) {
+         const FolderHandle from("/d", {1, 2, 3});
+         const FolderHandle to("/d/t", {1, 4, 3});
+         return answer(os.rename_at(from, fs::path("a").native(), to, fs::path("b").native()));
+       },
+       "rename_at /d/a /d/t/b", "ok"},
+      {Call::kOpenFolder,
+       [](Platform& os) {
+         return answer<std::unique_ptr<FolderHandle>>(
+             os.open_folder("/d"), [](const auto& folder) { return folder->path().string(); });
+       },
+       "open_folder /d", "/d"},
+      {Call::kOpenTargetFolder,
+       [](Platform& os) {
+         const FolderHandle desktop("/d", {1, 2, 3});
+         return answer<std::unique_ptr<FolderHandle>>(
+             os.open_target_folder(desktop, fs::path("t").native(), true),
+             [](const auto& folder) { return folder->path().string(); });
+       },
+       "open_target_folder /d t create", (fs::path("/d") / "t").string()},
       {Call::kNameLimit, [](Platform& os) { return std::to_string(*os.name_limit("/d")); },
        "name_limit /d", "77"},
       {Call::kCreateFolder, [](Platform& os) { return answer(os.create_folder("/d/n")); },
@@ -257,11 +297,14 @@ const std::vector<Kind>& kinds() {
 }
 
 const std::vector<Call> kAllCalls = {
-    Call::kDesktopPath,  Call::kList,         Call::kNext,           Call::kAttributes,
-    Call::kEntryExists,  Call::kSameFile,     Call::kCheckEntryName, Call::kRename,
-    Call::kNameLimit,    Call::kCreateFolder, Call::kCreateFolders,  Call::kRemoveFile,
-    Call::kRemoveFolder, Call::kNow,          Call::kLocalDate,      Call::kStartOfLocalDay,
-    Call::kWait,         Call::kWatchFolder,  Call::kWatchNext,      Call::kEmptyTrash,
+    Call::kDesktopPath,      Call::kList,          Call::kNext,
+    Call::kAttributes,       Call::kEntryExists,   Call::kSameFile,
+    Call::kCheckEntryName,   Call::kRename,        Call::kNameLimit,
+    Call::kCreateFolder,     Call::kCreateFolders, Call::kRemoveFile,
+    Call::kRemoveFolder,     Call::kNow,           Call::kLocalDate,
+    Call::kStartOfLocalDay,  Call::kWait,          Call::kWatchFolder,
+    Call::kWatchNext,        Call::kEmptyTrash,    Call::kOpenFolder,
+    Call::kOpenTargetFolder,
 };
 
 TEST(FaultPlatform, ForwardsAndCountsEveryKindOfCall) {
@@ -297,7 +340,7 @@ TEST(FaultPlatform, FailsTheNthCallOfAKindWithoutForwardingIt) {
     EXPECT_EQ(inner.log, std::vector<std::string>(3, kind.forwarded));
     EXPECT_EQ(os.calls(kind.call), 4);
   }
-  EXPECT_EQ(failing_kinds, 11);  // and fetching an entry and reading a watch, below
+  EXPECT_EQ(failing_kinds, 14);  // and fetching an entry and reading a watch, below
 
   // Every call of a kind, when no number is given.
   RecordingPlatform inner;

@@ -23,6 +23,30 @@ std::string run(Platform& os, const fs::path& desktop, const std::string& op, co
   if (op == "rename") {
     return outcome(os.rename_no_replace(desktop / a, desktop / b));
   }
+  // The calls relative to the open Desktop: "target" opens (creating) the
+  // target folder a, "target?" only opens it, "moveto" renames a into the
+  // target folder b (not created).
+  if (op == "open") {
+    return outcome(os.open_folder(desktop / a));
+  }
+  if (op == "target" || op == "target?" || op == "moveto") {
+    auto folder = os.open_folder(desktop);
+    if (!folder) {
+      return outcome(folder);
+    }
+    const auto refusal = [&](const auto& result) {
+      if (!result && tidex_lib::platform::is_refused_target(result.error().kind)) {
+        return "refused " + std::to_string(static_cast<int>(result.error().kind));
+      }
+      return outcome(result);
+    };
+    auto target =
+        os.open_target_folder(**folder, fs::path(op == "moveto" ? b : a).native(), op == "target");
+    if (op != "moveto" || !target) {
+      return refusal(target);
+    }
+    return outcome(os.rename_at(**folder, fs::path(a).native(), **target, fs::path(a).native()));
+  }
   if (op == "mkdir") {
     return outcome(os.create_folder(desktop / a));
   }
@@ -139,6 +163,7 @@ TEST(MemoryPlatform, AnswersAsTheLinuxLayerDoes) {
       {"rmdir", "missing", ""},
       {"list", "sub", ""},
       {"list", "", ""},
+      {"list", "", ""},
   };
 
   // The same tree on disk and in memory.
@@ -158,6 +183,66 @@ TEST(MemoryPlatform, AnswersAsTheLinuxLayerDoes) {
   memory.add_file(desktop / "a.txt", "A");
   memory.add_file(desktop / "b.txt", "B");
   memory.add_file(desktop / "sub/deeper/c.txt", "C");
+  memory.add_file(desktop / "real/inner.txt", "I");
+  memory.add_link(desktop / "to-file", "a.txt");
+  memory.add_link(desktop / "to-folder", "real");
+  memory.add_link(desktop / "dangling", "gone");
+  memory.add_link(desktop / "loop", "loop");
+
+  for (const Step& step : steps) {
+    EXPECT_EQ(run(memory, desktop, step.op, step.a, step.b),
+              run(linux_layer, home.desktop(), step.op, step.a, step.b))
+        << step.op << " " << step.a << " " << step.b;
+  }
+  EXPECT_EQ(memory.snapshot(desktop), snapshot(home.desktop()));
+}
+
+// The calls relative to open folders, on links, files and folders at the
+// target's name.
+TEST(MemoryPlatform, RelativeCallsAnswerAsTheLinuxLayerDoes) {
+  struct Step {
+    const char* op;
+    const char* a;
+    const char* b;
+  };
+  const std::vector<Step> steps = {
+      {"open", "", ""},
+      {"open", "to-folder", ""},
+      {"open", "a.txt", ""},
+      {"open", "missing", ""},
+      {"open", "dangling", ""},
+      {"target", "to-folder", ""},
+      {"target", "to-file", ""},
+      {"target", "dangling", ""},
+      {"target", "loop", ""},
+      {"target", "a.txt", ""},
+      {"target", "real", ""},
+      {"target", "made", ""},
+      {"target?", "missing", ""},
+      {"target?", "made", ""},
+      {"moveto", "b.txt", "to-folder"},
+      {"moveto", "b.txt", "missing"},
+      {"moveto", "missing", "real"},
+      {"moveto", "to-file", "made"},
+      {"moveto", "b.txt", "made"},
+      {"moveto", "made", "made"},
+      {"list", "", ""},
+      {"list", "made", ""},
+  };
+  TempHome home;
+  home.file("a.txt", "A");
+  home.file("b.txt", "B");
+  home.file("real/inner.txt", "I");
+  fs::create_symlink("a.txt", home.desktop() / "to-file");
+  fs::create_symlink("real", home.desktop() / "to-folder");
+  fs::create_symlink("gone", home.desktop() / "dangling");
+  fs::create_symlink("loop", home.desktop() / "loop");
+  TestSystemPlatform linux_layer;
+
+  MemoryPlatform memory("/home/u/Desktop");
+  const fs::path desktop = "/home/u/Desktop";
+  memory.add_file(desktop / "a.txt", "A");
+  memory.add_file(desktop / "b.txt", "B");
   memory.add_file(desktop / "real/inner.txt", "I");
   memory.add_link(desktop / "to-file", "a.txt");
   memory.add_link(desktop / "to-folder", "real");

@@ -82,6 +82,8 @@ std::optional<FaultPlatform::Call> call_named(std::string_view name) {
       {"rename", Call::kRename},
       {"create", Call::kCreateFolder},
       {"create-all", Call::kCreateFolders},
+      {"open-folder", Call::kOpenFolder},
+      {"open-target", Call::kOpenTargetFolder},
       {"remove-file", Call::kRemoveFile},
       {"remove-folder", Call::kRemoveFolder},
       {"empty-trash", Call::kEmptyTrash},

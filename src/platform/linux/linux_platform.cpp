@@ -76,6 +76,41 @@ class DirListing : public Listing {
   DIR* dir_;
 };
 
+// A folder opened with O_DIRECTORY; the descriptor is closed with it.
+class LinuxFolder final : public FolderHandle {
+ public:
+  LinuxFolder(std::filesystem::path path, FolderIdentity identity, int fd)
+      : FolderHandle(std::move(path), identity), fd_(fd) {}
+  ~LinuxFolder() override { ::close(fd_); }
+
+  int fd() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+int fd_of(const FolderHandle& folder) {
+  return static_cast<const LinuxFolder&>(folder).fd();
+}
+
+FolderIdentity identity_of(const struct stat& st) {
+  return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
+          static_cast<std::uint32_t>(st.st_uid)};
+}
+
+std::unexpected<OsError> refused(ErrorKind kind) {
+  const int code = kind == ErrorKind::kTargetIsLink       ? ELOOP
+                   : kind == ErrorKind::kTargetNotFolder  ? ENOTDIR
+                   : kind == ErrorKind::kTargetOtherOwner ? EPERM
+                                                          : EXDEV;
+  return std::unexpected(OsError(code, kind));
+}
+
+// A null-terminated copy of a name for the system calls.
+std::string c_name(NativeNameView name) {
+  return std::string(name);
+}
+
 std::vector<std::filesystem::path> mounted_volumes() {
   std::ifstream in("/proc/self/mountinfo");
   const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -200,6 +235,112 @@ OsResult<void> LinuxPlatform::rename_no_replace(const std::filesystem::path& fro
     return std::unexpected(OsError{EEXIST});
   }
   if (::rename(from.c_str(), to.c_str()) != 0) {
+    return last_error();
+  }
+  return {};
+}
+
+OsResult<std::unique_ptr<FolderHandle>> LinuxPlatform::open_folder(
+    const std::filesystem::path& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) {
+    return last_error();
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) {
+    const int code = errno;
+    ::close(fd);
+    return std::unexpected(OsError{code});
+  }
+  return std::make_unique<LinuxFolder>(path, identity_of(st), fd);
+}
+
+OsResult<std::unique_ptr<FolderHandle>> LinuxPlatform::open_target_folder(
+    const FolderHandle& parent, NativeNameView name, bool create) {
+  const int parent_fd = fd_of(parent);
+  const std::string entry = c_name(name);
+  // O_NOFOLLOW: a link at the name fails with ELOOP instead of being
+  // followed; O_DIRECTORY: anything but a folder fails with ENOTDIR before
+  // it is opened (a FIFO never blocks the open).
+  constexpr int kFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+  int fd = ::openat(parent_fd, entry.c_str(), kFlags);
+  if (fd < 0 && errno == ENOENT && create) {
+    // Another process may create it meanwhile: what stands there is then
+    // opened and judged as any other.
+    if (::mkdirat(parent_fd, entry.c_str(), 0777) != 0 && errno != EEXIST) {
+      return last_error();
+    }
+    fd = ::openat(parent_fd, entry.c_str(), kFlags);
+  }
+  if (fd < 0) {
+    if (errno == ELOOP || errno == ENOTDIR) {
+      // Which of the two a link gives depends on what it points to: the
+      // entry itself tells.
+      struct stat st {};
+      const bool link =
+          ::fstatat(parent_fd, entry.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode);
+      return refused(link ? ErrorKind::kTargetIsLink : ErrorKind::kTargetNotFolder);
+    }
+    return last_error();
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) {
+    const int code = errno;
+    ::close(fd);
+    return std::unexpected(OsError{code});
+  }
+  const FolderIdentity identity = identity_of(st);
+  std::optional<ErrorKind> refusal;
+  if (!S_ISDIR(st.st_mode)) {
+    refusal = ErrorKind::kTargetNotFolder;
+  } else if (identity.device != parent.identity().device) {
+    refusal = ErrorKind::kTargetOtherVolume;
+  } else if (identity.owner != parent.identity().owner) {
+    refusal = ErrorKind::kTargetOtherOwner;
+  }
+  if (refusal) {
+    ::close(fd);
+    return refused(*refusal);
+  }
+  return std::make_unique<LinuxFolder>(parent.path() / name, identity, fd);
+}
+
+OsResult<void> LinuxPlatform::rename_at(const FolderHandle& from_folder, NativeNameView from,
+                                        const FolderHandle& to_folder, NativeNameView to) {
+  const int from_fd = fd_of(from_folder);
+  const int to_fd = fd_of(to_folder);
+  const std::string source = c_name(from);
+  const std::string destination = c_name(to);
+  if (::renameat2(from_fd, source.c_str(), to_fd, destination.c_str(), RENAME_NOREPLACE) == 0) {
+    return {};
+  }
+  if (errno != EINVAL && errno != ENOSYS) {
+    return last_error();
+  }
+  // The file system cannot rename without replacing: as rename_no_replace,
+  // relative to the same two folders.
+  struct stat st {};
+  if (::fstatat(from_fd, source.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+    return last_error();
+  }
+  if (!S_ISDIR(st.st_mode)) {
+    if (::linkat(from_fd, source.c_str(), to_fd, destination.c_str(), 0) == 0) {
+      if (::unlinkat(from_fd, source.c_str(), 0) != 0) {
+        const int error = errno;
+        ::unlinkat(to_fd, destination.c_str(), 0);
+        return std::unexpected(OsError{error});
+      }
+      return {};
+    }
+    if (errno == EEXIST) {
+      return last_error();
+    }
+  }
+  struct stat existing {};
+  if (::fstatat(to_fd, destination.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0) {
+    return std::unexpected(OsError{EEXIST});
+  }
+  if (::renameat(from_fd, source.c_str(), to_fd, destination.c_str()) != 0) {
     return last_error();
   }
   return {};

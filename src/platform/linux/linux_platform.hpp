@@ -28,6 +28,12 @@ class LinuxPlatform : public Platform {
   OsResult<void> check_entry_name(NativeNameView name) override;
   OsResult<void> rename_no_replace(const std::filesystem::path& from,
                                    const std::filesystem::path& to) override;
+  OsResult<std::unique_ptr<FolderHandle>> open_folder(const std::filesystem::path& path) override;
+  OsResult<std::unique_ptr<FolderHandle>> open_target_folder(const FolderHandle& parent,
+                                                             NativeNameView name,
+                                                             bool create) override;
+  OsResult<void> rename_at(const FolderHandle& from_folder, NativeNameView from,
+                           const FolderHandle& to_folder, NativeNameView to) override;
   std::optional<std::size_t> name_limit(const std::filesystem::path& folder) override;
   OsResult<void> create_folder(const std::filesystem::path& path) override;
   OsResult<void> create_folders(const std::filesystem::path& path) override;

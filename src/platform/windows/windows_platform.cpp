@@ -57,6 +57,60 @@ OsResult<BY_HANDLE_FILE_INFORMATION> information(const std::filesystem::path& pa
   return info;
 }
 
+// A folder held open by its handle.
+class WindowsFolder final : public FolderHandle {
+ public:
+  WindowsFolder(std::filesystem::path path, FolderIdentity identity, HANDLE handle)
+      : FolderHandle(std::move(path), identity), handle_(handle) {}
+  ~WindowsFolder() override { CloseHandle(handle_); }
+
+ private:
+  HANDLE handle_;
+};
+
+FolderIdentity identity_of(const BY_HANDLE_FILE_INFORMATION& info) {
+  return {info.dwVolumeSerialNumber,
+          (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow, 0};
+}
+
+std::unexpected<OsError> refused(ErrorKind kind) {
+  const DWORD code = kind == ErrorKind::kTargetIsLink        ? ERROR_CANT_RESOLVE_FILENAME
+                     : kind == ErrorKind::kTargetOtherVolume ? ERROR_NOT_SAME_DEVICE
+                                                             : ERROR_DIRECTORY;
+  return std::unexpected(OsError(static_cast<int>(code), kind));
+}
+
+// Opens the folder at `path` with backup semantics; `flags` adds to them,
+// `share` is the sharing allowed to others. The handle and what it holds.
+OsResult<std::pair<HANDLE, BY_HANDLE_FILE_INFORMATION>> open_directory(
+    const std::filesystem::path& path, DWORD flags, DWORD share) {
+  const HANDLE handle =
+      CreateFileW(system_path(path).c_str(), FILE_READ_ATTRIBUTES | SYNCHRONIZE, share, nullptr,
+                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | flags, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    return last_error();
+  }
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!GetFileInformationByHandle(handle, &info)) {
+    const DWORD code = GetLastError();
+    CloseHandle(handle);
+    return error(code);
+  }
+  return std::pair{handle, info};
+}
+
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+// True when `path`, links followed, leads to the folder `folder` holds.
+bool still_leads_to(const FolderHandle& folder) {
+  auto opened = open_directory(folder.path(), 0, kShareAll);
+  if (!opened) {
+    return false;
+  }
+  CloseHandle(opened->first);
+  return identity_of(opened->second) == folder.identity();
+}
+
 FileTimeTicks ticks_of(const FILETIME& ft) {
   return (static_cast<FileTimeTicks>(ft.dwHighDateTime) << 32) | ft.dwLowDateTime;
 }
@@ -236,6 +290,77 @@ OsResult<void> WindowsPlatform::rename_no_replace(const std::filesystem::path& f
   // to another volume.
   return succeeded_or_last_error(
       MoveFileExW(system_path(from).c_str(), system_path(to).c_str(), 0));
+}
+
+OsResult<std::unique_ptr<FolderHandle>> WindowsPlatform::open_folder(
+    const std::filesystem::path& path) {
+  auto opened = open_directory(path, 0, kShareAll);
+  if (!opened) {
+    return std::unexpected(opened.error());
+  }
+  const auto [handle, info] = *opened;
+  if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+    CloseHandle(handle);
+    return error(ERROR_PATH_NOT_FOUND);
+  }
+  return std::make_unique<WindowsFolder>(path, identity_of(info), handle);
+}
+
+OsResult<std::unique_ptr<FolderHandle>> WindowsPlatform::open_target_folder(
+    const FolderHandle& parent, NativeNameView name, bool create) {
+  if (auto checked = check_entry_name(name); !checked) {
+    return std::unexpected(checked.error());
+  }
+  const std::filesystem::path path = parent.path() / NativeName(name);
+  // The entry at the name itself: a junction or symbolic link is opened,
+  // not followed. Others may read and write it, not rename or delete it.
+  constexpr DWORD kShare = FILE_SHARE_READ | FILE_SHARE_WRITE;
+  auto opened = open_directory(path, FILE_FLAG_OPEN_REPARSE_POINT, kShare);
+  if (!opened && create && is_not_found(static_cast<DWORD>(opened.error().code))) {
+    if (!CreateDirectoryW(system_path(path).c_str(), nullptr) &&
+        !is_already_exists(GetLastError())) {
+      return last_error();
+    }
+    opened = open_directory(path, FILE_FLAG_OPEN_REPARSE_POINT, kShare);
+  }
+  if (!opened) {
+    return std::unexpected(opened.error());
+  }
+  const auto [handle, info] = *opened;
+  std::optional<ErrorKind> refusal;
+  if ((info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+    refusal = ErrorKind::kTargetIsLink;
+  } else if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+    refusal = ErrorKind::kTargetNotFolder;
+  } else if (info.dwVolumeSerialNumber != parent.identity().device) {
+    refusal = ErrorKind::kTargetOtherVolume;
+  } else if (!still_leads_to(parent)) {
+    // The parent's path leads elsewhere now: the name was looked up there.
+    refusal = ErrorKind::kTargetIsLink;
+  }
+  if (refusal) {
+    CloseHandle(handle);
+    return refused(*refusal);
+  }
+  return std::make_unique<WindowsFolder>(path, identity_of(info), handle);
+}
+
+OsResult<void> WindowsPlatform::rename_at(const FolderHandle& from_folder, NativeNameView from,
+                                          const FolderHandle& to_folder, NativeNameView to) {
+  if (auto checked = check_entry_name(from); !checked) {
+    return checked;
+  }
+  if (auto checked = check_entry_name(to); !checked) {
+    return checked;
+  }
+  // The system offers no rename relative to two folder handles that this
+  // build can rely on (FileRenameInfo's RootDirectory is not honoured
+  // everywhere), so both paths are checked again right before the move.
+  if (!still_leads_to(from_folder) || !still_leads_to(to_folder)) {
+    return refused(ErrorKind::kTargetIsLink);
+  }
+  return rename_no_replace(from_folder.path() / NativeName(from),
+                           to_folder.path() / NativeName(to));
 }
 
 std::optional<std::size_t> WindowsPlatform::name_limit(const std::filesystem::path& folder) {

@@ -34,6 +34,21 @@ class WindowsPlatform : public Platform {
   OsResult<void> check_entry_name(NativeNameView name) override;
   OsResult<void> rename_no_replace(const std::filesystem::path& from,
                                    const std::filesystem::path& to) override;
+  // Handles of folders opened with backup semantics. A target is opened
+  // with FILE_FLAG_OPEN_REPARSE_POINT, so that a junction or symbolic link
+  // at its name is seen as itself (FILE_ATTRIBUTE_REPARSE_POINT) and
+  // refused, and without FILE_SHARE_DELETE, so that it cannot be renamed
+  // or replaced while it is held.
+  OsResult<std::unique_ptr<FolderHandle>> open_folder(const std::filesystem::path& path) override;
+  OsResult<std::unique_ptr<FolderHandle>> open_target_folder(const FolderHandle& parent,
+                                                             NativeNameView name,
+                                                             bool create) override;
+  // MoveFileExW without MOVEFILE_REPLACE_EXISTING on the two folders' paths,
+  // right after checking that each path still leads to the folder its
+  // handle holds (the same volume and file index); a path that leads
+  // elsewhere now fails as a link at a target does.
+  OsResult<void> rename_at(const FolderHandle& from_folder, NativeNameView from,
+                           const FolderHandle& to_folder, NativeNameView to) override;
   // The volume's longest name in UTF-16 units.
   std::optional<std::size_t> name_limit(const std::filesystem::path& folder) override;
   OsResult<void> create_folder(const std::filesystem::path& path) override;
