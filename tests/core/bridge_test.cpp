@@ -459,7 +459,7 @@ TEST_F(Bridge, CommandFailuresReplyWithTheirText) {
   EXPECT_EQ(tidex_test::snapshot(home.home()), snapshot);
   EXPECT_EQ(failure("undo_last_operation", "{}"), "元に戻す履歴がありません。");
 
-  faulty.fail({FaultPlatform::Call::kCreateFolder, 0, home.at("◇TXT")},
+  faulty.fail({FaultPlatform::Call::kOpenTargetFolder, 0, home.at("◇TXT")},
               platform::OsError(tidex_test::kNoSpace.code));
   EXPECT_EQ(failure("organize_files", R"({"prefix":"◇","excluded":[]})"),
             tidex_test::kNoSpace.text);

@@ -134,9 +134,8 @@ TEST_F(Classify, ATakenNameGetsTheWholeNameAndMilliseconds) {
 TEST_F(Classify, AFileNamedLikeTheCategoryIsNotReplaced) {
   home.file("◇NoCategories", "file");
   home.folder("plain");
-  EXPECT_EQ(classify_folders(os, state, "◇", {}, kDefaultRules).error(),
-            (tidex_test::Failure{Kind::kNotFound, tidex_test::kNotAFolder.code,
-                                 home.desktop() / "plain", home.at("◇NoCategories/plain")}));
+  EXPECT_TRUE(tidex_test::refuses(classify_folders(os, state, "◇", {}, kDefaultRules).error(),
+                                  home.at("◇NoCategories"), platform::ErrorKind::kTargetNotFolder));
   EXPECT_EQ(tidex_test::read_file(home.at("◇NoCategories")), "file");
   EXPECT_TRUE(tidex_test::entry_exists(home.desktop() / "plain"));
 }
@@ -150,10 +149,11 @@ TEST_F(Classify, AFolderThatCannotBeListedStopsTheRun) {
   const auto denied = failed(Kind::kPermissionDenied, tidex_test::kAccessDenied, home.at("b"));
   EXPECT_EQ(get_classification_preview(faulty, "◇", {}, kDefaultRules).error(), denied);
   EXPECT_EQ(classify_folders(faulty, state, "◇", {}, kDefaultRules).error(), denied);
-  EXPECT_EQ(state.history.size(), 0u);
+  // a, when the listing gave it first, moved and is recorded.
+  EXPECT_EQ(state.history.size(), tidex_test::entry_exists(home.at("◇NoCategories/a")) ? 1u : 0u);
 }
 
-TEST_F(Classify, FailingAtTheThirdFolderKeepsTheFirstTwoUnrecorded) {
+TEST_F(Classify, FailingAtTheThirdFolderRecordsTheFirstTwo) {
   for (const char* name : {"one", "two", "three", "four"}) {
     home.folder(name);
   }
@@ -162,7 +162,9 @@ TEST_F(Classify, FailingAtTheThirdFolderKeepsTheFirstTwoUnrecorded) {
   EXPECT_EQ(classify_folders(faulty, state, "◇", {}, kDefaultRules).error(),
             failed(Kind::kSystem, tidex_test::kBusy));
   EXPECT_EQ(names_in(home.at("◇NoCategories")).size(), 2u);
-  EXPECT_EQ(state.history.size(), 0u);
+  ASSERT_EQ(state.history.size(), 1u);
+  EXPECT_EQ(*undo_last_operation(os, state), 2u);
+  EXPECT_TRUE(names_in(home.at("◇NoCategories")).empty());
 }
 
 TEST_F(Classify, FolderNamesThatAreNotUtf8) {

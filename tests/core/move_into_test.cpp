@@ -15,12 +15,23 @@ using tidex_test::TempHome;
 using tidex_test::TestSystemPlatform;
 namespace fs = std::filesystem;
 
-// move_into with its names given as text.
+// move_into of the entry at `from` into the folder at `folder`, with its
+// names given as text; the destination's path.
 commands::Result<fs::path> move_into(platform::Platform& os, const fs::path& from,
                                      const fs::path& folder, std::string_view name,
                                      std::string_view stem, std::string_view extension) {
-  return commands::move_into(os, from, folder, native_name(name), native_name(stem),
-                             native_name(extension));
+  auto source = os.open_folder(from.parent_path());
+  auto target = os.open_folder(folder);
+  if (!source || !target) {
+    ADD_FAILURE() << "the folders do not open";
+    return std::unexpected(CommandError::of(CommandError::Kind::kNotFound));
+  }
+  auto moved = commands::move_into(os, **source, from.filename().native(), **target,
+                                   native_name(name), native_name(stem), native_name(extension));
+  if (!moved) {
+    return std::unexpected(std::move(moved.error()));
+  }
+  return folder / *moved;
 }
 
 TEST(MoveInto, TakenNamesGetTheMillisecondSuffix) {

@@ -38,7 +38,7 @@ TEST(OrganizeInListingOrder, AFileStandingWhereAFolderShouldBe) {
         {"◇NO_EXTENSION/◇PDF", "file:I am a file"},
         {"◇PDF", "dir"},
         {"◇PDF/a.pdf", "file:pdf"}}},
-      // a.pdf first: its move into the file ◇PDF fails and stops the run.
+      // a.pdf first: the file ◇PDF is refused as its target and stops the run.
       {{"a.pdf", "◇PDF"}, false, {{"a.pdf", "file:pdf"}, {"◇PDF", "file:I am a file"}}},
   };
   for (const Case& c : cases) {
@@ -58,8 +58,8 @@ TEST(OrganizeInListingOrder, AFileStandingWhereAFolderShouldBe) {
       EXPECT_EQ(state.history.size(), 1u);
     } else {
       ASSERT_FALSE(moved);
-      EXPECT_EQ(moved.error(), (tidex_test::Failure{CommandError::Kind::kNotFound, ENOTDIR,
-                                                    desktop / "a.pdf", desktop / "◇PDF/a.pdf"}));
+      EXPECT_TRUE(tidex_test::refuses(moved.error(), desktop / "◇PDF",
+                                      platform::ErrorKind::kTargetNotFolder));
       EXPECT_EQ(state.history.size(), 0u);
     }
     EXPECT_EQ(os.snapshot(desktop), c.after);

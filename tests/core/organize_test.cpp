@@ -214,16 +214,16 @@ TEST_F(Organize, ATimeSuffixKeepsANonUtf8BaseName) {
 }
 
 // A file stands where a.pdf's folder should be, and is excluded, so that it
-// stays whatever the listing gives first: the move into it fails, and
-// nothing is replaced or recorded. (Both listing orders without the
+// stays whatever the listing gives first: the target is refused, naming it,
+// and nothing is replaced or recorded. (Both listing orders without the
 // exclusion: organize_order_test.cpp.)
 TEST_F(Organize, AFileStandingWhereAFolderShouldBeFailsTheMove) {
   const fs::path file = home.file("◇PDF", "I am a file");
   home.file("a.pdf", "pdf");
   auto moved = organize_files(os, state, "◇", {tidex_test::text_of(file)});
   ASSERT_FALSE(moved);
-  EXPECT_EQ(moved.error(), (Failure{Kind::kNotFound, tidex_test::kNotAFolder.code, home.at("a.pdf"),
-                                    home.at("◇PDF/a.pdf")}));
+  EXPECT_TRUE(
+      tidex_test::refuses(moved.error(), home.at("◇PDF"), platform::ErrorKind::kTargetNotFolder));
   EXPECT_EQ(read_file(home.at("◇PDF")), "I am a file");
   EXPECT_EQ(read_file(home.at("a.pdf")), "pdf");
   EXPECT_EQ(state.history.size(), 0u);
@@ -258,7 +258,7 @@ TEST_F(Organize, ACollidingLongNameIsShortenedToFit) {
   EXPECT_EQ(read_file(home.at(name)), "new");
 }
 
-TEST_F(Organize, FailingPartWayRecordsNothing) {
+TEST_F(Organize, FailingPartWayRecordsWhatMoved) {
   home.file("earlier.txt");
   ASSERT_EQ(*organize_files(os, state, "◇", {}), 1u);  // batch 1
 
@@ -270,12 +270,14 @@ TEST_F(Organize, FailingPartWayRecordsNothing) {
   EXPECT_EQ(organize_files(faulty, state, "◇", {}).error(),
             failed(Kind::kPermissionDenied, tidex_test::kAccessDenied));
   EXPECT_EQ(names_in(home.at("◇PDF")).size(), 2u);
-  EXPECT_EQ(state.history.size(), 1u);
+  EXPECT_EQ(state.history.size(), 2u);
 
-  // Undo reverses the earlier batch, not the failed run.
+  // Undo reverses the failed run's two moves first, then the earlier batch.
+  EXPECT_EQ(*undo_last_operation(os, state), 2u);
+  EXPECT_TRUE(names_in(home.at("◇PDF")).empty());
+  EXPECT_FALSE(tidex_test::entry_exists(home.desktop() / "earlier.txt"));
   EXPECT_EQ(*undo_last_operation(os, state), 1u);
   EXPECT_TRUE(tidex_test::entry_exists(home.desktop() / "earlier.txt"));
-  EXPECT_EQ(names_in(home.at("◇PDF")).size(), 2u);
 }
 
 // What appears at an extension folder's name after the run found it free and
@@ -295,7 +297,7 @@ TEST(OrganizeRace, AnEntryAppearingWhereTheFolderIsMadeIsNotReplaced) {
        {{"◇TXT", "dir"}, {"◇TXT/a.txt", "file:mine"}, {"◇TXT/theirs.txt", "file:theirs"}}},
       {"a file",
        [](const TempHome& h) { h.file("◇TXT", "theirs"); },
-       Failure{Kind::kNotFound, tidex_test::kNotAFolder.code},
+       Failure{Kind::kRefusedTarget},
        {{"a.txt", "file:mine"}, {"◇TXT", "file:theirs"}}},
   };
   for (const Case& c : cases) {
@@ -305,12 +307,12 @@ TEST(OrganizeRace, AnEntryAppearingWhereTheFolderIsMadeIsNotReplaced) {
     state::AppState state;
     home.file("a.txt", "mine");
     FaultPlatform racing(os);
-    racing.before({Call::kCreateFolder, 1},
+    racing.before({Call::kOpenTargetFolder, 1},
                   [&](const FaultPlatform::CallInfo&) { c.appear(home); });
     const auto moved = organize_files(racing, state, "◇", {});
     if (c.failure) {
       ASSERT_FALSE(moved);
-      EXPECT_EQ(moved.error(), *c.failure);
+      EXPECT_EQ(moved.error().kind, c.failure->kind);
     } else {
       ASSERT_TRUE(moved.has_value());
       EXPECT_EQ(*moved, 1u);
@@ -330,7 +332,7 @@ TEST_F(Organize, ListingAndFolderFailures) {
   EXPECT_EQ(get_organization_preview(nowhere, "◇", {}).error(), Failure{Kind::kNoDesktop});
 
   FaultPlatform full_disk(os);
-  full_disk.fail({Call::kCreateFolder, 0, home.at("◇TXT")},
+  full_disk.fail({Call::kOpenTargetFolder, 0, home.at("◇TXT")},
                  platform::OsError(tidex_test::kNoSpace.code));
   EXPECT_EQ(organize_files(full_disk, state, "◇", {}).error(),
             failed(Kind::kNoSpace, tidex_test::kNoSpace, home.at("◇TXT")));

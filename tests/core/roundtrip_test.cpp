@@ -214,19 +214,24 @@ TEST(RoundTrip, RandomDesktopsComeBackAfterUndo) {
     // Nothing is ever replaced or lost, whatever happened.
     ASSERT_EQ(contents(before), contents(after));
 
+    // A run that failed part-way recorded what it moved: undo puts that
+    // back as it does a whole run's.
+    const std::vector<state::BatchSummary> batches = state.history.batches();
+    const std::uint64_t recorded = batches.empty() ? 0 : batches.back().moves;
+    EXPECT_LE(batches.size(), 1u);
     if (!run) {
       ++failed_runs;
-      EXPECT_EQ(state.history.size(), 0u);
-      continue;
+    } else {
+      EXPECT_EQ(recorded, *run);
     }
-    if (*run == 0) {
+    if (recorded == 0) {
       EXPECT_EQ(state.history.size(), 0u);
       continue;
     }
     ++moved_runs;
     auto undone = undo_last_operation(os, state);
     ASSERT_TRUE(undone) << undone.error();
-    EXPECT_EQ(*undone, *run);
+    EXPECT_EQ(*undone, recorded);
     const auto restored = tidex_test::snapshot(home.home());
     for (const auto& [path, value] : restored) {
       const auto found = before.find(path);

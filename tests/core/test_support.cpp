@@ -12,6 +12,16 @@ bool operator==(const tidex_lib::CommandError& error, const Failure& expected) {
          (!expected.destination || error.destination == *expected.destination);
 }
 
+testing::AssertionResult refuses(const tidex_lib::CommandError& error, const fs::path& path,
+                                 tidex_lib::platform::ErrorKind why) {
+  if (error.kind == tidex_lib::CommandError::Kind::kRefusedTarget && error.path == path &&
+      error.os && error.os->kind == why) {
+    return testing::AssertionSuccess();
+  }
+  return testing::AssertionFailure() << "got " << error << ", not the refusal of " << text_of(path)
+                                     << " (kind " << static_cast<int>(why) << ")";
+}
+
 std::ostream& operator<<(std::ostream& out, const Failure& expected) {
   out << tidex_lib::kind_name(expected.kind);
   if (expected.code) {

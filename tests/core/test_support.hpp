@@ -1,5 +1,7 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -63,6 +65,10 @@ std::ostream& operator<<(std::ostream& out, const Failure& expected);
 // when given.
 Failure failed(tidex_lib::CommandError::Kind kind, const Fault& fault,
                std::optional<fs::path> path = std::nullopt);
+
+// The refusal of the target folder at `path`, for `why` (a refused kind).
+testing::AssertionResult refuses(const tidex_lib::CommandError& error, const fs::path& path,
+                                 tidex_lib::platform::ErrorKind why);
 
 // Errors that tests inject through FaultPlatform.
 extern const Fault kAccessDenied;  // EACCES; ERROR_ACCESS_DENIED

@@ -111,7 +111,7 @@ TEST_F(Today, FailuresBeforeAnyMove) {
   EXPECT_TRUE(tidex_test::entry_exists(home.desktop() / "a.txt"));
   // A folder that cannot be created.
   FaultPlatform full(os);
-  full.fail({Call::kCreateFolder, 0, home.at(today_folder(os, "▶", "z"))},
+  full.fail({Call::kOpenTargetFolder, 0, home.at(today_folder(os, "▶", "z"))},
             platform::OsError(tidex_test::kNoSpace.code));
   EXPECT_EQ(organize_today_files(full, state, "▶", "z", {}).error(),
             failed(Kind::kNoSpace, tidex_test::kNoSpace, home.at(today_folder(os, "▶", "z"))));
@@ -131,7 +131,10 @@ TEST_F(Today, FailuresBeforeAnyMove) {
   EXPECT_EQ(organize_today_files(breaking, state, "▶", "y", {}).error(),
             failed(Kind::kSystem, tidex_test::kCrossDevice));
   EXPECT_EQ(names_in(home.at(today_folder(os, "▶", "y"))).size(), 1u);
-  EXPECT_EQ(state.history.size(), 0u);
+  // The one move made is recorded: undo takes it back.
+  ASSERT_EQ(state.history.size(), 1u);
+  EXPECT_EQ(*undo_last_operation(os, state), 1u);
+  EXPECT_TRUE(names_in(home.at(today_folder(os, "▶", "y"))).empty());
 }
 
 }  // namespace

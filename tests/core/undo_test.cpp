@@ -142,23 +142,80 @@ TEST(UndoBlocked, NamesTheObstacleAndKeepsTheRest) {
   }
 }
 
-TEST_F(Undo, RecreatesAMissingParentFolder) {
-  const fs::path gone = home.home() / "gone-desktop";
-  state::MoveBatch batch{{gone / "deep" / "a.txt", home.file("◇TXT/a.txt", "A")}};
-  state.history.append(std::move(batch));
-  EXPECT_EQ(*undo_last_operation(os, state), 1u);
-  EXPECT_EQ(read_file(gone / "deep" / "a.txt"), "A");
+// Entries go back only into the folder they were taken from: a Desktop
+// that was replaced since, by a new folder or by a link to another one,
+// receives nothing, and the batch stays for when the Desktop is back.
+TEST_F(Undo, RefusesADesktopThatIsNoLongerTheOneRecorded) {
+  struct Case {
+    const char* name;
+    std::function<void(const fs::path& desktop, const fs::path& elsewhere)> replace;
+  };
+  const std::vector<Case> cases = {
+      {"a link to another folder",
+       [](const fs::path& desktop, const fs::path& elsewhere) {
+         fs::create_symlink(elsewhere, desktop);
+       }},
+      {"a new folder of the same name",
+       [](const fs::path& desktop, const fs::path&) { fs::create_directory(desktop); }},
+      {"nothing", [](const fs::path&, const fs::path&) {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.name == std::string("a link to another folder") && tidex_test::links_unavailable()) {
+      continue;
+    }
+    TempHome here;
+    TestSystemPlatform system;
+    state::AppState kept;
+    here.file("notes.txt", "N");
+    ASSERT_EQ(*organize_files(system, kept, "◇", {}), 1u);
+    const fs::path elsewhere = here.home() / "elsewhere";
+    fs::create_directories(elsewhere / "◇TXT");
+    const fs::path old_desktop = here.home() / "old-desktop";
+    fs::rename(here.desktop(), old_desktop);
+    c.replace(here.desktop(), elsewhere);
+    const auto before = tidex_test::snapshot(here.home());
 
-  state.history.append({{home.home() / "blocked" / "b.txt", home.file("◇TXT/b.txt", "B")}});
-  FaultPlatform faulty(os);
-  faulty.fail({Call::kCreateFolders, 0, home.home() / "blocked"},
-              platform::OsError(tidex_test::kAccessDenied.code));
-  EXPECT_EQ(undo_last_operation(faulty, state).error(),
-            failed(Kind::kPermissionDenied, tidex_test::kAccessDenied, home.home() / "blocked"));
-  // The move not made stays on the history.
+    EXPECT_EQ(undo_last_operation(system, kept).error(),
+              (Failure{Kind::kDesktopChanged, std::nullopt, here.desktop()}));
+    EXPECT_EQ(tidex_test::snapshot(here.home()), before);
+    EXPECT_EQ(kept.history.size(), 1u);
+
+    // The Desktop itself back at its place: the undo goes on.
+    fs::remove(here.desktop());
+    fs::rename(old_desktop, here.desktop());
+    EXPECT_EQ(*undo_last_operation(system, kept), 1u);
+    EXPECT_EQ(read_file(here.desktop() / "notes.txt"), "N");
+  }
+}
+
+// A target folder gone since its batch was made took its entries with it:
+// the others go back. A link standing at a target's name is never entered.
+TEST_F(Undo, TargetFoldersThatAreGoneOrNoLongerRealFolders) {
+  for (const char* name : {"a.txt", "b.pdf", "c.txt"}) {
+    home.file(name, name);
+  }
+  ASSERT_EQ(*organize_files(os, state, "◇", {}), 3u);
+  fs::remove_all(home.at("◇PDF"));
+  EXPECT_EQ(*undo_last_operation(os, state), 2u);
+  EXPECT_EQ(read_file(home.desktop() / "a.txt"), "a.txt");
+  EXPECT_EQ(read_file(home.desktop() / "c.txt"), "c.txt");
+
+  // ◇TXT swapped for a link to a folder that holds entries of the same
+  // names: they stay where they are.
+  if (auto why = tidex_test::links_unavailable()) {
+    GTEST_SKIP() << *why;
+  }
+  ASSERT_EQ(*organize_files(os, state, "◇", {}), 2u);
+  const fs::path foreign = home.home() / "foreign";
+  fs::create_directories(foreign);
+  std::ofstream(foreign / "a.txt") << "theirs";
+  fs::rename(home.at("◇TXT"), home.home() / "moved-away");
+  fs::create_directory_symlink(foreign, home.at("◇TXT"));
+  EXPECT_EQ(undo_last_operation(os, state).error().kind, Kind::kRefusedTarget);
+  EXPECT_EQ(read_file(foreign / "a.txt"), "theirs");
+  EXPECT_FALSE(entry_exists(home.desktop() / "a.txt"));
   EXPECT_EQ(state.history.size(), 1u);
-  EXPECT_EQ(*undo_last_operation(os, state), 1u);
-  EXPECT_EQ(read_file(home.home() / "blocked" / "b.txt"), "B");
 }
 
 TEST_F(Undo, AFailedMoveBackIsNotTriedAgain) {
@@ -177,19 +234,6 @@ TEST_F(Undo, AFailedMoveBackIsNotTriedAgain) {
   // Those two are undone by the next undo; nothing else was lost.
   EXPECT_EQ(*undo_last_operation(os, state), 2u);
   EXPECT_EQ(names_in(home.desktop()).size(), 4u);
-  EXPECT_TRUE(names_in(home.at("◇TXT")).empty());
-}
-
-TEST_F(Undo, AMissingParentInTheMiddleOfABatch) {
-  const fs::path gone = home.home() / "gone";
-  state::MoveBatch batch{{home.desktop() / "a.txt", home.file("◇TXT/a.txt", "A")},
-                         {gone / "b.txt", home.file("◇TXT/b.txt", "B")},
-                         {home.desktop() / "c.txt", home.file("◇TXT/c.txt", "C")}};
-  state.history.append(std::move(batch));
-  EXPECT_EQ(*undo_last_operation(os, state), 3u);
-  EXPECT_EQ(read_file(home.desktop() / "a.txt"), "A");
-  EXPECT_EQ(read_file(gone / "b.txt"), "B");
-  EXPECT_EQ(read_file(home.desktop() / "c.txt"), "C");
   EXPECT_TRUE(names_in(home.at("◇TXT")).empty());
 }
 

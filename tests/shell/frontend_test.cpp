@@ -75,6 +75,15 @@ class GatedPlatform : public tidex_test::MemoryPlatform {
     opened_.wait(lock, [this] { return open_; });
     return MemoryPlatform::rename_no_replace(from, to);
   }
+  OsResult<void> rename_at(const tidex_lib::platform::FolderHandle& from_folder,
+                           tidex_lib::platform::NativeNameView from,
+                           const tidex_lib::platform::FolderHandle& to_folder,
+                           tidex_lib::platform::NativeNameView to) override {
+    ++renames_begun_;
+    std::unique_lock lock(mutex_);
+    opened_.wait(lock, [this] { return open_; });
+    return MemoryPlatform::rename_at(from_folder, from, to_folder, to);
+  }
 
  private:
   std::mutex mutex_;

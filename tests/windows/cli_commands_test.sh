@@ -171,13 +171,13 @@ case $command in
     check result "0 2" "$status $out"
     check web site "$(names "$desk/◇Web")"
     check none plain "$(names "$desk/◇NoCategories")"
-    # A file where the category folder should be: the move fails with the
-    # Windows code, and the file stays as it was.
+    # A file where the category folder should be: the target is refused,
+    # named, and the file stays as it was.
     rm -rf "${desk:?}"/*
     echo file >"$desk/◇NoCategories"
     mkdir "$desk/other"
     cli classify_folders '{"prefix":"◇","excluded":[],"rules":[]}'
-    check failure "1 Path not found. (os error 3)" "$status $err"
+    check failure "1 移動先にできません: $win_desk\\◇NoCategories（フォルダではありません）" "$status $err"
     check file-kept file "$(cat "$desk/◇NoCategories")"
     check folder-kept "other ◇NoCategories" "$(names "$desk")"
     ;;

@@ -105,6 +105,11 @@ Result<void> select_candidates(platform::Platform& os, const std::filesystem::pa
     std::filesystem::path path = entry.path();
     auto category = rules.category_of(os, path);
     if (!category) {
+      // A folder gone since it was listed is passed over.
+      if (category.error().kind == CommandError::Kind::kNotFound && category.error().path == path &&
+          !os.entry_exists(path)) {
+        return {};
+      }
       return std::unexpected(std::move(category.error()));
     }
     if (!names_checked) {
@@ -163,18 +168,26 @@ Result<std::uint64_t> classify_folders(platform::Platform& os, state::AppState& 
     return std::unexpected(std::move(desktop.error()));
   }
   const CompiledRules compiled(prefix, rules);
-  RecordedMoves moves(os, *desktop);
-  auto moved = select_candidates(os, *desktop, prefix, excluded, compiled, &run,
-                                 [&](Candidate& candidate) -> Result<void> {
-                                   // A folder keeps its whole name before the time suffix.
-                                   const NativeNameView name = candidate.entry.name;
-                                   return moves.move(std::move(candidate.path), name,
-                                                     candidate.category, name, NativeNameView());
-                                 });
+  auto moves = RecordedMoves::open(os, *desktop);
+  if (!moves) {
+    return std::unexpected(std::move(moves.error()));
+  }
+  auto moved = select_candidates(
+      os, *desktop, prefix, excluded, compiled, &run, [&](Candidate& candidate) -> Result<void> {
+        // A folder keeps its whole name before the time suffix.
+        const NativeNameView name = candidate.entry.name;
+        auto taken = moves->move(name, candidate.category, name, NativeNameView());
+        if (!taken) {
+          return std::unexpected(std::move(taken.error()));
+        }
+        return {};
+      });
+  // What moved before a failure is recorded as well: undo puts it back.
+  const std::uint64_t count = moves->record(state.history);
   if (!moved) {
     return std::unexpected(std::move(moved.error()));
   }
-  return moves.record(state.history);
+  return count;
 }
 
 }  // namespace tidex_lib::commands

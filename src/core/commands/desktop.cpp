@@ -107,7 +107,7 @@ Result<void> check_target_name(platform::Platform& os, std::string_view name) {
   return {};
 }
 
-Result<const std::filesystem::path*> TargetFolders::prepare(const std::string& name) {
+Result<const TargetFolders::Target*> TargetFolders::prepare(const std::string& name) {
   if (auto found = ready_.find(name); found != ready_.end()) {
     return &found->second;
   }
@@ -115,24 +115,23 @@ Result<const std::filesystem::path*> TargetFolders::prepare(const std::string& n
   if (auto checked = check_target_name(os_, name); !checked) {
     return std::unexpected(std::move(checked.error()));
   }
-  std::filesystem::path target = parent_ / native_name(name);
-  if (!os_.attributes(target)) {
-    if (auto created = os_.create_folder(target);
-        !created && created.error().kind != platform::ErrorKind::kAlreadyExists) {
-      return std::unexpected(CommandError::system(created.error(), target));
-    }
+  NativeName native = native_name(name);
+  auto opened = os_.open_target_folder(desktop_, native, true);
+  if (!opened) {
+    return std::unexpected(CommandError::system(opened.error(), desktop_.path() / native));
   }
-  return &ready_.emplace(name, std::move(target)).first->second;
+  return &ready_.emplace(name, Target{std::move(*opened), std::move(native)}).first->second;
 }
 
-Result<std::filesystem::path> move_into(platform::Platform& os, const std::filesystem::path& from,
-                                        const std::filesystem::path& folder, NativeNameView name,
-                                        NativeNameView stem, NativeNameView extension) {
+Result<NativeName> move_into(platform::Platform& os, const platform::FolderHandle& from_folder,
+                             NativeNameView from, const platform::FolderHandle& folder,
+                             NativeNameView name, NativeNameView stem, NativeNameView extension) {
   if (name.empty()) {
-    return std::unexpected(CommandError::of(CommandError::Kind::kInvalidName, from));
+    return std::unexpected(
+        CommandError::of(CommandError::Kind::kInvalidName, from_folder.path() / NativeName(from)));
   }
-  std::filesystem::path destination = folder / NativeName(name);
-  auto moved = os.rename_no_replace(from, destination);
+  NativeName destination(name);
+  auto moved = os.rename_at(from_folder, from, folder, destination);
   if (moved) {
     return destination;
   }
@@ -144,11 +143,12 @@ Result<std::filesystem::path> move_into(platform::Platform& os, const std::files
   };
   std::optional<long long> last_tried;
   const std::optional<std::size_t> name_limit =
-      taken(moved.error()) ? os.name_limit(folder) : std::nullopt;
+      taken(moved.error()) ? os.name_limit(folder.path()) : std::nullopt;
   for (int attempt = 0; !moved && taken(moved.error()) && attempt < kMaxSuffixAttempts; ++attempt) {
     const auto since_epoch = os.now().time_since_epoch();
     if (since_epoch.count() < 0) {
-      return std::unexpected(CommandError::of(CommandError::Kind::kClockBeforeEpoch, from));
+      return std::unexpected(CommandError::of(CommandError::Kind::kClockBeforeEpoch,
+                                              from_folder.path() / NativeName(from)));
     }
     const long long millis =
         std::chrono::duration_cast<std::chrono::milliseconds>(since_epoch).count();
@@ -168,13 +168,13 @@ Result<std::filesystem::path> move_into(platform::Platform& os, const std::files
     if (name_limit && stem.size() + suffix.size() > *name_limit && suffix.size() <= *name_limit) {
       kept_stem = native_name_prefix(stem, *name_limit - suffix.size());
     }
-    NativeName suffixed(kept_stem);
-    suffixed += suffix;
-    destination = folder / suffixed;
-    moved = os.rename_no_replace(from, destination);
+    destination = NativeName(kept_stem);
+    destination += suffix;
+    moved = os.rename_at(from_folder, from, folder, destination);
   }
   if (!moved) {
-    return std::unexpected(CommandError::system(moved.error(), from, destination));
+    return std::unexpected(CommandError::system(
+        moved.error(), from_folder.path() / NativeName(from), folder.path() / destination));
   }
   return destination;
 }

@@ -3,6 +3,7 @@
 #include <expected>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -156,37 +157,52 @@ Result<void> for_each_listed_entry(platform::Platform& os, const std::filesystem
 // system's invalid-argument error.
 Result<void> check_target_name(platform::Platform& os, std::string_view name);
 
-// Creates single target folders on demand during one run. A target that
-// already stands (even as a file) is used unchanged; each name is checked
-// with `check_target_name` and prepared once per run.
+// Opens the target folders of one run on demand, relative to the open
+// Desktop: a missing one is created, and only a real folder of the Desktop's
+// owner on its volume is accepted (platform::Platform::open_target_folder),
+// never a link. Each name is checked with `check_target_name` and opened
+// once per run.
 class TargetFolders {
  public:
-  TargetFolders(platform::Platform& os, std::filesystem::path parent)
-      : os_(os), parent_(std::move(parent)) {}
+  TargetFolders(platform::Platform& os, const platform::FolderHandle& desktop)
+      : os_(os), desktop_(desktop) {}
 
-  // The path of target `name` (text) below the parent, created when
-  // missing; it stays valid for the life of this object. Fails with the name
-  // check's or the creation's error.
-  Result<const std::filesystem::path*> prepare(const std::string& name);
+  // An open target and its name as stored.
+  struct Target {
+    std::unique_ptr<platform::FolderHandle> folder;
+    NativeName name;
+  };
+
+  // The open target `name` (text) directly in the Desktop, created when
+  // missing; it stays valid for the life of this object, or until forget().
+  // Fails with the name check's error, kRefusedTarget (the target's path)
+  // for anything but a real folder standing there, or the creation's error.
+  Result<const Target*> prepare(const std::string& name);
+
+  // Closes target `name`, so that the next prepare() opens (or creates) it
+  // afresh: after a move found the folder deleted under it.
+  void forget(const std::string& name) { ready_.erase(name); }
 
  private:
   platform::Platform& os_;
-  std::filesystem::path parent_;
-  std::unordered_map<std::string, std::filesystem::path> ready_;
+  const platform::FolderHandle& desktop_;
+  std::unordered_map<std::string, Target> ready_;
 };
 
-// Moves `from` into `folder` as `name`, never replacing anything. When the
+// Moves the entry `from` of `from_folder` into `folder` as `name`, never
+// replacing anything; relative to the two open folders. When the
 // name is taken, the destination becomes `stem` + "_" + the current time in
 // whole milliseconds since 1970 + ("." + `extension` when it is not empty),
 // the stem cut at a character boundary when that would pass the folder's
 // name limit; when that is taken too, the next free millisecond's name (a
-// bounded wait through the platform). All three are native names.
-// Returns the destination used. Fails with kInvalidName for an empty `name`,
-// kClockBeforeEpoch when a suffix is needed before 1970, else with the
-// rename's error (`from` and the destination last tried as its paths).
-Result<std::filesystem::path> move_into(platform::Platform& os, const std::filesystem::path& from,
-                                        const std::filesystem::path& folder, NativeNameView name,
-                                        NativeNameView stem, NativeNameView extension);
+// bounded wait through the platform). All are native names.
+// Returns the name used in `folder`. Fails with kInvalidName for an empty
+// `name`, kClockBeforeEpoch when a suffix is needed before 1970, else with
+// the rename's error (the entry's path and the destination last tried as its
+// paths; kNotFound when the entry is gone).
+Result<NativeName> move_into(platform::Platform& os, const platform::FolderHandle& from_folder,
+                             NativeNameView from, const platform::FolderHandle& folder,
+                             NativeNameView name, NativeNameView stem, NativeNameView extension);
 
 // The kind of an entry with links followed, using the listing's `known`
 // kind when it has one; kOther when the attributes cannot be read.

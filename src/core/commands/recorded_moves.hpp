@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -11,31 +12,47 @@
 
 namespace tidex_lib::commands {
 
-// The moves of one recording run: entries go into target folders below the
-// Desktop (created on demand), and each move is kept for the run's batch.
+// The moves of one recording run: entries directly on the Desktop go into
+// target folders directly on it (created on demand), and each move is kept
+// for the run's batch. The Desktop is opened once and every move is made
+// relative to it and to the opened target (platform.hpp): a link, file or
+// foreign folder at a target's name is refused and receives nothing.
 class RecordedMoves {
  public:
-  RecordedMoves(platform::Platform& os, const std::filesystem::path& desktop)
-      : os_(os), targets_(os, desktop) {}
+  // Opens the Desktop at `desktop` for a run. Fails with the opening's
+  // error, the Desktop as its path.
+  static Result<RecordedMoves> open(platform::Platform& os, const std::filesystem::path& desktop);
 
   // Makes sure target `folder_name` stands, without moving anything.
   Result<void> prepare(const std::string& folder_name);
 
-  // Moves the entry at `from`, named `name`, into target `folder_name`; a
-  // taken name gets `stem` + "_" + milliseconds (+ "." + `extension`). Fails
-  // with the error of the folder's creation or of the move.
-  // `name`, `stem` and `extension` are native names; `folder_name` is text.
-  Result<void> move(std::filesystem::path from, NativeNameView name, const std::string& folder_name,
-                    NativeNameView stem, NativeNameView extension);
+  // Moves the entry `name` of the Desktop into target `folder_name`; a
+  // taken name gets `stem` + "_" + milliseconds (+ "." + `extension`).
+  // Returns true when it moved, false when the entry was gone by then (its
+  // own name not found): such an entry is passed over and not counted. A
+  // target deleted while the run goes on is created again once. Fails with
+  // the error of the folder's opening (kRefusedTarget for what is no real
+  // folder of the Desktop's owner) or of the move. `name`, `stem` and
+  // `extension` are native names; `folder_name` is text.
+  Result<bool> move(NativeNameView name, const std::string& folder_name, NativeNameView stem,
+                    NativeNameView extension);
 
   // Appends the moves to `history` as one batch of `origin` (nothing when
-  // there were none) and returns their number.
+  // there were none) and returns their number. A run that fails part-way
+  // records what it moved too, before it returns its error, so that undo
+  // puts those back.
   std::uint64_t record(state::History& history,
                        state::BatchOrigin origin = state::BatchOrigin::kCommand);
 
+  // The opened Desktop.
+  const platform::FolderHandle& desktop() const { return *desktop_; }
+
  private:
+  RecordedMoves(platform::Platform& os, std::unique_ptr<platform::FolderHandle> desktop);
+
   platform::Platform& os_;
-  TargetFolders targets_;
+  std::unique_ptr<platform::FolderHandle> desktop_;
+  std::unique_ptr<TargetFolders> targets_;
   state::MoveBatch batch_;
 };
 

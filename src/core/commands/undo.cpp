@@ -1,8 +1,45 @@
 #include "core/commands/undo.hpp"
 
+#include <memory>
+#include <unordered_map>
 #include <utility>
 
 namespace tidex_lib::commands {
+namespace {
+
+// The target folders of one batch, opened relative to the Desktop as they
+// are needed, never created and never through a link. A target that is
+// gone leaves a null handle: what it held is gone with it.
+class UndoTargets {
+ public:
+  UndoTargets(platform::Platform& os, const platform::FolderHandle& desktop)
+      : os_(os), desktop_(desktop) {}
+
+  // The open target `name`, null when nothing stands there. Fails with a
+  // refused kind when something else than a real folder of the Desktop's
+  // owner stands there, or with the opening's error.
+  Result<const platform::FolderHandle*> open(NativeNameView name) {
+    const NativeName key(name);
+    if (auto found = opened_.find(key); found != opened_.end()) {
+      return found->second.get();
+    }
+    auto opened = os_.open_target_folder(desktop_, name, false);
+    if (!opened) {
+      if (opened.error().kind != platform::ErrorKind::kNotFound) {
+        return std::unexpected(CommandError::system(opened.error(), desktop_.path() / key));
+      }
+      return opened_.emplace(key, nullptr).first->second.get();
+    }
+    return opened_.emplace(key, std::move(*opened)).first->second.get();
+  }
+
+ private:
+  platform::Platform& os_;
+  const platform::FolderHandle& desktop_;
+  std::unordered_map<NativeName, std::unique_ptr<platform::FolderHandle>> opened_;
+};
+
+}  // namespace
 
 Result<std::uint64_t> undo_last_operation(platform::Platform& os, state::AppState& state,
                                           RunContext& run) {
@@ -14,58 +51,61 @@ Result<std::uint64_t> undo_last_operation(platform::Platform& os, state::AppStat
   }
   // A stopped or failed undo puts the moves from `first` on, not yet taken
   // back, on the history as its newest batch, so the next undo goes on there.
-  const auto keep_from = [&](state::MoveBatch::iterator first) {
-    state.history.append(
-        held,
-        state::MoveBatch(std::make_move_iterator(first), std::make_move_iterator(batch->end())),
-        *origin);
+  const auto keep_from = [&](std::size_t first) {
+    state.history.append(held, batch->tail(first), *origin);
   };
-  std::uint64_t count = 0;
+  const auto fail_at = [&](std::size_t first, CommandError failure) {
+    keep_from(first);
+    return std::unexpected(std::move(failure));
+  };
   RunTracker tracker(run, batch->size());
-  for (auto record_at = batch->begin(); record_at != batch->end(); ++record_at) {
+  // Entries go back only into the very folder they were taken from: a
+  // Desktop since replaced (by another folder, or by a link to one
+  // elsewhere) is refused.
+  auto desktop = os.open_folder(batch->desktop());
+  if (!desktop && desktop.error().kind != platform::ErrorKind::kNotFound) {
+    return fail_at(0, CommandError::system(desktop.error(), batch->desktop()));
+  }
+  if (!desktop || (*desktop)->identity() != batch->desktop_identity()) {
+    return fail_at(0, CommandError::of(CommandError::Kind::kDesktopChanged, batch->desktop()));
+  }
+  UndoTargets targets(os, **desktop);
+  std::uint64_t count = 0;
+  for (std::size_t index = 0; index < batch->size(); ++index) {
     if (tracker.stop_here()) {
-      keep_from(record_at);
+      keep_from(index);
       break;
     }
     tracker.step();
-    const state::MoveRecord& record = *record_at;
-    // Told before the move, so that whoever watches the former folder knows
-    // the entry when its arrival is seen.
-    state.put_back.add(record.former_path);
-    // Nearly every entry still stands where it was moved and its former
-    // folder still exists: one rename takes it back. A failed rename had no
-    // effect, and only then are the entry and the folder looked at.
-    auto moved = os.rename_no_replace(record.new_path, record.former_path);
+    const state::MoveBatch::Move move = batch->move(index);
+    auto target = targets.open(move.target);
+    if (!target) {
+      return fail_at(index, std::move(target.error()));
+    }
+    if (*target == nullptr) {
+      continue;  // the target folder is gone, and the entry with it
+    }
+    // Told before the move, so that whoever watches the Desktop knows the
+    // entry when its arrival is seen.
+    state.put_back.add(batch->desktop() / NativeName(move.name));
+    auto moved = os.rename_at(**target, move.new_name, **desktop, move.name);
     if (moved) {
       ++count;
       continue;
     }
-    // A moved link whose target is gone still stands at its new place and
-    // goes back, so its presence is read without following it.
-    if (!os.entry_exists(record.new_path)) {
+    const platform::OsError& error = moved.error();
+    const state::MoveRecord record = batch->record(index);
+    // An entry gone from where it was moved is passed over; a moved link is
+    // looked at itself, never its target.
+    if (error.kind == platform::ErrorKind::kNotFound && !os.entry_exists(record.new_path)) {
       continue;
     }
-    const std::filesystem::path parent = record.former_path.parent_path();
-    if (!parent.empty() && !os.attributes(parent)) {
-      if (auto created = os.create_folders(parent); !created) {
-        const CommandError failure = CommandError::system(created.error(), parent);
-        keep_from(record_at);
-        return std::unexpected(failure);
-      }
-      moved = os.rename_no_replace(record.new_path, record.former_path);
-    }
-    if (!moved) {
-      const platform::OsError& error = moved.error();
-      // Something new stands at the former place: the user is told which
-      // entry it is, to move it aside and undo again.
-      const CommandError failure =
-          error.kind == platform::ErrorKind::kAlreadyExists
-              ? CommandError::blocked_move(error, record.new_path, record.former_path)
-              : CommandError::system(error, record.new_path, record.former_path);
-      keep_from(record_at);
-      return std::unexpected(failure);
-    }
-    ++count;
+    // Something new stands at the former place: the user is told which
+    // entry it is, to move it aside and undo again.
+    return fail_at(index,
+                   error.kind == platform::ErrorKind::kAlreadyExists
+                       ? CommandError::blocked_move(error, record.new_path, record.former_path)
+                       : CommandError::system(error, record.new_path, record.former_path));
   }
   tracker.finish();
   return count;

@@ -112,11 +112,16 @@ Result<void> select_loose_files(platform::Platform& os, const std::filesystem::p
   return for_each_entry(os, desktop, select);
 }
 
-// Moves one selected file into its extension folder.
+// Moves one selected file into its extension folder; a file gone by then
+// is passed over.
 Result<void> move_loose_file(RecordedMoves& moves, const LooseFile& file) {
   const NameParts parts = split_name(file.entry.name);
-  return moves.move(file.entry.path(), file.entry.name, file.target_dir, parts.stem,
-                    native_name(file.lowered_extension));
+  auto moved =
+      moves.move(file.entry.name, file.target_dir, parts.stem, native_name(file.lowered_extension));
+  if (!moved) {
+    return std::unexpected(std::move(moved.error()));
+  }
+  return {};
 }
 
 }  // namespace
@@ -162,13 +167,18 @@ Result<std::uint64_t> organize_files(platform::Platform& os, state::AppState& st
   if (!desktop) {
     return std::unexpected(std::move(desktop.error()));
   }
-  RecordedMoves moves(os, *desktop);
+  auto moves = RecordedMoves::open(os, *desktop);
+  if (!moves) {
+    return std::unexpected(std::move(moves.error()));
+  }
   auto moved = select_loose_files(os, *desktop, prefix, excluded, &run,
-                                  [&](LooseFile& file) { return move_loose_file(moves, file); });
+                                  [&](LooseFile& file) { return move_loose_file(*moves, file); });
+  // What moved before a failure is recorded as well: undo puts it back.
+  const std::uint64_t count = moves->record(state.history);
   if (!moved) {
     return std::unexpected(std::move(moved.error()));
   }
-  return moves.record(state.history);
+  return count;
 }
 
 Result<NamedFilesOrganized> organize_named_files(platform::Platform& os, state::AppState& state,
@@ -181,7 +191,10 @@ Result<NamedFilesOrganized> organize_named_files(platform::Platform& os, state::
     return std::unexpected(std::move(desktop.error()));
   }
   NamedFilesOrganized outcome;
-  RecordedMoves moves(os, *desktop);
+  auto moves = RecordedMoves::open(os, *desktop);
+  if (!moves) {
+    return std::unexpected(std::move(moves.error()));
+  }
   ExtensionFolders folders(os, prefix);
   for (const NativeName& name : names) {
     // Only a name of one entry directly on the Desktop: joined to it, any
@@ -200,11 +213,11 @@ Result<NamedFilesOrganized> organize_named_files(platform::Platform& os, state::
     if (!*file) {
       continue;
     }
-    if (auto moved = move_loose_file(moves, **file); !moved) {
+    if (auto moved = move_loose_file(*moves, **file); !moved) {
       outcome.failures.push_back(std::move(moved.error()));
     }
   }
-  outcome.moved = moves.record(state.history, origin);
+  outcome.moved = moves->record(state.history, origin);
   return outcome;
 }
 

@@ -10,7 +10,6 @@ namespace tidex_lib::commands {
 namespace {
 
 struct TodayFile {
-  std::filesystem::path path;
   NativeName name;
 };
 
@@ -49,10 +48,14 @@ Result<std::uint64_t> organize_today_files(platform::Platform& os, state::AppSta
     std::filesystem::path path = entry.path();
     auto attributes = os.attributes(path);
     if (!attributes) {
+      // Gone since it was listed: passed over, as when it is gone at its move.
+      if (attributes.error().kind == platform::ErrorKind::kNotFound && !os.entry_exists(path)) {
+        return {};
+      }
       return std::unexpected(CommandError::system(attributes.error(), path));
     }
     if (attributes->modified >= start_of_today) {
-      candidates.push_back({std::move(path), NativeName(entry.name)});
+      candidates.push_back({NativeName(entry.name)});
     }
     return {};
   });
@@ -60,8 +63,11 @@ Result<std::uint64_t> organize_today_files(platform::Platform& os, state::AppSta
     return std::unexpected(std::move(listed.error()));
   }
 
-  RecordedMoves moves(os, *desktop);
-  if (auto folder = moves.prepare(today_name); !folder) {
+  auto moves = RecordedMoves::open(os, *desktop);
+  if (!moves) {
+    return std::unexpected(std::move(moves.error()));
+  }
+  if (auto folder = moves->prepare(today_name); !folder) {
     return std::unexpected(std::move(folder.error()));
   }
   RunTracker tracker(run, candidates.size());
@@ -73,14 +79,15 @@ Result<std::uint64_t> organize_today_files(platform::Platform& os, state::AppSta
     // The suffix keeps the extension as written, when it is text.
     const NativeNameView extension =
         parts.extension && is_unicode_name(*parts.extension) ? *parts.extension : NativeNameView();
-    if (auto moved = moves.move(std::move(file.path), file.name, today_name, parts.stem, extension);
-        !moved) {
+    if (auto moved = moves->move(file.name, today_name, parts.stem, extension); !moved) {
+      // What moved before is recorded: undo puts it back.
+      moves->record(state.history);
       return std::unexpected(std::move(moved.error()));
     }
     tracker.step();
   }
   tracker.finish();
-  return moves.record(state.history);
+  return moves->record(state.history);
 }
 
 }  // namespace tidex_lib::commands
