@@ -4,7 +4,6 @@ find_package(Qt6 6.4 REQUIRED COMPONENTS Core Gui Widgets Network DBus Quick Tes
 find_package(spdlog REQUIRED)
 find_package(nlohmann_json 3.10 REQUIRED)
 find_package(PkgConfig REQUIRED)
-pkg_check_modules(BROTLI REQUIRED IMPORTED_TARGET libbrotlienc libbrotlidec)
 
 # --- The page ------------------------------------------------------------------
 # npm ci when package.json or the lock file is newer than the installed tree
@@ -36,10 +35,11 @@ add_custom_command(
   VERBATIM)
 
 # --- Embedded page -----------------------------------------------------------
-# A host tool compresses every file of a folder with Brotli into a generated
-# source.
-add_executable(tidex-embed-assets tools/embed_assets.cpp)
-target_link_libraries(tidex-embed-assets PRIVATE PkgConfig::BROTLI tidex_warnings)
+# A host tool writes every file of a folder into a generated source, each HTML
+# file with its content security policy.
+add_executable(tidex-embed-assets tools/embed_assets.cpp src/shell/content_policy.cpp)
+target_include_directories(tidex-embed-assets PRIVATE ${CMAKE_SOURCE_DIR}/src)
+target_link_libraries(tidex-embed-assets PRIVATE Qt6::Core tidex_warnings)
 set_target_properties(tidex-embed-assets PROPERTIES RUNTIME_OUTPUT_DIRECTORY
                                                     ${CMAKE_BINARY_DIR}/tools)
 
@@ -72,6 +72,7 @@ add_library(tidex_shell STATIC
   src/shell/autostart.cpp
   src/shell/color_scheme.cpp
   src/shell/command_worker.cpp
+  src/shell/content_policy.cpp
   src/shell/portal_scheme.cpp
   src/shell/system_scheme.hpp
   src/shell/dialogs.cpp
@@ -96,7 +97,7 @@ qt_add_resources(tidex_shell tidex_icons PREFIX /tidex FILES icons/32x32.png)
 set_target_properties(tidex_shell PROPERTIES AUTOMOC ON)
 target_link_libraries(tidex_shell
   PUBLIC tidex_core Qt6::Widgets Qt6::Quick Qt6::WebEngineWidgets Qt6::WebChannel Qt6::DBus Qt6::Network
-  PRIVATE spdlog::spdlog nlohmann_json::nlohmann_json PkgConfig::BROTLI tidex_warnings)
+  PRIVATE spdlog::spdlog nlohmann_json::nlohmann_json tidex_warnings)
 
 add_executable(tidex src/main.cpp)
 target_link_libraries(tidex PRIVATE tidex_shell tidex_warnings)
@@ -156,7 +157,7 @@ target_include_directories(tidex-shell-tests PRIVATE ${CMAKE_SOURCE_DIR}/tests/c
 target_compile_definitions(tidex-shell-tests PRIVATE
   TIDEX_FIXTURE_DIR="${CMAKE_SOURCE_DIR}/tests/shell/fixture_dist")
 target_link_libraries(tidex-shell-tests PRIVATE tidex_shell tidex_memory_platform GTest::gtest
-                      PkgConfig::BROTLI Qt6::DBus
+                      Qt6::DBus
                       Qt6::Test tidex_warnings)
 # One CTest entry per case, each in a process (and HOME) of its own, named
 # shell.Suite.Case.

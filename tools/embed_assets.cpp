@@ -1,13 +1,14 @@
-// Build-time generator: compresses every file below a folder with Brotli and
-// writes a C++ source that defines the asset table of shell/assets.hpp.
+// Build-time generator: writes a C++ source that defines the asset table of
+// shell/assets.hpp, every file below a folder stored as it is served. An HTML
+// file gets its content security policy, which allows the file's own inline
+// scripts and styles by their hashes (shell/content_policy.hpp), so the
+// program serves each file's stored bytes as they are.
 //
 //   tidex-embed-assets OUTPUT.cpp QUALIFIED_FUNCTION FOLDER
 //
 // QUALIFIED_FUNCTION names the function that returns the table, for example
 // tidex_lib::shell::embedded_assets. A missing or empty folder gives an empty
 // table.
-#include <brotli/encode.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -17,6 +18,8 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "shell/content_policy.hpp"
 
 namespace fs = std::filesystem;
 
@@ -55,18 +58,26 @@ bool read_file(const fs::path& path, std::string& out) {
   return !in.bad();
 }
 
-bool compress(const std::string& in, std::string& out) {
-  std::size_t size = BrotliEncoderMaxCompressedSize(in.size());
-  if (size == 0) {
-    size = 16;  // the bound is 0 only for sizes that overflow; an empty input needs a few bytes
+bool is_html(const std::string& path) {
+  const auto dot = path.rfind('.');
+  std::string ext = dot == std::string::npos ? "" : path.substr(dot + 1);
+  for (char& c : ext) {
+    c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
   }
-  out.resize(size);
-  if (!BrotliEncoderCompress(BROTLI_MAX_QUALITY, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_GENERIC,
-                             in.size(), reinterpret_cast<const std::uint8_t*>(in.data()), &size,
-                             reinterpret_cast<std::uint8_t*>(out.data()))) {
-    return false;
+  return ext == "html" || ext == "htm";
+}
+
+// The browser reads a carriage return in the markup as a line feed before it
+// hashes an element's text: such a text would not match its hash.
+bool hashes_as_stored(const std::string& html) {
+  const auto elements = tidex_lib::shell::inline_elements(html);
+  for (const auto* texts : {&elements.scripts, &elements.styles}) {
+    for (const auto text : *texts) {
+      if (text.find('\r') != std::string_view::npos) {
+        return false;
+      }
+    }
   }
-  out.resize(size);
   return true;
 }
 
@@ -114,32 +125,28 @@ int main(int argc, char** argv) {
     src << "namespace " << ns << " {\n\n";
   }
   src << "namespace {\n\n";
-  std::vector<std::size_t> compressed_sizes;
   for (std::size_t i = 0; i < files.size(); ++i) {
-    std::string packed;
-    if (!compress(files[i].bytes, packed)) {
-      std::fprintf(stderr, "cannot compress %s\n", files[i].path.c_str());
-      return 1;
-    }
-    compressed_sizes.push_back(packed.size());
-    src << "// " << files[i].path.size() << "-byte path, " << files[i].bytes.size() << " -> "
-        << packed.size() << " bytes\n";
-    src << "const unsigned char kData" << i << "[] = {";
-    for (std::size_t b = 0; b < packed.size(); ++b) {
-      if (b % 16 == 0) {
-        src << "\n   ";
+    if (is_html(files[i].path)) {
+      if (!hashes_as_stored(files[i].bytes)) {
+        std::fprintf(stderr, "%s: an inline script or style holds a carriage return\n",
+                     files[i].path.c_str());
+        return 1;
       }
-      char buf[8];
-      std::snprintf(buf, sizeof buf, " 0x%02x,", static_cast<unsigned char>(packed[b]));
-      src << buf;
+      files[i].bytes = tidex_lib::shell::with_content_security_policy(files[i].bytes);
     }
-    src << "\n};\n\n";
+    src << "// " << files[i].path << ": " << files[i].bytes.size() << " bytes\n";
+    src << "constexpr char kData" << i << "[] =";
+    // One literal per 64 bytes of the file; the compiler joins them.
+    for (std::size_t b = 0; b < files[i].bytes.size(); b += 64) {
+      src << "\n    " << literal(files[i].bytes.substr(b, 64));
+    }
+    src << (files[i].bytes.empty() ? " \"\";\n\n" : ";\n\n");
   }
   if (!files.empty()) {
     src << "constexpr tidex_lib::shell::EmbeddedAsset kAssets[] = {\n";
     for (std::size_t i = 0; i < files.size(); ++i) {
-      src << "    {" << literal(files[i].path) << ", kData" << i << ", " << compressed_sizes[i]
-          << ", " << files[i].bytes.size() << "},\n";
+      src << "    {" << literal(files[i].path) << ", std::string_view(kData" << i << ", "
+          << files[i].bytes.size() << ")},\n";
     }
     src << "};\n\n";
   }

@@ -42,16 +42,14 @@ function iconOutlines(): Plugin {
 /**
  * Puts the first paint into index.html (src/lib/first-paint.ts says how it
  * works): the main view's markup rendered at build time by src/prerender.ts,
- * the icons the stored colour mode may need instead, and a script of its own
- * (the page's policy allows no inline script) that gives the markup the
- * stored look and hands it over to the live view.
+ * the icons the stored colour mode may need instead, and an inline script
+ * that gives the markup the stored look and hands it over to the live view.
+ * The page's style sheet goes inline as well, so that the markup can be drawn
+ * with no request but the page's own. The program allows each inline element
+ * by its hash in the page's content policy (tools/embed_assets.cpp).
  */
 function prerenderedFirstPaint(): Plugin {
-  const scriptName = 'first-paint.js';
   let rendered: Promise<{ markup: string; icons: string; script: (pageScript: string) => string }> | null = null;
-  // The page's own script, which the first paint's starts (known once the
-  // bundle is written, before index.html).
-  let pageScript: string | null = null;
   const render = async () => {
     const server = await createServer({
       configFile: false,
@@ -70,9 +68,10 @@ function prerenderedFirstPaint(): Plugin {
         `  const root = document.getElementById('app');\n` +
         `  if ((${module.firstLoad})()) {\n` +
         `    (${module.applyStoredLook})(${JSON.stringify(keys)}, root, icons, ${module.isDarkScheme}, ${module.initialSystemPrefersDark}, ${module.customHoverColor});\n` +
-        `    (${module.handOverWhenMounted})(root);\n` +
+        `    (${module.handOverWhenMounted})(root, icons);\n` +
         `  } else {\n` +
         `    root.replaceChildren();\n` +
+        `    icons.remove();\n` +
         `  }\n` +
         `  (${module.startAfterPaint})(${JSON.stringify(pageScript)});\n` +
         `});\n`;
@@ -80,6 +79,11 @@ function prerenderedFirstPaint(): Plugin {
     } finally {
       await server.close();
     }
+  };
+  // An element's text must not end the element early.
+  const inline = (tag: 'script' | 'style', text: string): string => {
+    if (new RegExp(`</${tag}`, 'i').test(text)) throw new Error(`the inline ${tag} holds </${tag}`);
+    return `<${tag}>${text}</${tag}>`;
   };
   return {
     name: 'tidex-prerendered-first-paint',
@@ -89,29 +93,37 @@ function prerenderedFirstPaint(): Plugin {
     },
     transformIndexHtml: {
       order: 'post',
-      async handler(html) {
-        const { markup, icons } = await rendered!;
+      async handler(html, context) {
+        const { markup, icons, script } = await rendered!;
+        const bundle = context.bundle ?? {};
+        const entries = Object.values(bundle).filter((file) => file.type === 'chunk' && file.isEntry);
+        if (entries.length !== 1) throw new Error(`the page has ${entries.length} entry scripts, not one`);
+        const pageScript = `/${entries[0].fileName}`;
         const empty = '<div id="app"></div>';
         if (!html.includes(empty)) throw new Error('index.html has no empty <div id="app">');
         // The page's script tag becomes a preload: fetched at once, run
         // after the first paint.
         const tag = `<script type="module" crossorigin src="${pageScript}"></script>`;
         if (!html.includes(tag)) throw new Error(`index.html has no ${tag}`);
-        // The first paint's script comes before the style sheet: it waits for
-        // nothing else, and the parser waits only for it.
+        // The first paint's script comes before the style: the parser waits
+        // for nothing else.
         const charset = '<meta charset="UTF-8" />';
         if (!html.includes(charset)) throw new Error('index.html has no <meta charset="UTF-8" />');
+        // The style sheet's link becomes the sheet itself; the file is not
+        // written.
+        const sheets = [...html.matchAll(/<link rel="stylesheet" crossorigin href="\/([^"]+)">/g)];
+        if (sheets.length !== 1) throw new Error(`index.html links ${sheets.length} style sheets, not one`);
+        const [link, sheetName] = sheets[0];
+        const sheet = bundle[sheetName];
+        if (!sheet || sheet.type !== 'asset') throw new Error(`no style sheet ${sheetName} in the bundle`);
+        const css = typeof sheet.source === 'string' ? sheet.source : new TextDecoder().decode(sheet.source);
+        delete bundle[sheetName];
         return html
           .replace(tag, `<link rel="preload" as="script" crossorigin href="${pageScript}">`)
-          .replace(charset, `${charset}\n    <script src="/${scriptName}"></script>`)
-          .replace(empty, `<div id="app">${markup}</div><template id="first-paint-icons">${icons}</template>`);
+          .replace(link, () => inline('style', css))
+          .replace(charset, () => `${charset}\n    ${inline('script', script(pageScript))}`)
+          .replace(empty, () => `<div id="app">${markup}</div><template id="first-paint-icons">${icons}</template>`);
       },
-    },
-    async generateBundle(_options, bundle) {
-      const entries = Object.values(bundle).filter((file) => file.type === 'chunk' && file.isEntry);
-      if (entries.length !== 1) throw new Error(`the page has ${entries.length} entry scripts, not one`);
-      pageScript = `/${entries[0].fileName}`;
-      this.emitFile({ type: 'asset', fileName: scriptName, source: (await rendered!).script(pageScript) });
     },
   };
 }

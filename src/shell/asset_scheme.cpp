@@ -17,33 +17,6 @@ void register_asset_scheme() {
   QWebEngineUrlScheme::registerScheme(scheme);
 }
 
-std::string with_content_security_policy(std::string_view html) {
-  const std::string meta = "<meta http-equiv=\"Content-Security-Policy\" content=\"" +
-                           std::string(kContentSecurityPolicy) + "\">";
-  // The first "<head" that opens the element ("<head>" or "<head ...>").
-  std::string lower(html);
-  for (char& c : lower) {
-    if (c >= 'A' && c <= 'Z') {
-      c = static_cast<char>(c - 'A' + 'a');
-    }
-  }
-  std::size_t at = 0;
-  while ((at = lower.find("<head", at)) != std::string::npos) {
-    const std::size_t after = at + 5;
-    if (after < lower.size() && (lower[after] == '>' || lower[after] == ' ' ||
-                                 lower[after] == '\t' || lower[after] == '\n')) {
-      const std::size_t close = lower.find('>', after);
-      if (close != std::string::npos) {
-        std::string out(html);
-        out.insert(close + 1, meta);
-        return out;
-      }
-    }
-    at = after;
-  }
-  return meta + std::string(html);
-}
-
 AssetSchemeHandler::AssetSchemeHandler(std::span<const EmbeddedAsset> assets, QObject* parent)
     : QWebEngineUrlSchemeHandler(parent), assets_(assets) {}
 
@@ -60,18 +33,12 @@ void AssetSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job) {
     job->fail(QWebEngineUrlRequestJob::UrlNotFound);
     return;
   }
-  auto bytes = decompress(*asset);
-  if (!bytes) {
-    job->fail(QWebEngineUrlRequestJob::RequestFailed);
-    return;
-  }
-  // The buffer belongs to the job: it goes when the engine has read it.
+  // The buffer belongs to the job and reads the stored bytes where they are:
+  // they last as long as the program.
   const auto mime = mime_type_for(asset->path);
-  if (mime.starts_with("text/html")) {
-    *bytes = with_content_security_policy(*bytes);
-  }
   auto* buffer = new QBuffer(job);
-  buffer->setData(QByteArray::fromStdString(*bytes));
+  buffer->setData(
+      QByteArray::fromRawData(asset->bytes.data(), static_cast<qsizetype>(asset->bytes.size())));
   job->reply(QByteArray(mime.data(), static_cast<qsizetype>(mime.size())), buffer);
 }
 

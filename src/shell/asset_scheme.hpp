@@ -3,8 +3,6 @@
 #include <QWebEngineUrlRequestInterceptor>
 #include <QWebEngineUrlSchemeHandler>
 #include <span>
-#include <string>
-#include <string_view>
 
 #include "shell/assets.hpp"
 
@@ -15,25 +13,10 @@ namespace tidex_lib::shell {
 // Must run before QApplication is created.
 void register_asset_scheme();
 
-// The policy every page of the scheme runs under: scripts, styles, images,
-// fonts and everything else only from the program's own origin; no inline
-// script or style markup (the page sets styles through the CSSOM only), no
-// connections, frames, plug-ins, forms or base URL elsewhere.
-inline constexpr std::string_view kContentSecurityPolicy =
-    "default-src 'none'; script-src 'self'; style-src 'self'; img-src 'self'; "
-    "font-src 'self'; manifest-src 'self'; connect-src 'none'; frame-src 'none'; "
-    "worker-src 'none'; object-src 'none'; media-src 'none'; base-uri 'none'; "
-    "form-action 'none'";
-
-// `html` with the policy above as its first element in <head> (a meta
-// element: Qt 6.4's scheme handler cannot send reply headers), or at its
-// start when it has no <head>.
-std::string with_content_security_policy(std::string_view html);
-
 // Answers every GET on the own host with the embedded file of its path, or
 // with index.html for a path that is not among the files. Other hosts and
-// methods are refused. Files are decompressed per request; nothing is cached.
-// Every HTML reply carries the content security policy.
+// methods are refused. A reply reads the stored bytes in place (the build has
+// given every HTML file its content security policy, shell/content_policy.hpp).
 class AssetSchemeHandler : public QWebEngineUrlSchemeHandler {
   Q_OBJECT
 

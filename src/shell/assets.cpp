@@ -1,7 +1,5 @@
 #include "shell/assets.hpp"
 
-#include <brotli/decode.h>
-
 #include <algorithm>
 #include <array>
 #include <cctype>
@@ -43,21 +41,6 @@ const EmbeddedAsset* find_asset(std::span<const EmbeddedAsset> assets, std::stri
     }
   }
   return find_exact(assets, config::kIndexPath);
-}
-
-std::expected<std::string, std::string> decompress(const EmbeddedAsset& asset) {
-  std::string out(asset.original_size, '\0');
-  std::size_t decoded = out.size();
-  // A zero-byte file still has a (tiny) Brotli stream; decode it like any other.
-  const auto result = BrotliDecoderDecompress(asset.size, asset.data, &decoded,
-                                              reinterpret_cast<std::uint8_t*>(out.data()));
-  if (result != BROTLI_DECODER_RESULT_SUCCESS) {
-    return std::unexpected("damaged embedded file: " + std::string(asset.path));
-  }
-  if (decoded != asset.original_size) {
-    return std::unexpected("embedded file has the wrong size: " + std::string(asset.path));
-  }
-  return out;
 }
 
 std::string_view mime_type_for(std::string_view path) {

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "shell/content_policy.hpp"
+
 namespace tidex_test {
 std::span<const tidex_lib::shell::EmbeddedAsset> fixture_assets();
 }
@@ -16,7 +18,6 @@ std::span<const tidex_lib::shell::EmbeddedAsset> fixture_assets();
 namespace {
 
 namespace fs = std::filesystem;
-using tidex_lib::shell::decompress;
 using tidex_lib::shell::EmbeddedAsset;
 using tidex_lib::shell::find_asset;
 using tidex_lib::shell::mime_type_for;
@@ -28,7 +29,9 @@ std::string read_bytes(const fs::path& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-TEST(Assets, EveryFileOfTheFolderIsEmbeddedAndDecompressesToItsBytes) {
+// Each file is stored as it is served: its own bytes, and an HTML file with
+// the policy for its own inline elements put first into its head.
+TEST(Assets, EveryFileOfTheFolderIsStoredAsItIsServed) {
   std::vector<std::string> on_disk;
   for (const auto& entry : fs::recursive_directory_iterator(kFixture)) {
     if (entry.is_regular_file()) {
@@ -41,16 +44,26 @@ TEST(Assets, EveryFileOfTheFolderIsEmbeddedAndDecompressesToItsBytes) {
   for (std::size_t i = 0; i < assets.size(); ++i) {
     SCOPED_TRACE(on_disk[i]);
     EXPECT_EQ(assets[i].path, on_disk[i]);  // sorted by path
-    auto bytes = decompress(assets[i]);
-    ASSERT_TRUE(bytes.has_value()) << bytes.error();
-    EXPECT_EQ(*bytes, read_bytes(kFixture / on_disk[i]));
+    const std::string bytes = read_bytes(kFixture / on_disk[i]);
+    EXPECT_EQ(assets[i].bytes, on_disk[i].ends_with(".html")
+                                   ? tidex_lib::shell::with_content_security_policy(bytes)
+                                   : bytes);
   }
 }
 
-TEST(Assets, TextIsStoredCompressed) {
+TEST(Assets, BinaryFilesKeepEveryByte) {
+  const auto* blob = find_asset(tidex_test::fixture_assets(), "/assets/blob.bin");
+  ASSERT_NE(blob, nullptr);
+  const std::string bytes = read_bytes(kFixture / "assets/blob.bin");
+  ASSERT_NE(bytes.find('\0'), std::string::npos);  // the fixture holds NUL bytes
+  EXPECT_EQ(blob->bytes, bytes);
+}
+
+TEST(Assets, TheIndexCarriesItsPolicy) {
   const auto* index = find_asset(tidex_test::fixture_assets(), "/index.html");
   ASSERT_NE(index, nullptr);
-  EXPECT_LT(index->size, index->original_size);
+  EXPECT_NE(index->bytes.find("<meta http-equiv=\"Content-Security-Policy\""),
+            std::string_view::npos);
 }
 
 TEST(Assets, LookupFallsBackToIndexForUnknownPaths) {
@@ -82,33 +95,10 @@ TEST(Assets, LookupFallsBackToIndexForUnknownPaths) {
   EXPECT_EQ(find_asset({}, "/index.html"), nullptr);  // no page built at all
 }
 
-TEST(Assets, EmptyFileDecompressesToNothing) {
+TEST(Assets, EmptyFileIsEmpty) {
   const auto* asset = find_asset(tidex_test::fixture_assets(), "/favicon.png");
   ASSERT_NE(asset, nullptr);
-  auto bytes = decompress(*asset);
-  ASSERT_TRUE(bytes.has_value()) << bytes.error();
-  EXPECT_TRUE(bytes->empty());
-}
-
-TEST(Assets, DamagedStreamsAreErrorsNotGarbage) {
-  const auto* real = find_asset(tidex_test::fixture_assets(), "/assets/blob.bin");
-  ASSERT_NE(real, nullptr);
-  EmbeddedAsset truncated = *real;
-  truncated.size /= 2;
-  EXPECT_FALSE(decompress(truncated).has_value());
-
-  EmbeddedAsset wrong_size = *real;
-  wrong_size.original_size += 1;
-  EXPECT_FALSE(decompress(wrong_size).has_value());
-
-  std::vector<unsigned char> flipped(real->data, real->data + real->size);
-  for (std::size_t i = 0; i < flipped.size(); i += 7) {
-    flipped[i] ^= 0x5a;
-  }
-  EmbeddedAsset corrupt = *real;
-  corrupt.data = flipped.data();
-  auto result = decompress(corrupt);
-  EXPECT_FALSE(result.has_value() && *result == read_bytes(kFixture / "assets/blob.bin"));
+  EXPECT_TRUE(asset->bytes.empty());
 }
 
 TEST(Assets, MimeTypes) {

@@ -4,20 +4,27 @@
 // answer; it must never hear from the page.
 #include <gtest/gtest.h>
 
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "platform/memory_platform.hpp"
 #include "shell/app.hpp"
-#include "shell/asset_scheme.hpp"
+#include "shell/content_policy.hpp"
 #include "wait.hpp"
 
 namespace {
 
+using tidex_lib::shell::content_security_policy;
+using tidex_lib::shell::hash_source;
+using tidex_lib::shell::inline_elements;
 using tidex_lib::shell::kContentSecurityPolicy;
 using tidex_lib::shell::with_content_security_policy;
 
@@ -67,6 +74,51 @@ TEST(PageIsolation, ThePolicyGoesFirstIntoTheHead) {
   }
 }
 
+TEST(PageIsolation, HashesAreThoseOfTheBrowsersPolicies) {
+  EXPECT_EQ(hash_source(""), "'sha256-47DEQpj8HBSa+/TImW+5JCeuQeRkm5NMpJWZG3hSuFU='");
+  EXPECT_EQ(hash_source("abc"), "'sha256-ungWv48Bz+pBQUDeXa4iI7ADYaOWF3qctBD/YfIAFa0='");
+}
+
+// Each inline script and style is allowed by its own hash and nothing else
+// is: external scripts are not hashed, and no 'unsafe-inline' ever appears.
+TEST(PageIsolation, InlineElementsAreAllowedByTheirHashesOnly) {
+  struct Case {
+    const char* html;
+    std::vector<std::string_view> scripts;
+    std::vector<std::string_view> styles;
+  };
+  const Case cases[] = {
+      {"<head><script>a()</script><style>p{}</style></head>", {"a()"}, {"p{}"}},
+      {"<head><SCRIPT type=module>b()</SCRIPT><script src=/x.js></script>"
+       "<script src=\"/y.js\" defer></script><script data-src=1>c()</script>",
+       {"b()", "c()"},
+       {}},
+      {"<head><style media=screen>\n q { }\n</style><style></style>", {}, {"\n q { }\n", ""}},
+      {"<head><scripts>no</scripts><stylesheet>no</stylesheet>", {}, {}},
+      {"<head><script>unclosed", {}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.html);
+    const auto found = inline_elements(c.html);
+    EXPECT_EQ(found.scripts, c.scripts);
+    EXPECT_EQ(found.styles, c.styles);
+    const std::string policy = content_security_policy(c.scripts, c.styles);
+    EXPECT_EQ(policy.find("unsafe"), std::string::npos);
+    std::string script_sources = "script-src 'self'";
+    for (const auto text : c.scripts) {
+      script_sources += " " + hash_source(text);
+    }
+    std::string style_sources = "style-src 'self'";
+    for (const auto text : c.styles) {
+      style_sources += " " + hash_source(text);
+    }
+    EXPECT_NE(policy.find(script_sources + ";"), std::string::npos) << policy;
+    EXPECT_NE(policy.find(style_sources + ";"), std::string::npos) << policy;
+    EXPECT_NE(with_content_security_policy(c.html).find("content=\"" + policy + "\">"),
+              std::string::npos);
+  }
+}
+
 // The program's own page, as the program builds it: its document carries the
 // policy, and script run in it (as a compromised page would run it) reaches
 // nothing outside the scheme by any way a page has.
@@ -78,14 +130,49 @@ TEST(PageIsolation, TheProgramsPageReachesNoOtherScheme) {
   QSignalSpy loaded(page, &QWebEnginePage::loadFinished);
   ASSERT_TRUE(wait_until([&] { return !loaded.isEmpty(); }, 30000));
 
+  // The policy comes first and allows the page's own inline script and style
+  // by their hashes, as the browser hashes them.
   QVariant policy;
   page->runJavaScript(
-      "document.head.firstElementChild.getAttribute('http-equiv') + '|' + "
-      "document.head.firstElementChild.content",
+      "JSON.stringify([document.head.firstElementChild.getAttribute('http-equiv'), "
+      "document.head.firstElementChild.content, "
+      "[...document.querySelectorAll('script:not([src])')].map((e) => e.textContent), "
+      "[...document.querySelectorAll('style')].map((e) => e.textContent)])",
       [&](const QVariant& value) { policy = value; });
   ASSERT_TRUE(wait_until([&] { return policy.isValid(); }));
-  EXPECT_EQ(policy.toString().toStdString(),
-            "Content-Security-Policy|" + std::string(kContentSecurityPolicy));
+  const QJsonArray found = QJsonDocument::fromJson(policy.toString().toUtf8()).array();
+  ASSERT_EQ(found.size(), 4);
+  EXPECT_EQ(found[0].toString().toStdString(), "Content-Security-Policy");
+  std::vector<std::string> texts[2];
+  std::vector<std::string_view> views[2];
+  for (int kind = 0; kind < 2; ++kind) {
+    for (const auto& text : found[kind + 2].toArray()) {
+      texts[kind].push_back(text.toString().toStdString());
+    }
+    views[kind].assign(texts[kind].begin(), texts[kind].end());
+  }
+  EXPECT_FALSE(texts[0].empty());  // the first paint's script
+  EXPECT_FALSE(texts[1].empty());  // the page's style
+  EXPECT_EQ(found[1].toString().toStdString(), content_security_policy(views[0], views[1]));
+
+  // They ran and apply; an inline script or style put in later, without its
+  // hash in the policy, does neither.
+  QVariant effects;
+  page->runJavaScript(R"(
+    (() => {
+      const script = document.createElement('script');
+      script.textContent = 'window.injected = true;';
+      document.head.append(script);
+      const style = document.createElement('style');
+      style.textContent = 'body { margin: 7px !important; }';
+      document.head.append(style);
+      return [sessionStorage.getItem('tidex:loaded'), getComputedStyle(document.body).marginTop,
+              String(window.injected)].join('|');
+    })()
+  )",
+                      [&](const QVariant& value) { effects = value; });
+  ASSERT_TRUE(wait_until([&] { return effects.isValid(); }));
+  EXPECT_EQ(effects.toString().toStdString(), "1|0px|undefined");
 
   const QString url = server.url();
   const QString attack = QStringLiteral(R"(

@@ -103,6 +103,40 @@ describe('the first paint', () => {
     expect(await page.locator('#app .app').count()).toBe(1);
     await page.reload({ waitUntil: 'domcontentloaded' });
     expect(await page.locator('#app').innerHTML()).toBe('');
+    expect(await page.locator('#first-paint-icons').count()).toBe(0);
+    await page.context().close();
+  });
+
+  it('leaves neither its markup nor its spare icons behind once the view is live', async () => {
+    const { page, release } = await heldPage({});
+    expect(await page.locator('#first-paint-icons').count()).toBe(1);
+    release();
+    await page.waitForFunction(() => performance.getEntriesByName('tidex:mounted').length > 0);
+    expect(await page.locator('#first-paint-icons').count()).toBe(0);
+    expect(await page.locator('#app > *').count()).toBe(1);
+    await page.context().close();
+  });
+});
+
+describe("the page's content policy", () => {
+  it('runs the inline script and style the page was built with, and no other', async () => {
+    const { page, violations } = await openPage(session);
+    // Both were allowed: the first paint's script ran and the style applies.
+    expect(await page.evaluate(() => sessionStorage.getItem('tidex:loaded'))).toBe('1');
+    expect(await page.evaluate(() => getComputedStyle(document.body).marginTop)).toBe('0px');
+    expect(violations).toEqual([]);
+    const outcome = await page.evaluate(async () => {
+      const script = document.createElement('script');
+      script.textContent = 'window.injected = true;';
+      document.head.append(script);
+      const style = document.createElement('style');
+      style.textContent = 'body { margin: 7px !important; }';
+      document.head.append(style);
+      await new Promise((resolve) => setTimeout(resolve, 50));
+      return { ran: 'injected' in window, margin: getComputedStyle(document.body).marginTop };
+    });
+    expect(outcome).toEqual({ ran: false, margin: '0px' });
+    await expect.poll(() => violations.length).toBe(2);
     await page.context().close();
   });
 });

@@ -1,7 +1,9 @@
 // A tiny static server for the built page on 127.0.0.1 and a random port. It
 // answers like the program's own scheme: unknown paths get index.html. Every
-// answer carries a strict content policy, so an inline script or style in the
-// page would show up as a violation.
+// answer carries a strict content policy that allows, as the program's does,
+// only the inline scripts and styles of the page's own HTML by their hashes,
+// so any other inline script or style would show up as a violation.
+import { createHash } from 'node:crypto';
 import http from 'node:http';
 import { readFile, stat } from 'node:fs/promises';
 import path from 'node:path';
@@ -19,6 +21,22 @@ const MIME_TYPES: Record<string, string> = {
 
 export const CONTENT_POLICY =
   "default-src 'none'; script-src 'self'; style-src 'self'; img-src 'self' data:; font-src 'self'; connect-src 'self'";
+
+/** The hash source of an inline element's text. */
+export function hashSource(text: string): string {
+  return `'sha256-${createHash('sha256').update(text, 'utf8').digest('base64')}'`;
+}
+
+/** CONTENT_POLICY with the inline scripts (no src) and styles of `html` allowed by their hashes. */
+export function policyFor(html: string): string {
+  const texts = (pattern: RegExp) => [...html.matchAll(pattern)].map((match) => hashSource(match[1]));
+  const scripts = texts(/<script(?![^>]*\ssrc[\s=>])[^>]*>([\s\S]*?)<\/script/gi);
+  const styles = texts(/<style[^>]*>([\s\S]*?)<\/style/gi);
+  return CONTENT_POLICY.replace("script-src 'self'", ["script-src 'self'", ...scripts].join(' ')).replace(
+    "style-src 'self'",
+    ["style-src 'self'", ...styles].join(' '),
+  );
+}
 
 export interface StaticServer {
   url: string;
@@ -46,7 +64,8 @@ export async function startStaticServer(root: string): Promise<StaticServer> {
       .then(async (file) => {
         const body = await readFile(file);
         const type = MIME_TYPES[path.extname(file)] ?? 'application/octet-stream';
-        response.writeHead(200, { 'Content-Type': type, 'Content-Security-Policy': CONTENT_POLICY });
+        const policy = type.startsWith('text/html') ? policyFor(body.toString('utf8')) : CONTENT_POLICY;
+        response.writeHead(200, { 'Content-Type': type, 'Content-Security-Policy': policy });
         response.end(body);
       })
       .catch(() => {

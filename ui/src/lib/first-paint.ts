@@ -1,14 +1,14 @@
 // The first paint before the page's script: the build puts the main view's
 // markup, rendered with the default settings, into index.html, and a small
-// script made from the functions below ahead of everything else. As soon as
-// the markup is parsed, before anything is painted, it gives the markup the
-// stored look (the colour mode, the palette, the custom colour) as App does;
-// it holds the buttons pressed before the page is live and, once the view is
-// mounted, takes the markup away and presses the same button of the live
-// view; and it starts the page's script only after the first paint, so that
-// the paint waits neither for its compilation nor for its run. Each function
-// is written into the script as its own text, so it uses nothing but its
-// parameters and the browser's own objects.
+// inline script made from the functions below ahead of everything else. As
+// soon as the markup is parsed, before anything is painted, it gives the
+// markup the stored look (the colour mode, the palette, the custom colour) as
+// App does; it holds the buttons pressed before the page is live and, once
+// the view is mounted, takes the markup and the spare icons away and presses
+// the same button of the live view; and it starts the page's script only
+// after the first paint, so that the paint waits neither for its compilation
+// nor for its run. Each function is written into the script as its own text,
+// so it uses nothing but its parameters and the browser's own objects.
 
 import type { customHoverColor } from './themes';
 import type { isDarkScheme } from './color-mode';
@@ -115,27 +115,33 @@ export function whenParsed(id: string, ready: (root: HTMLElement) => void): void
 
 /**
  * Until the live view is mounted into `root` beside the prerendered
- * `markup` nodes, notes the buttons of the markup that are pressed (by their
- * accessible name and text). Once it is, removes the markup, before the next
- * paint, and presses the live button of the first one noted.
+ * markup nodes, notes the buttons of the markup that are pressed (by their
+ * accessible name and text). Once it is, removes the markup and the
+ * `<template>` `icons` of the colour-mode button's other icons, before the
+ * next paint, presses the live button of the first one noted, and keeps no
+ * reference to what it removed, so that the engine may free it.
  */
-export function handOverWhenMounted(root: HTMLElement): void {
-  const markup = new Set<Node>(root.childNodes);
+export function handOverWhenMounted(root: HTMLElement, icons: HTMLTemplateElement | null): void {
+  let markup: Set<Node> | null = new Set<Node>(root.childNodes);
+  let template = icons;
   const identity = (button: Element): string =>
     `${button.getAttribute('aria-label') ?? ''}\n${button.getAttribute('title') ?? ''}\n${(button.textContent ?? '').trim()}`;
   const pressed: string[] = [];
   const onClick = (event: Event): void => {
     const target = event.target instanceof Element ? event.target.closest('button') : null;
-    if (!target || ![...markup].some((node) => node.contains(target))) return;
+    if (!target || !markup || ![...markup].some((node) => node.contains(target))) return;
     event.preventDefault();
     pressed.push(identity(target));
   };
   document.addEventListener('click', onClick, true);
   const observer = new MutationObserver(() => {
-    if (![...root.childNodes].some((node) => !markup.has(node))) return;
+    if (!markup || ![...root.childNodes].some((node) => !markup!.has(node))) return;
     observer.disconnect();
     document.removeEventListener('click', onClick, true);
     for (const node of markup) node.parentNode?.removeChild(node);
+    markup = null;
+    template?.remove();
+    template = null;
     if (pressed.length === 0) return;
     const live = [...root.querySelectorAll('button')].find((button) => identity(button) === pressed[0]);
     if (live instanceof HTMLElement) live.click();
