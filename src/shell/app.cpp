@@ -89,6 +89,7 @@ Frontend::Frontend(platform::Platform& os, const QString& data_folder,
     : icon_(qstr(config::kWindowIconResource)),
       scheme_handler_(shell::embedded_assets()),
       profile_(persistent_profile(data_folder, scheme_handler_, interceptor_)),
+      view_(shell::create_main_window(profile_.get(), &channel_, icon_, color_scheme_.current())),
       state_(std::make_shared<state::AppState>()),
       // The history lives in the worker's commands and tasks: only its
       // thread touches it.
@@ -119,7 +120,6 @@ Frontend::Frontend(platform::Platform& os, const QString& data_folder,
                  [this](std::string name, std::string args_json, shell::Transport::Done done) {
                    worker_.submit(std::move(name), std::move(args_json), std::move(done));
                  }),
-      view_(shell::create_main_window(profile_.get(), &channel_, icon_, color_scheme_.current())),
       window_(view_.get()),
       residency_(
           {

@@ -104,25 +104,28 @@ class Frontend : public tray::App {
   // Passes the worker's progress on to the page and the tray.
   void connect_worker();
 
+  // The members in the order they are made. The window and its page come
+  // right after the web engine's profile: the page's load (the renderer's
+  // start above all) runs on while the rest is set up.
   bool quitting_ = false;
   QIcon icon_;
   shell::AssetSchemeHandler scheme_handler_;
   shell::OwnSchemeOnly interceptor_;
   std::unique_ptr<QWebEngineProfile> profile_;
+  shell::ColorScheme color_scheme_;         // stated to each document the page loads
+  QWebChannel channel_;                     // its objects are published before the page can ask
+  std::unique_ptr<QWebEngineView> view_;    // with its page
   std::shared_ptr<state::AppState> state_;  // the history of moves
   shell::CommandWorker worker_;             // runs on `os`, with the history
   shell::AutoOrganizer auto_organizer_;     // its batches run on the worker
-  shell::ColorScheme color_scheme_;
   shell::PageJournal journal_;
   shell::ShellFacilities facilities_;
   shell::RunFacilities run_facilities_;  // run:stop, then the shell's facilities
   shell::Transport transport_;
-  QWebChannel channel_;
-  std::unique_ptr<QWebEngineView> view_;  // with its page
-  shell::WidgetWindow window_;            // the view, as the tray sees it
-  shell::PageResidency residency_;        // when the page is let go
-  std::unique_ptr<tray::Tray> tray_;      // the icon and its menu
-  QElapsedTimer busy_since_;              // since the worker last became busy
+  shell::WidgetWindow window_;        // the view, as the tray sees it
+  shell::PageResidency residency_;    // when the page is let go
+  std::unique_ptr<tray::Tray> tray_;  // the icon and its menu
+  QElapsedTimer busy_since_;          // since the worker last became busy
 };
 
 // The whole program in one process: the log, the web engine's environment,
