@@ -5,7 +5,7 @@
 //
 // The program runs offscreen on a fresh temporary HOME and is driven over the
 // DevTools protocol. Its Desktop grows from 10 files and 10 folders to 3,000
-// and 1,000, then to 20,000 and 5,000. At each size the organise preview and
+// and 1,000, then to 20,000 and 5,000, then to 150,000 and 20,000. At each size the organise preview and
 // the classification preview are opened (a real click on the action button)
 // and cancelled, N times each (3). For every opening it records:
 // - shown: from the button's click to the first frame painted with the dialog
@@ -20,7 +20,7 @@
 //   node count, before the click and after the dialog has closed.
 // - the reply's text as the page's transport received it (the first opening
 //   at each size), for the floor below.
-// Then an organise of the 20,000 files through the page (click, preview,
+// Then an organise of the 150,000 files through the page (click, preview,
 // "実行する", until the result shows in the status line). Start-up (exec to
 // the status line "待機中") and the whole process tree's PSS with the page
 // idle, and the renderer's PSS at the end, complete each run.
@@ -59,6 +59,7 @@ const SIZES = [
   { files: 10, folders: 10 },
   { files: 3000, folders: 1000 },
   { files: 20000, folders: 5000 },
+  { files: 150000, folders: 20000 },
 ];
 
 const PREVIEWS = [

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The page's preview dialogs on a Desktop grown from 10 to 20,000 files, in
+# The page's preview dialogs on a Desktop grown from 10 to 150,000 files, in
 # build/tidex offscreen (see scripts/bench-page.mjs for what it prints; pass
 # --compare-lite to measure V8's lite mode, --rounds N for the openings per
 # preview). Needs a built program (make) and the e2e test's npm packages

@@ -92,6 +92,24 @@ describe('invoke', () => {
     await expect(call).resolves.toBe(10);
   });
 
+  it('decodes a long result in later tasks, to the same value', async () => {
+    const channel = installChannel();
+    const { invoke } = await loadIpc();
+    const { SLICE_LENGTH } = await import('./sliced-json');
+    const call = invoke('get_organization_preview', { prefix: '', excluded: [] });
+    await settle();
+    const records = Array.from({ length: 40000 }, (_, i) => ({ filename: `file-},{"${i}".txt`, target_dir: 'pdf' }));
+    const json = JSON.stringify(records);
+    expect(json.length).toBeGreaterThan(2 * SLICE_LENGTH);
+    let resolved = false;
+    void call.then(() => (resolved = true));
+    channel.reply(1, true, json);
+    await settle();
+    // Not within the reply's own task: the first slice's pause is a task.
+    expect(resolved).toBe(false);
+    await expect(call).resolves.toEqual(records);
+  });
+
   it('rejects when the page runs without the channel', async () => {
     const { invoke } = await loadIpc();
     await expect(invoke('undo_last_operation')).rejects.toBe('QWebChannel is not available');

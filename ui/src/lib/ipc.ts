@@ -9,6 +9,7 @@
 // names and types come from the table of calls in commands.ts.
 
 import type { ArgumentList, CallName, ProgramEventName, ResultOf } from './commands';
+import { SLICE_LENGTH, parseJsonInSlices } from './sliced-json';
 
 type Signal<Args extends unknown[]> = {
   connect(handler: (...args: Args) => void): void;
@@ -55,6 +56,12 @@ function onReply(id: number, ok: boolean, json: string): void {
   const call = pendingCalls.get(id);
   if (!call) return;
   pendingCalls.delete(id);
+  // A long result (a large Desktop's preview) is decoded in slices, each in
+  // a task of its own, so that the page keeps drawing meanwhile.
+  if (ok && json.length > SLICE_LENGTH) {
+    void parseJsonInSlices(json).then(call.resolve);
+    return;
+  }
   const value = parseJson(json);
   if (ok) {
     call.resolve(value);
