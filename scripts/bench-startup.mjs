@@ -20,10 +20,15 @@
 //   a change of a few per cent shows in one run, where separate runs of the
 //   script differ by more than that.
 // - memory: a separate run of each without the DevTools server; after the
-//   page has been idle for 5 s, RSS, PSS and private dirty memory summed over
-//   the process and every process below it (the web engine's zygote, renderer
-//   and utility processes), from /proc/PID/smaps_rollup. Then one more run of
-//   each over DevTools for the page's script heap and DOM nodes.
+//   page has been idle for 5 s, RSS, PSS, private memory (the pages no other
+//   process maps, clean and dirty) and private dirty memory (what the tree
+//   wrote itself) summed over the process and every process below it (the
+//   web engine's zygote, renderer and utility processes), from
+//   /proc/PID/smaps_rollup, and each sum's ratio to the floor's. PSS shares
+//   pages with every other process that maps the same libraries, so it
+//   changes with what else runs on the machine; private memory does not.
+//   Then one more run of each over DevTools for the page's script heap and
+//   DOM nodes.
 // To compare engine switches, set QTWEBENGINE_CHROMIUM_FLAGS: both pass it on
 // after their own switches.
 import { spawn } from 'node:child_process';
@@ -61,11 +66,13 @@ const environment = (home, port) => programEnvironment(home, { port, display: of
 
 // The moments of one start, in ms after exec, read from the page's own
 // performance timeline (so the figures do not depend on the polling): the
-// navigation's start (the window and its page made), the markup parsed, the
+// navigation's start (the window and its page made), the page's document
+// received from the program (or the floor's data: URL), the markup parsed, the
 // page's script evaluated and its view mounted (marks the page sets), the
 // first paint with content, and the channel to the program ready.
 const phases = [
   ['navigation', 'navigation started'],
+  ['received', 'page received'],
   ['parsed', 'markup parsed'],
   ['evaluated', 'script evaluated'],
   ['paint', 'first contentful paint'],
@@ -92,6 +99,7 @@ async function startupRun(subject) {
     const navigation = performance.getEntriesByType('navigation')[0];
     return {
       origin: performance.timeOrigin,
+      received: navigation ? navigation.responseEnd : null,
       parsed: navigation ? navigation.domInteractive : null,
       evaluated: at('tidex:script-evaluated'),
       paint: at('first-contentful-paint'),
@@ -107,6 +115,7 @@ async function startupRun(subject) {
   const since = (ms) => (ms === null ? null : timeline.origin + ms - exec);
   return {
     navigation: since(0),
+    received: since(timeline.received),
     parsed: since(timeline.parsed),
     evaluated: since(timeline.evaluated),
     paint: since(timeline.paint),
@@ -121,7 +130,7 @@ function memoryOf(pid) {
   const kb = (key) => Number(new RegExp(`^${key}:\\s+(\\d+) kB`, 'm').exec(rollup)?.[1] ?? 0);
   const cmd = readFileSync(`/proc/${pid}/cmdline`, 'utf8').split('\0');
   const type = cmd.find((a) => a.startsWith('--type='))?.slice(7) ?? cmd[0].split('/').pop();
-  return { pid, type, rss: kb('Rss'), pss: kb('Pss'), dirty: kb('Private_Dirty') };
+  return { pid, type, rss: kb('Rss'), pss: kb('Pss'), private: kb('Private_Clean') + kb('Private_Dirty'), dirty: kb('Private_Dirty') };
 }
 
 // The page's own figures after 5 s idle, over DevTools: its script heap and
@@ -188,15 +197,23 @@ try {
     const compareMs = medianOf('compare', 'paint');
     console.log(`first contentful paint of the compared build: ${compareMs.toFixed(0)} ms; tidex / compared ${(programMs / compareMs).toFixed(2)}`);
   }
+  const mb = (kb) => (kb / 1024).toFixed(1).padStart(6);
+  const sums = {};
   for (const { name, path } of subjects) {
     const procs = await memoryRun(path);
     console.log(`memory of ${name} with the page idle:`);
-    for (const p of procs) console.log(`  ${String(p.pid).padStart(7)} ${p.type.padEnd(12)} RSS ${(p.rss / 1024).toFixed(1).padStart(6)} MB  PSS ${(p.pss / 1024).toFixed(1).padStart(6)} MB  private dirty ${(p.dirty / 1024).toFixed(1).padStart(6)} MB`);
-    const sum = (key) => procs.reduce((s, p) => s + p[key], 0) / 1024;
-    // PSS shares each page among the processes that map it, also those of
-    // other programs using the same libraries; private dirty memory is what
-    // the tree itself wrote.
-    console.log(`  ${procs.length} processes: RSS ${sum('rss').toFixed(1)} MB, PSS ${sum('pss').toFixed(1)} MB, private dirty ${sum('dirty').toFixed(1)} MB`);
+    for (const p of procs) {
+      console.log(`  ${String(p.pid).padStart(7)} ${p.type.padEnd(12)} RSS ${mb(p.rss)} MB  PSS ${mb(p.pss)} MB  private ${mb(p.private)} MB  private dirty ${mb(p.dirty)} MB`);
+    }
+    const sum = (key) => procs.reduce((s, p) => s + p[key], 0);
+    sums[name] = { rss: sum('rss'), pss: sum('pss'), private: sum('private'), dirty: sum('dirty') };
+    const t = sums[name];
+    console.log(`  ${procs.length} processes: RSS ${mb(t.rss)} MB, PSS ${mb(t.pss)} MB, private ${mb(t.private)} MB, private dirty ${mb(t.dirty)} MB`);
+  }
+  const ratios = (name) => ['rss', 'pss', 'private', 'dirty'].map((key) => (sums[name][key] / sums.floor[key]).toFixed(2));
+  for (const { name } of subjects.filter((s) => s.name !== 'floor')) {
+    const [rss, pss, own, dirty] = ratios(name);
+    console.log(`memory of ${name} / floor: RSS ${rss}, PSS ${pss}, private ${own}, private dirty ${dirty}`);
   }
   for (const subject of subjects) {
     const m = await heapRun(subject);
