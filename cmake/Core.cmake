@@ -77,6 +77,11 @@ target_link_libraries(tidex_core PUBLIC tidex_platform
                       PRIVATE nlohmann_json::nlohmann_json tidex_warnings)
 
 add_executable(tidex-cli src/cli/main.cpp)
+if(WIN32)
+  target_sources(tidex-cli PRIVATE src/cli/stop_requests_windows.cpp src/cli/terminal_windows.cpp)
+else()
+  target_sources(tidex-cli PRIVATE src/cli/stop_requests_posix.cpp src/cli/terminal_posix.cpp)
+endif()
 target_link_libraries(tidex-cli PRIVATE tidex_core nlohmann_json::nlohmann_json tidex_warnings)
 
 # The core's tests, on Linux and under wine.

@@ -19,6 +19,7 @@ add_library(tidex_platform_windows STATIC
   src/platform/windows/windows_recycle_bin.cpp
   src/platform/windows/windows_text.cpp
   src/platform/windows/windows_time.cpp
+  src/platform/windows/windows_watch.cpp
 )
 # shell32: SHGetKnownFolderPath; ole32: CoTaskMemFree; uuid: FOLDERID_Desktop.
 target_link_libraries(tidex_platform_windows PUBLIC tidex_windows_api shell32 ole32 uuid

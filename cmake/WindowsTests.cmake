@@ -53,6 +53,15 @@ set_target_properties(tidex-code-page-probe PROPERTIES
   RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
 target_link_libraries(tidex-code-page-probe PRIVATE tidex_windows_api tidex_warnings)
 
+# Holds a file open for writing, or runs a program in a console and sends it
+# the console's Ctrl+C or Ctrl+Break: what the end-to-end cases cannot do
+# from a Unix shell.
+add_executable(tidex-test-console tests/windows/console_helper.cpp)
+set_target_properties(tidex-test-console PROPERTIES
+  RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+target_link_options(tidex-test-console PRIVATE -municode)
+target_link_libraries(tidex-test-console PRIVATE tidex_windows_api tidex_warnings)
+
 set(tidex_windows_test_sources
   tests/windows/code_page_test.cpp
   tests/windows/desktop_test.cpp
@@ -61,10 +70,14 @@ set(tidex_windows_test_sources
   tests/windows/paths_test.cpp
   tests/windows/process_test.cpp
   tests/windows/text_test.cpp
+  tests/windows/terminal_test.cpp
   tests/windows/time_test.cpp
+  tests/windows/watch_test.cpp
 )
+# tidex-cli's console check is tested with the layer: it is Windows code
+# with no other part of the program in it.
 add_executable(tidex_windows_tests ${tidex_windows_test_sources}
-               tests/windows/windows_test_support.cpp)
+               tests/windows/windows_test_support.cpp src/cli/terminal_windows.cpp)
 set_target_properties(tidex_windows_tests PROPERTIES
   RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
 target_link_libraries(tidex_windows_tests PRIVATE tidex_platform_windows GTest::gtest
@@ -93,3 +106,16 @@ foreach(zone America/New_York America/Santiago)
   tidex_wine_tests(${name})
   set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT "TZ=${zone}")
 endforeach()
+
+if(TIDEX_WINDOWS_CORE)
+# tidex-cli.exe watch on a Desktop named through the prefix's registry value
+# (so one at a time with the other cases that set it), with files held open
+# by a Windows process of the helper's.
+add_test(NAME cli-watch COMMAND ${CMAKE_SOURCE_DIR}/tests/windows/cli_watch_test.sh
+                                $<TARGET_FILE:tidex-cli> $<TARGET_FILE:tidex-test-console>)
+# A long command stopped by Ctrl+C, and its progress line on a console only.
+add_test(NAME cli-stop COMMAND ${CMAKE_SOURCE_DIR}/tests/windows/cli_stop_test.sh
+                               $<TARGET_FILE:tidex-cli>)
+tidex_wine_tests(cli-watch cli-stop)
+set_tests_properties(cli-watch cli-stop PROPERTIES RESOURCE_LOCK wine-shell-folders TIMEOUT 300)
+endif()

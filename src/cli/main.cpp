@@ -5,16 +5,15 @@
 //   tidex-cli                       a session: JSON lines {"cmd", "args"} on
 //                                   stdin, one {"ok"} or {"error"} line each
 //   tidex-cli watch ARGS_JSON       organises what arrives on the Desktop until
-//                                   SIGTERM or SIGINT, one {"ok"} line a batch
+//                                   stopped, one {"ok"} line a batch
 //
-// SIGINT stops a running command between two entries: its partial result is
-// printed and the program exits 130. While a command runs for more than half
-// a second, a progress line goes to standard error when that is a terminal.
+// A stop request (stop_requests.hpp: SIGINT; Ctrl+C on Windows) stops a running
+// command between two entries: its partial result is printed and the
+// program exits 130. While a command runs for more than half a second, a
+// progress line goes to standard error when that is a terminal.
 
-#include <atomic>
 #include <chrono>
 #include <clocale>
-#include <csignal>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
@@ -24,13 +23,9 @@
 #include <string_view>
 #include <utility>
 
-#ifdef _WIN32
-#include <io.h>
-#else
-#include <unistd.h>
-#endif
-
 #include "base/run_context.hpp"
+#include "cli/stop_requests.hpp"
+#include "cli/terminal.hpp"
 #include "core/auto/desktop_watch.hpp"
 #include "core/bridge.hpp"
 #include "core/error_text.hpp"
@@ -44,46 +39,23 @@ namespace {
 
 using Json = nlohmann::json;
 
-// The exit status after SIGINT, as a shell reports a program it interrupted.
-constexpr int kInterruptedStatus = 130;
+using tidex_cli::kInterruptedStatus;
 
-volatile std::sig_atomic_t g_interrupted = 0;
-volatile std::sig_atomic_t g_in_command = 0;
-
-// SIGINT: a running command is asked to stop (it ends between two entries);
-// otherwise there is nothing to finish, and the program ends at once.
-extern "C" void on_interrupt(int /*signal*/) {
-  if (g_in_command == 0) {
-    std::_Exit(kInterruptedStatus);
-  }
-  g_interrupted = 1;
-#ifdef _WIN32
-  std::signal(SIGINT, on_interrupt);  // the handler is reset on each signal
-#endif
-}
-
-bool stderr_is_terminal() {
-#ifdef _WIN32
-  return _isatty(_fileno(stderr)) != 0;
-#else
-  return ::isatty(STDERR_FILENO) != 0;
-#endif
-}
-
-// One command's watch: stopped by SIGINT; its progress on one line of
+// One command's watch: stopped by a stop request; its progress on one line of
 // standard error, rewritten in place, once it has run for half a second and
 // only when standard error is a terminal. The line is cleared at the end.
 class CommandRun : public tidex_lib::RunContext {
  public:
-  explicit CommandRun(std::string_view name) : name_(name), terminal_(stderr_is_terminal()) {
-    g_in_command = 1;
+  explicit CommandRun(std::string_view name)
+      : name_(name), terminal_(tidex_cli::stderr_is_terminal()) {
+    tidex_cli::begin_command();
   }
   ~CommandRun() override { end(); }
   CommandRun(const CommandRun&) = delete;
   CommandRun& operator=(const CommandRun&) = delete;
 
   bool stop_requested() override {
-    if (g_interrupted != 0) {
+    if (tidex_cli::stop_requested()) {
       stopped_ = true;
     }
     return stopped_;
@@ -93,24 +65,27 @@ class CommandRun : public tidex_lib::RunContext {
     if (!terminal_ || std::chrono::steady_clock::now() - start_ < kShownAfter) {
       return;
     }
-    std::fprintf(stderr, "\r\033[K%.*s: %llu / %llu", static_cast<int>(name_.size()), name_.data(),
+    const std::string_view clear = tidex_cli::clear_line();
+    std::fprintf(stderr, "%.*s%.*s: %llu / %llu", static_cast<int>(clear.size()), clear.data(),
+                 static_cast<int>(name_.size()), name_.data(),
                  static_cast<unsigned long long>(done), static_cast<unsigned long long>(total));
     std::fflush(stderr);
     shown_ = true;
   }
 
-  // The command has returned: SIGINT ends the program again, and the
-  // progress line is cleared before anything else is printed.
+  // The command has returned: a stop request ends the program again, and
+  // the progress line is cleared before anything else is printed.
   void end() {
-    g_in_command = 0;
+    tidex_cli::end_command();
     if (shown_) {
-      std::fputs("\r\033[K", stderr);
+      const std::string_view clear = tidex_cli::clear_line();
+      std::fwrite(clear.data(), 1, clear.size(), stderr);
       std::fflush(stderr);
       shown_ = false;
     }
   }
 
-  // Whether SIGINT stopped the command before its end.
+  // Whether a stop request stopped the command before its end.
   bool stopped() const { return stopped_; }
 
  private:
@@ -182,8 +157,8 @@ tidex_lib::CallResult run_one_command(tidex_lib::state::AppState& state, std::st
   return std::move(*handled);
 }
 
-// One session line: the answer line to print. `stopped` tells whether SIGINT
-// stopped its command.
+// One session line: the answer line to print. `stopped` tells whether a stop
+// request stopped its command.
 std::string answer(tidex_lib::state::AppState& state, const std::string& line, bool& stopped) {
   // The line's own object is one level; its args may nest as deep as the
   // bridge allows, and no deeper, so re-serialising them stays bounded.
@@ -231,23 +206,9 @@ int run_session() {
   return 0;
 }
 
-// The watch that SIGTERM and SIGINT stop; set before they are caught.
-std::atomic<tidex_lib::auto_organize::DesktopWatch*> g_watch = nullptr;
-
-extern "C" void stop_watch(int signal) {
-  if (auto* watch = g_watch.load()) {
-    watch->stop();  // safe in a signal handler
-  }
-#ifdef _WIN32
-  std::signal(signal, stop_watch);  // the handler is reset on each signal
-#else
-  static_cast<void>(signal);
-#endif
-}
-
-// `tidex-cli watch`: organises arrivals until a signal, then finishes the
-// batch in flight and returns 0; returns 1 after printing the error when the
-// arguments are bad or the Desktop goes.
+// `tidex-cli watch`: organises arrivals until a stop request (or SIGTERM),
+// then finishes the batch in flight and returns 0; returns 1 after printing
+// the error when the arguments are bad or the Desktop goes.
 int run_watch(std::string_view args_json) {
   namespace automatic = tidex_lib::auto_organize;
   tidex_lib::platform::Platform& os = tidex_lib::platform::system_platform();
@@ -260,9 +221,7 @@ int run_watch(std::string_view args_json) {
   tidex_lib::state::AppState state;
   automatic::DesktopWatch watch(os, state.put_back,
                                 settings.settle.value_or(automatic::kDefaultSettle));
-  g_watch = &watch;
-  std::signal(SIGTERM, stop_watch);
-  std::signal(SIGINT, stop_watch);
+  tidex_cli::begin_watch(watch);
   int status = 0;
   if (auto opened = watch.open(); !opened) {
     std::cerr << tidex_lib::error_text(opened.error()) << '\n';
@@ -276,7 +235,7 @@ int run_watch(std::string_view args_json) {
       break;
     }
     if (batch->empty()) {
-      break;  // stopped by a signal
+      break;  // stopped
     }
     auto organised = automatic::organize_arrivals(os, state, settings, *batch);
     if (!organised) {
@@ -291,9 +250,7 @@ int run_watch(std::string_view args_json) {
       std::cout << "{\"ok\":" << organised->moved << "}\n" << std::flush;
     }
   }
-  std::signal(SIGTERM, SIG_DFL);
-  std::signal(SIGINT, SIG_DFL);
-  g_watch = nullptr;
+  tidex_cli::end_watch();
   return status;
 }
 
@@ -310,7 +267,7 @@ bool folders_are_safe() {
 
 int main(int argc, char** argv) {
   std::setlocale(LC_ALL, "");
-  std::signal(SIGINT, on_interrupt);
+  tidex_cli::install_stop_requests();
   if (argc < 2) {
     return folders_are_safe() ? run_session() : tidex_lib::platform::kForeignFoldersExitStatus;
   }

@@ -14,6 +14,7 @@
 #include "platform/windows/windows_recycle_bin.hpp"
 #include "platform/windows/windows_text.hpp"
 #include "platform/windows/windows_time.hpp"
+#include "platform/windows/windows_watch.hpp"
 
 namespace tidex_lib::platform {
 namespace {
@@ -464,9 +465,8 @@ OsResult<EmptiedTrash> WindowsPlatform::empty_trash(RunContext& /*run*/) {
 }
 
 OsResult<std::unique_ptr<FolderWatch>> WindowsPlatform::watch_folder(
-    const std::filesystem::path& /*folder*/) {
-  // No watch yet on this system: the automatic organising says so and stays off.
-  return std::unexpected(OsError(ERROR_NOT_SUPPORTED, ErrorKind::kOther));
+    const std::filesystem::path& folder) {
+  return open_directory_watch(folder);
 }
 
 Platform& system_platform() {

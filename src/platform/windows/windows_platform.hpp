@@ -64,7 +64,7 @@ class WindowsPlatform : public Platform {
   // printed, unread. When PowerShell cannot be started: the error of
   // CreateProcessW, of kind kProgramNotFound when no such program is found.
   OsResult<EmptiedTrash> empty_trash(RunContext& run) override;
-  // Not offered yet: fails with ERROR_NOT_SUPPORTED.
+  // Through ReadDirectoryChangesW (windows_watch.hpp).
   OsResult<std::unique_ptr<FolderWatch>> watch_folder(const std::filesystem::path& folder) override;
 
  private:
