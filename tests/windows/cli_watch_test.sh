@@ -93,6 +93,8 @@ bad_args=(
   "{\"prefix\":\"◇\",\"excluded\":[],\"settleMs\":-1}|1 invalid args \`settleMs\` for command \`watch\`: invalid type: integer \`-1\`, expected milliseconds from 0 to 86400000"
   "{}|1 invalid args \`prefix\` for command \`watch\`: command watch missing required key prefix"
   "[1]|1 invalid args \`prefix\` for command \`watch\`: command watch missing required key prefix"
+  "{\"prefix\":\"◇\\\\\",\"excluded\":[]}|1 invalid args \`prefix\` for command \`watch\`: invalid value: string \"◇\\\\\", expected a prefix of one folder name on the Desktop"
+  "{\"prefix\":\"a:b\",\"excluded\":[]}|1 invalid args \`prefix\` for command \`watch\`: invalid value: string \"a:b\", expected a prefix of one folder name on the Desktop"
 )
 for row in "${bad_args[@]}"; do
   status=0
