@@ -41,10 +41,12 @@ endif()
 # changes), it writes the command table and the handlers' declarations that
 # the bridge dispatches from (contract/commands.hpp, contract/handlers.hpp),
 # the shell's names (contract/shell.hpp), all under generated/, and, when the
-# page is built, the page's types (ui/src/generated/contract.ts).
+# page is built, the page's types (ui/src/generated/contract.ts), each from
+# its template in cmake/contract/.
 include(${CMAKE_SOURCE_DIR}/cmake/GenerateContract.cmake)
+file(GLOB tidex_contract_templates ${CMAKE_SOURCE_DIR}/cmake/contract/*.in)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
-             ${CMAKE_SOURCE_DIR}/contract/contract.json)
+             ${CMAKE_SOURCE_DIR}/contract/contract.json ${tidex_contract_templates})
 set(tidex_contract_page)
 if(TIDEX_BUILD_SHELL AND NOT WIN32)
   set(tidex_contract_page TS_FILE ${CMAKE_SOURCE_DIR}/ui/src/generated/contract.ts)

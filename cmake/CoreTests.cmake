@@ -126,6 +126,35 @@ set_tests_properties(cli-foreign-home PROPERTIES LABELS check)
 add_test(NAME cli-watch COMMAND ${CMAKE_SOURCE_DIR}/tests/core/cli_watch_test.sh $<TARGET_FILE:tidex-cli>)
 set_tests_properties(cli-watch PROPERTIES ENVIRONMENT "LANG=C.UTF-8;LC_ALL=C.UTF-8")
 
+# The contract's generator refuses broken contracts, each with its entry and
+# what is wrong.
+add_test(NAME contract-generator
+         COMMAND ${CMAKE_COMMAND} -DGENERATOR=${CMAKE_SOURCE_DIR}/cmake/GenerateContract.cmake
+                 -DCONTRACT=${CMAKE_SOURCE_DIR}/contract/contract.json
+                 -DWORK=${CMAKE_BINARY_DIR}/contract-generator-test
+                 -P ${CMAKE_SOURCE_DIR}/tests/contract/generator_test.cmake)
+set_tests_properties(contract-generator PROPERTIES LABELS check)
+# A command of the contract without a handler fails the link, naming it: the
+# probe is built (only by this test) from the contract with one command more.
+if(NOT CMAKE_CROSSCOMPILING)
+  file(READ ${CMAKE_SOURCE_DIR}/contract/contract.json tidex_probe_contract)
+  string(JSON tidex_probe_commands LENGTH "${tidex_probe_contract}" commands)
+  string(JSON tidex_probe_contract SET "${tidex_probe_contract}" commands ${tidex_probe_commands}
+         [=[{ "name": "unhandled_probe", "arguments": [], "result": "count" }]=])
+  set(tidex_probe_dir ${CMAKE_BINARY_DIR}/contract-missing-handler)
+  file(WRITE ${tidex_probe_dir}/contract.json "${tidex_probe_contract}")
+  tidex_generate_contract(CONTRACT ${tidex_probe_dir}/contract.json CXX_DIR ${tidex_probe_dir})
+  add_executable(tidex-missing-handler-probe EXCLUDE_FROM_ALL
+                 tests/contract/missing_handler_probe.cpp)
+  target_include_directories(tidex-missing-handler-probe BEFORE PRIVATE ${tidex_probe_dir})
+  target_link_libraries(tidex-missing-handler-probe PRIVATE tidex_core tidex_warnings)
+  add_test(NAME contract-missing-handler
+           COMMAND ${CMAKE_COMMAND} --build ${CMAKE_BINARY_DIR} --target tidex-missing-handler-probe)
+  set_tests_properties(contract-missing-handler PROPERTIES
+    PASS_REGULAR_EXPRESSION "undefined reference to [`']tidex_lib::handle_unhandled_probe\\("
+    LABELS check)
+endif()
+
 # Each layer of src/ includes only the layers below it.
 add_test(NAME layering COMMAND ${CMAKE_SOURCE_DIR}/tests/layering_test.sh ${CMAKE_SOURCE_DIR}/src)
 set_tests_properties(layering PROPERTIES LABELS check)

@@ -143,8 +143,8 @@ Frontend::Frontend(platform::Platform& os, const QString& data_folder,
   QObject::connect(
       &color_scheme_, &shell::ColorScheme::changed, &residency_, [this](const QString& scheme) {
         // Only the latest scheme matters to a page that is away.
-        residency_.post(QString::fromUtf8(contract::kColorSchemeChanged.data(),
-                                          std::ssize(contract::kColorSchemeChanged)),
+        residency_.post(QString::fromUtf8(contract::kAppearanceColorSchemeChanged.data(),
+                                          std::ssize(contract::kAppearanceColorSchemeChanged)),
                         QString::fromStdString(json_string(scheme.toStdString())), true);
       });
   // A document loaded later (the page let go while hidden, then shown)
