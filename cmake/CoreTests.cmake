@@ -140,7 +140,7 @@ if(NOT CMAKE_CROSSCOMPILING)
   file(READ ${CMAKE_SOURCE_DIR}/contract/contract.json tidex_probe_contract)
   string(JSON tidex_probe_commands LENGTH "${tidex_probe_contract}" commands)
   string(JSON tidex_probe_contract SET "${tidex_probe_contract}" commands ${tidex_probe_commands}
-         [=[{ "name": "unhandled_probe", "arguments": [], "result": "count" }]=])
+         [=[{ "name": "unhandled_probe", "working": "...", "moves": false, "changes": "nothing", "arguments": [], "result": "count" }]=])
   set(tidex_probe_dir ${CMAKE_BINARY_DIR}/contract-missing-handler)
   file(WRITE ${tidex_probe_dir}/contract.json "${tidex_probe_contract}")
   tidex_generate_contract(CONTRACT ${tidex_probe_dir}/contract.json CXX_DIR ${tidex_probe_dir})

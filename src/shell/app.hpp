@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 
+#include "contract/limits.hpp"
 #include "shell/asset_scheme.hpp"
 #include "shell/auto_organizer.hpp"
 #include "shell/color_scheme.hpp"
@@ -76,7 +77,7 @@ class Frontend : public tray::App {
 
   // How long a command runs before its progress shows (the page waits as
   // long before it shows it in the status line).
-  static constexpr qint64 kProgressShownAfterMs = 300;
+  static constexpr qint64 kProgressShownAfterMs = contract::limits::kProgressDelayMs;
 
   // Shows and focuses the window (what a second start asks for).
   void show_window();

@@ -2,9 +2,11 @@
 
 #include <pthread.h>
 
+#include <algorithm>
 #include <csignal>
 #include <utility>
 
+#include "contract/commands.hpp"
 #include "contract/shell.hpp"
 
 namespace tidex_lib::shell {
@@ -175,22 +177,14 @@ bool RunFacilities::handle(std::string_view name, std::string_view args_json, Re
 }
 
 QString progress_text(const QString& name, std::uint64_t done, std::uint64_t total) {
-  // The page's own words for each running command.
-  static const std::pair<const char*, const char*> kWorking[] = {
-      {"organize_files", "整理中..."},
-      {"organize_today_files", "今日のファイルを整理中..."},
-      {"classify_folders", "分類中..."},
-      {"undo_last_operation", "元に戻しています..."},
-      {"delete_duplicate_files", "重複ファイルを削除中..."},
-      {"delete_new_folders", "削除中..."},
-      {"empty_recycle_bin", "ごみ箱を空にしています..."},
-  };
-  for (const auto& [command, working] : kWorking) {
-    if (name == QLatin1String(command)) {
-      return QString::fromUtf8(working) + QStringLiteral(" %1 / %2").arg(done).arg(total);
-    }
+  // The page's own words for each running command, from the contract.
+  const std::string wanted = name.toStdString();
+  const auto* command = std::ranges::find(contract::kCommands, wanted, &contract::Command::name);
+  if (command == contract::kCommands.end() || !command->moves) {
+    return {};
   }
-  return {};
+  return QString::fromUtf8(command->working.data(), std::ssize(command->working)) +
+         QStringLiteral(" %1 / %2").arg(done).arg(total);
 }
 
 void CommandWorker::deliver(Done& done, std::optional<CallResult> result) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "contract/limits.hpp"
 // What the main window's page shows that is not stored with its settings: the
 // status line, the view that is open and the history panel's entries. The
 // page records them here as they change, and reads them back when it loads,
@@ -23,7 +24,7 @@ struct HistoryLine {
 class PageJournal {
  public:
   // The most entries the panel shows, and so the most kept, newest first.
-  static constexpr std::size_t kMaxHistory = 50;
+  static constexpr std::size_t kMaxHistory = contract::limits::kHistoryEntries;
   // The longest text kept in a field, in bytes: well above any message the
   // page writes (an error names at most a path or two).
   static constexpr std::size_t kMaxTextBytes = 64 * 1024;

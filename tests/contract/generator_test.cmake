@@ -118,6 +118,21 @@ set(value "\"HistoryRecord list\"")
 broken(list-result-not-a-preview
        "contract: command ${first_command} result: a list result is streamed as a preview"
        SET commands 0 result)
+set(value "\"sometimes\"")
+broken(unknown-change
+       "contract: command ${first_command}: `changes` is nothing, places, removals or trash, not \"sometimes\""
+       SET commands 0 changes)
+set(value "true")
+broken(moving-preview
+       "contract: command ${first_command}: a command that moves changes something"
+       SET commands 0 moves)
+broken(no-working-text
+       "contract: command ${first_command}: member 'working' not found"
+       REMOVE commands 0 working)
+set(value "\"-1\"")
+broken(negative-limit
+       "its value must be a non-negative integer, not \"-1\""
+       SET limits historyEntries value)
 
 if(failures GREATER 0)
   message(FATAL_ERROR "${failures} broken contracts were not refused as expected")

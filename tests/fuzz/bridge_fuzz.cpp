@@ -1,4 +1,4 @@
-// Fuzz target: the bridge's argument decoding and the nine commands, on a
+// Fuzz target: the bridge's argument decoding and the commands, on a
 // Desktop held in memory (the real file system is never touched).
 //
 // An input is a list of lines. A setup line builds the Desktop: a keyword,
@@ -20,12 +20,12 @@
 // when there is none).
 //
 // Besides crashes and sanitizer reports, it stops at any call that breaks
-// what every command promises: a preview changes nothing; a move (organise,
-// today, classify, undo) loses, adds or changes no file or link anywhere; a
-// call refused before it ran changes nothing; only the two deleting commands
-// and the trash remove anything; nothing outside the Desktop changes but the
-// trash (unless a link on the Desktop leads out of it); a success is valid
-// JSON.
+// what its command promises, as the contract's `changes` says: a preview
+// changes nothing; a move loses, adds or changes no file or link anywhere;
+// a removal only removes files; emptying the trash leaves the Desktop as it
+// was. A call refused before it ran changes nothing; nothing outside the
+// Desktop changes but the trash (unless a link on the Desktop leads out of
+// it); a success is valid JSON.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -43,6 +43,8 @@
 
 namespace {
 
+using tidex_lib::contract::Changes;
+using tidex_lib::contract::Command;
 using tidex_test::FaultPlatform;
 using tidex_test::MemoryPlatform;
 namespace fs = std::filesystem;
@@ -184,30 +186,40 @@ void check_call(MemoryPlatform& os, FaultPlatform& faulty, tidex_lib::state::App
   if (result->has_value() && !nlohmann::json::accept(**result)) {
     broken("a success that is not JSON: " + **result, command);
   }
-  if (!desktop_has_links && command != "empty_recycle_bin" &&
+  // What the command may change, as the contract declares it.
+  const auto table = tidex_lib::command_table();
+  const auto declared = std::ranges::find(table, command, &Command::name);
+  if (declared == table.end()) {
+    broken("a call answered that is no command", command);
+  }
+  if (!desktop_has_links && declared->changes != Changes::kTrash &&
       outside(before, desktop) != outside(after, desktop)) {
     broken("something outside the Desktop changed", command);
   }
-  if (command == "get_organization_preview" || command == "get_classification_preview") {
-    if (before != after) {
-      broken("a preview changed the tree", command);
+  switch (declared->changes) {
+    case Changes::kNothing:
+      if (before != after) {
+        broken("a preview changed the tree", command);
+      }
+      break;
+    case Changes::kPlaces:
+      if (leaves(before) != leaves(after)) {
+        broken("files or links were lost, added or changed", command);
+      }
+      break;
+    case Changes::kRemovals: {
+      const auto kept = leaves(after);
+      const auto had = leaves(before);
+      if (!std::includes(had.begin(), had.end(), kept.begin(), kept.end())) {
+        broken("files or links were added or changed", command);
+      }
+      break;
     }
-  } else if (command == "organize_files" || command == "organize_today_files" ||
-             command == "classify_folders" || command == "undo_last_operation" ||
-             command == "delete_new_folders") {
-    if (leaves(before) != leaves(after)) {
-      broken("files or links were lost, added or changed", command);
-    }
-  } else if (command == "delete_duplicate_files") {
-    const auto kept = leaves(after);
-    const auto had = leaves(before);
-    if (!std::includes(had.begin(), had.end(), kept.begin(), kept.end())) {
-      broken("files or links were added or changed", command);
-    }
-  } else if (command == "empty_recycle_bin") {
-    if (desktop_before != os.snapshot(desktop)) {
-      broken("emptying the trash changed the Desktop", command);
-    }
+    case Changes::kTrash:
+      if (desktop_before != os.snapshot(desktop)) {
+        broken("emptying the trash changed the Desktop", command);
+      }
+      break;
   }
 }
 

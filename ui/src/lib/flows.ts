@@ -3,6 +3,7 @@
 // progress, result or failure in the status line, the history panel and a
 // system notification.
 
+import { COMMAND_WORK, type MovingCommand } from '../generated/contract';
 import type { ArgumentList, Commands, ResultOf } from './commands';
 import { folderNameProblem } from './folder-name';
 import { formatSize } from './format-size';
@@ -44,12 +45,11 @@ interface FlowInput {
   page: PageState;
 }
 
-/** One command of a flow. */
-interface CommandFlow<N extends CommandName> {
+/** One command of a flow: one that moves or deletes, so its progress shows and 中止 may stop it. */
+interface CommandFlow<N extends MovingCommand> {
   /** Asked first; any answer but Yes runs nothing. */
   question?: string;
-  /** The status line while the command runs. */
-  progress: string;
+  /** Its status line while it runs is the contract's `working` text. */
   command: N;
   args: (input: FlowInput) => ArgumentList<N>;
   report: (result: ResultOf<N>) => Report;
@@ -61,20 +61,19 @@ interface CommandFlow<N extends CommandName> {
 
 /** A preview command whose records the user reviews before the command that acts runs. */
 interface PreviewFlow<N extends CommandName> {
-  progress: string;
   command: N;
   args: (input: FlowInput) => ArgumentList<N>;
   title: string;
   rows: (records: ResultOf<N>) => PreviewRow[];
   /** The box and then the status line when the preview lists nothing. */
   nothingToDo: { message: string; status: string };
-  execute: CommandFlow<CommandName>;
+  execute: CommandFlow<MovingCommand>;
 }
 
 // Each entry is checked against its own command's argument and result types
 // here; the table holds the entries under the types of any command.
-function commandFlow<N extends CommandName>(flow: CommandFlow<N>): CommandFlow<CommandName> {
-  return flow as unknown as CommandFlow<CommandName>;
+function commandFlow<N extends MovingCommand>(flow: CommandFlow<N>): CommandFlow<MovingCommand> {
+  return flow as unknown as CommandFlow<MovingCommand>;
 }
 
 function previewFlow<N extends CommandName>(flow: PreviewFlow<N>): PreviewFlow<CommandName> {
@@ -89,7 +88,6 @@ const classifyArgs = (input: FlowInput) => ({ ...organizeArgs(input), rules: inp
 const FLOWS = {
   deleteNewFolders: commandFlow({
     question: QUESTION_DELETE_NEW_FOLDERS,
-    progress: '削除中...',
     command: 'delete_new_folders',
     args: (input) => [{ excluded: excluded(input) }],
     report: (count) => ({
@@ -99,14 +97,12 @@ const FLOWS = {
     stopped: (count) => `${count} 個のフォルダを削除しました。`,
   }),
   organize: previewFlow({
-    progress: 'プレビューを取得中...',
     command: 'get_organization_preview',
     args: (input) => [organizeArgs(input)],
     title: '拡張子ごとに整理',
     rows: (records) => records.map((item) => ({ from: item.filename, to: item.target_dir })),
     nothingToDo: { message: '整理が必要なファイルはありません。', status: '整理不要' },
     execute: commandFlow({
-      progress: '整理中...',
       command: 'organize_files',
       args: (input) => [organizeArgs(input)],
       report: (count) => ({
@@ -117,14 +113,12 @@ const FLOWS = {
     }),
   }),
   classify: previewFlow({
-    progress: '分類のプレビューを取得中...',
     command: 'get_classification_preview',
     args: (input) => [classifyArgs(input)],
     title: 'フォルダを分類',
     rows: (records) => records.map((item) => ({ from: item.folder_name, to: item.category })),
     nothingToDo: { message: '分類可能なフォルダは見つかりませんでした。', status: '分類不要' },
     execute: commandFlow({
-      progress: '分類中...',
       command: 'classify_folders',
       args: (input) => [classifyArgs(input)],
       report: (count) => ({
@@ -136,7 +130,6 @@ const FLOWS = {
   }),
   emptyRecycleBin: commandFlow({
     question: QUESTION_EMPTY_RECYCLE_BIN,
-    progress: 'ごみ箱を空にしています...',
     command: 'empty_recycle_bin',
     args: () => [],
     report: (bytes) => ({
@@ -147,7 +140,6 @@ const FLOWS = {
   }),
   deleteDuplicates: commandFlow({
     question: QUESTION_DELETE_DUPLICATES,
-    progress: '重複ファイルを削除中...',
     command: 'delete_duplicate_files',
     args: (input) => [{ excluded: excluded(input) }],
     report: (count) => ({
@@ -157,7 +149,6 @@ const FLOWS = {
     stopped: (count) => `${count} 個の重複ファイルを削除しました。`,
   }),
   undo: commandFlow({
-    progress: '元に戻しています...',
     command: 'undo_last_operation',
     args: () => [],
     report: (count) => ({
@@ -167,7 +158,7 @@ const FLOWS = {
     stopped: (count) => `${count} 件の変更を元に戻しました。残りはもう一度「元に戻す」で戻せます。`,
     failureBox: true,
   }),
-} satisfies Record<string, CommandFlow<CommandName> | PreviewFlow<CommandName>>;
+} satisfies Record<string, CommandFlow<MovingCommand> | PreviewFlow<CommandName>>;
 
 type FlowName = keyof typeof FLOWS;
 
@@ -178,7 +169,6 @@ function todayFolderName(page: PageState): string {
 
 /** The folder-name dialog's command. */
 const TODAY_FLOW = commandFlow({
-  progress: '今日のファイルを整理中...',
   command: 'organize_today_files',
   args: (input) => [
     {
@@ -265,11 +255,11 @@ export function createFlows({ invoke, page, settings }: FlowDependencies) {
    * answer was not Yes or another command that moves or deletes runs. While
    * it runs the status line shows how far it is and 中止 may stop it.
    */
-  async function runCommand(flow: CommandFlow<CommandName>): Promise<{ value: unknown } | { error: unknown } | null> {
+  async function runCommand(flow: CommandFlow<MovingCommand>): Promise<{ value: unknown } | { error: unknown } | null> {
     if (page.work) return null;
     if (flow.question !== undefined && !(await ask(flow.question))) return null;
     if (page.work) return null; // started meanwhile, from the tray
-    page.beginWork(flow.progress);
+    page.beginWork(COMMAND_WORK[flow.command].working);
     const result = await run(flow.command, ...flow.args({ settings, page })); // a failure is its value
     const stopped = page.endWork();
     if (!('value' in result)) {
@@ -298,7 +288,8 @@ export function createFlows({ invoke, page, settings }: FlowDependencies) {
     // What a cancel puts back: a preview that replaces another one puts back
     // what stood before the first.
     const before = page.preview?.status?.before ?? page.statusText;
-    page.setStatus(flow.progress);
+    const fetching = COMMAND_WORK[flow.command].working;
+    page.setStatus(fetching);
     const preview = await run(flow.command, ...flow.args({ settings, page }));
     if (!('value' in preview)) return;
     const rows = flow.rows(preview.value);
@@ -313,11 +304,11 @@ export function createFlows({ invoke, page, settings }: FlowDependencies) {
       async () => {
         await runCommand(flow.execute);
       },
-      { fetching: flow.progress, before },
+      { fetching, before },
     );
   }
 
-  function start(flow: CommandFlow<CommandName> | PreviewFlow<CommandName>): () => Promise<void> {
+  function start(flow: CommandFlow<MovingCommand> | PreviewFlow<CommandName>): () => Promise<void> {
     if ('rows' in flow) return () => openPreview(flow);
     return async () => {
       await runCommand(flow);

@@ -5,6 +5,7 @@
 // overlay is one value; they are independent, since a dialog may stand above
 // the settings view, the context menu or the other dialog.
 
+import { LIMITS } from '../generated/contract';
 import { folderNameProblem } from './folder-name';
 import { RuleDraft } from './rule-draft.svelte';
 
@@ -24,10 +25,10 @@ export interface HistoryEntry {
   auto?: boolean;
 }
 
-export const HISTORY_LIMIT = 50;
+export const HISTORY_LIMIT = LIMITS.historyEntries;
 export const INITIAL_STATUS = '待機中';
 /** How long a command runs before the status line shows how far it is. */
-export const PROGRESS_DELAY_MS = 300;
+export const PROGRESS_DELAY_MS = LIMITS.progressDelayMs;
 
 /** A command that moves or deletes files, while it runs. */
 export interface Work {
