@@ -133,6 +133,17 @@ set(value "\"-1\"")
 broken(negative-limit
        "its value must be a non-negative integer, not \"-1\""
        SET limits historyEntries value)
+string(JSON first_action GET "${contract}" actions 0 name)
+set(value "\"no_such_command\"")
+broken(action-of-no-command
+       "contract: action ${first_action}: no command \"no_such_command\" under \"commands\""
+       SET actions 0 command)
+string(JSON first_action_json GET "${contract}" actions 0)
+string(JSON action_count LENGTH "${contract}" actions)
+set(value "${first_action_json}")
+broken(duplicate-action
+       "contract: action ${first_action}: declared twice"
+       SET actions ${action_count})
 
 if(failures GREATER 0)
   message(FATAL_ERROR "${failures} broken contracts were not refused as expected")

@@ -10,21 +10,6 @@
 
 namespace tidex_lib::tray {
 
-namespace {
-
-constexpr bool in_menu(std::string_view id) {
-  return std::ranges::find(kMenuItems, id, &MenuItem::id) != kMenuItems.end();
-}
-
-// Every tray action of the contract has its item in the menu.
-static_assert(std::ranges::all_of(contract::kTrayActions,
-                                  [](const contract::TrayAction& action) {
-                                    return in_menu(action.item);
-                                  }),
-              "a tray action of contract/contract.json without its item in kMenuItems");
-
-}  // namespace
-
 void toggle_main_window(App& app) {
   Window* window = app.main_window();
   if (window == nullptr) {

@@ -3,10 +3,13 @@
 #include <QObject>
 #include <QSystemTrayIcon>
 #include <array>
+#include <cstddef>
 #include <expected>
 #include <memory>
 #include <string>
 #include <string_view>
+
+#include "contract/shell.hpp"
 
 class QIcon;
 class QMenu;
@@ -20,18 +23,18 @@ struct MenuItem {
   std::string_view label;
 };
 
-// The menu, in display order: seven action items, then show/hide and quit.
-inline constexpr std::array<MenuItem, 9> kMenuItems{{
-    {"delete", "一括削除"},
-    {"organize", "拡張子ごとに整理"},
-    {"classify", "内容で分類"},
-    {"today", "今日のファイルを整理"},
-    {"empty", "ゴミ箱を空にする"},
-    {"duplicates", "重複ファイルを削除"},
-    {"settings", "設定"},
-    {"toggle", "表示/非表示"},
-    {"quit", "終了"},
-}};
+// The menu, in display order: the contract's tray actions, then show/hide
+// and quit.
+inline constexpr auto kMenuItems = [] {
+  std::array<MenuItem, contract::kTrayActions.size() + 2> items{};
+  std::size_t i = 0;
+  for (const contract::TrayAction& action : contract::kTrayActions) {
+    items[i++] = {action.item, action.label};
+  }
+  items[i++] = {"toggle", "表示/非表示"};
+  items[i] = {"quit", "終了"};
+  return items;
+}();
 
 // The main window as the handlers see it.
 class Window {
@@ -94,7 +97,7 @@ class Tray : public QObject {
   std::unique_ptr<QSystemTrayIcon> icon_;
 };
 
-// Builds the nine items, the menu and the icon (the given image, or none
+// Builds the items, the menu and the icon (the given image, or none
 // when it is null), connects the handlers and shows the icon. Without a tray
 // host the icon is simply not drawn. Returns the tray or the error that
 // stopped its creation.

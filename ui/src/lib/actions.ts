@@ -9,7 +9,8 @@ import Menu from 'virtual:icon/menu';
 import RotateCcw from 'virtual:icon/rotate-ccw';
 import SettingsIcon from 'virtual:icon/settings';
 import Trash from 'virtual:icon/trash';
-import type { ProgramEventName } from './commands';
+import { CONTRACT_ACTIONS } from '../generated/contract';
+import type { Commands, ProgramEventName } from './commands';
 import type { Flows } from './flows';
 import type { IconOutline } from './icon-outline';
 
@@ -24,45 +25,40 @@ export interface Action {
   detail?: string;
   /** The tray's event that starts the action. */
   trayEvent?: ProgramEventName;
+  /** The command the action ends in. */
+  command?: keyof Commands;
 }
 
-/** Every action, named by the flow it starts, in the order the tray's events are subscribed. */
+/**
+ * Every action, under the one name the contract gives it (the flow it starts
+ * is so named too), in the order the tray's events are subscribed: its label,
+ * tray event and command from the contract, and how the page draws it.
+ */
 export const ACTIONS = {
-  deleteNewFolders: {
-    label: '一括削除',
-    icon: Trash,
-    tone: 'destructive',
-    detail: '新しいフォルダー',
-    trayEvent: 'tray-action-delete',
-  },
-  organize: { label: '拡張子ごとに整理', icon: Folder, tone: 'primary', trayEvent: 'tray-action-organize' },
-  classify: { label: '内容で分類', icon: Menu, tone: 'neutral', trayEvent: 'tray-action-classify' },
-  openToday: { label: '今日のファイルを整理', icon: Calendar, tone: 'neutral', trayEvent: 'tray-action-today' },
-  emptyRecycleBin: { label: 'ゴミ箱を空にする', icon: Trash, tone: 'neutral', trayEvent: 'tray-action-empty' },
-  deleteDuplicates: {
-    label: '重複ファイルを削除',
-    icon: Box,
-    tone: 'destructive',
-    trayEvent: 'tray-action-duplicates',
-  },
-  undo: { label: '元に戻す', icon: RotateCcw, tone: 'neutral' },
-  openSettings: { label: '設定', icon: SettingsIcon, tone: 'neutral', trayEvent: 'tray-action-settings' },
-} as const satisfies Partial<Record<keyof Flows, Action>>;
+  delete: { ...CONTRACT_ACTIONS.delete, icon: Trash, tone: 'destructive', detail: '新しいフォルダー' },
+  organize: { ...CONTRACT_ACTIONS.organize, icon: Folder, tone: 'primary' },
+  classify: { ...CONTRACT_ACTIONS.classify, icon: Menu, tone: 'neutral' },
+  today: { ...CONTRACT_ACTIONS.today, icon: Calendar, tone: 'neutral' },
+  empty: { ...CONTRACT_ACTIONS.empty, icon: Trash, tone: 'neutral' },
+  duplicates: { ...CONTRACT_ACTIONS.duplicates, icon: Box, tone: 'destructive' },
+  undo: { ...CONTRACT_ACTIONS.undo, icon: RotateCcw, tone: 'neutral' },
+  settings: { ...CONTRACT_ACTIONS.settings, icon: SettingsIcon, tone: 'neutral' },
+} as const satisfies Record<keyof typeof CONTRACT_ACTIONS, Action> & Partial<Record<keyof Flows, Action>>;
 
 export type ActionName = keyof typeof ACTIONS;
 
 /** The action column's buttons, in groups with a rule between them; the last button sits at the bottom. */
 export const ACTION_COLUMN: readonly (readonly ActionName[])[] = [
-  ['deleteNewFolders', 'organize', 'classify', 'openToday'],
-  ['emptyRecycleBin', 'deleteDuplicates', 'undo'],
+  ['delete', 'organize', 'classify', 'today'],
+  ['empty', 'duplicates', 'undo'],
 ];
 
 /** The context menu's items, in groups with a separator between them. */
 export const CONTEXT_MENU: readonly (readonly ActionName[])[] = [
-  ['deleteNewFolders', 'organize', 'classify', 'openToday'],
-  ['emptyRecycleBin', 'deleteDuplicates'],
+  ['delete', 'organize', 'classify', 'today'],
+  ['empty', 'duplicates'],
   ['undo'],
-  ['openSettings'],
+  ['settings'],
 ];
 
 /** The tray's events, in the order the page subscribes to them, with the flow each starts. */

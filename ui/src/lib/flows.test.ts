@@ -1,6 +1,6 @@
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { fails, fakeInvoke } from '../../test/fake-invoke';
-import { trayEventHandlers } from './actions';
+import { ACTIONS, trayEventHandlers } from './actions';
 import { createFlows } from './flows';
 import type { Invoke } from './ipc';
 import { PageState } from './page-state.svelte';
@@ -31,7 +31,7 @@ const ASK = { title: 'Tidex', kind: 'warning' };
 describe('flows with a question', () => {
   const cases = [
     {
-      flow: 'deleteNewFolders' as const,
+      flow: 'delete' as const,
       question: '「新しいフォルダー」をすべて削除しますか？',
       command: 'delete_new_folders',
       args: { excluded: ['/home/u/Desktop/keep'] },
@@ -41,7 +41,7 @@ describe('flows with a question', () => {
       body: '整理完了: 3 個の空の「新しいフォルダー」を削除しました。',
     },
     {
-      flow: 'emptyRecycleBin' as const,
+      flow: 'empty' as const,
       question: 'ごみ箱を完全に空にしますか？',
       command: 'empty_recycle_bin',
       args: {},
@@ -51,7 +51,7 @@ describe('flows with a question', () => {
       body: '整理完了: ごみ箱を空にしました (合計 1.5 KB)。',
     },
     {
-      flow: 'deleteDuplicates' as const,
+      flow: 'duplicates' as const,
       question:
         '重複ファイル（「〜のコピー」「〜 (1)」など）を削除しますか？\n※元のファイルが存在する場合のみ削除されます。',
       command: 'delete_duplicate_files',
@@ -119,7 +119,7 @@ describe('flows with a question', () => {
 
   it('reports an emptied recycle bin that held nothing as 0 B', async () => {
     const { backend, flows } = setUp({ empty_recycle_bin: 0 });
-    await flows.emptyRecycleBin();
+    await flows.empty();
     expect(page.statusText).toBe('ごみ箱を空にしました (0 B)。');
     expect(page.historyLog[0]?.msg).toBe('ごみ箱を空にしました (0 B)。');
     expect(backend.callsOf('notification:notify')[0]?.args.body).toBe('整理完了: ごみ箱を空にしました (合計 0 B)。');
@@ -216,7 +216,7 @@ describe('flows with a preview', () => {
   it.each(cases)('$flow cancelled keeps a status that came while its dialog was open', async (c) => {
     const { flows } = setUp({ [c.previewCommand]: c.records, delete_new_folders: 2 });
     await flows[c.flow]();
-    await flows.deleteNewFolders();
+    await flows.delete();
     page.cancelPreview();
     expect(page.statusText).toBe('2 個のフォルダを削除しました。');
   });
@@ -282,14 +282,14 @@ describe('flows with a preview', () => {
 describe("today's files", () => {
   it('opens the dialog and sends nothing', () => {
     const { backend, flows } = setUp();
-    flows.openToday();
+    flows.today();
     expect(page.today?.folderName).toBe('');
     expect(backend.calls).toEqual([]);
   });
 
   it.each(['', '   ', '\t\n'])('sends nothing for the name %j', async (name) => {
     const { backend, flows } = setUp({ organize_today_files: 1 });
-    flows.openToday();
+    flows.today();
     typeFolderName(name);
     await flows.runToday();
     expect(backend.calls).toEqual([]);
@@ -303,7 +303,7 @@ describe("today's files", () => {
   ])('sends the trimmed name and reports %d files', async (count, text, body) => {
     settings.todayPrefix.value = '▶';
     const { backend, flows } = setUp({ organize_today_files: count });
-    flows.openToday();
+    flows.today();
     typeFolderName('  会議資料 ');
     await flows.runToday();
     expect(backend.calls).toEqual([
@@ -317,7 +317,7 @@ describe("today's files", () => {
 
   it('keeps the dialog and the name open after a failure, ready to run again', async () => {
     const { backend, flows } = setUp({ organize_today_files: fails('Invalid argument (os error 22)') });
-    flows.openToday();
+    flows.today();
     typeFolderName('会議資料');
     await flows.runToday();
     expect(page.today?.folderName).toBe('会議資料');
@@ -328,7 +328,7 @@ describe("today's files", () => {
 
   it("shows the program's error in the dialog while the name that failed stands", async () => {
     const { flows } = setUp({ organize_today_files: fails('File name too long (os error 36)') });
-    flows.openToday();
+    flows.today();
     typeFolderName('長い名前');
     expect(page.today?.problem).toBeNull();
     await flows.runToday();
@@ -345,7 +345,7 @@ describe("today's files", () => {
     ['a\u0000b', '制御文字 (U+0000)はフォルダ名に使えません。'],
   ])('sends nothing for the name %j and says what is wrong, in the dialog and the status line', async (name, words) => {
     const { backend, flows } = setUp({ organize_today_files: 1 });
-    flows.openToday();
+    flows.today();
     typeFolderName(name);
     expect(page.today?.problem).toBe(words);
     await flows.runToday();
@@ -358,11 +358,11 @@ describe("today's files", () => {
 
   it('cancel closes the dialog, clears the name and sends nothing', () => {
     const { backend, flows } = setUp();
-    flows.openToday();
+    flows.today();
     typeFolderName('x');
     flows.cancelToday();
     expect(page.today).toBeNull();
-    flows.openToday();
+    flows.today();
     expect(page.today?.folderName).toBe('');
     expect(backend.calls).toEqual([]);
   });
@@ -411,23 +411,45 @@ describe('tray events', () => {
       'tray-action-settings',
     ]);
     expect(handlers.map(([, start]) => start)).toEqual([
-      flows.deleteNewFolders,
+      flows.delete,
       flows.organize,
       flows.classify,
-      flows.openToday,
-      flows.emptyRecycleBin,
-      flows.deleteDuplicates,
-      flows.openSettings,
+      flows.today,
+      flows.empty,
+      flows.duplicates,
+      flows.settings,
     ]);
   });
 
   it('open the settings view while a preview stays open above it', async () => {
     const { flows } = setUp({ get_organization_preview: [{ filename: 'a', target_dir: 'b' }] });
     await flows.organize();
-    flows.openSettings();
+    flows.settings();
     expect(page.view).toBe('settings');
     expect(page.preview).not.toBeNull();
   });
+});
+
+describe('actions', () => {
+  it.each(Object.entries(ACTIONS).filter(([, action]) => 'command' in action))(
+    '%s ends in the command the contract names for it',
+    async (name, action) => {
+      page = new PageState();
+      const { backend, flows } = setUp({
+        'dialog:ask': true,
+        get_organization_preview: [{ filename: 'a', target_dir: 'b' }],
+        get_classification_preview: [{ folder_name: 'a', category: 'b' }],
+      });
+      await flows[name as keyof typeof ACTIONS]();
+      if (page.today) {
+        typeFolderName('x');
+        await flows.runToday();
+      }
+      if (page.preview) await page.executePreview();
+      const commands = backend.calls.map((call) => call.name).filter((called) => !called.includes(':'));
+      expect(commands.at(-1)).toBe('command' in action ? action.command : undefined);
+    },
+  );
 });
 
 describe('progress texts', () => {
@@ -449,7 +471,7 @@ describe('progress texts', () => {
     await page.executePreview();
     await flows.classify();
     await page.executePreview();
-    flows.openToday();
+    flows.today();
     typeFolderName('x');
     await flows.runToday();
     await flows.undo();
@@ -478,19 +500,10 @@ describe('while a flow waits on a box', () => {
     return { backend, flows, answer: (value: unknown) => answer(value) };
   }
 
-  const STARTERS = [
-    'deleteNewFolders',
-    'organize',
-    'classify',
-    'openToday',
-    'emptyRecycleBin',
-    'deleteDuplicates',
-    'undo',
-    'openSettings',
-  ] as const;
+  const STARTERS = ['delete', 'organize', 'classify', 'today', 'empty', 'duplicates', 'undo', 'settings'] as const;
 
   it.each([
-    ['the question before deleting', 'deleteNewFolders' as const, true, 'delete_new_folders'],
+    ['the question before deleting', 'delete' as const, true, 'delete_new_folders'],
     ['the box that says there is nothing to organise', 'organize' as const, null, undefined],
     ['the error box of a failed undo', 'undo' as const, null, undefined],
   ])('%s: no flow starts, and the waiting one goes on once answered', async (_box, flow, reply, next) => {
@@ -545,7 +558,7 @@ describe('a command stopped by 中止', () => {
       name: 'duplicates',
       command: 'delete_duplicate_files',
       answers: {},
-      start: (flows: ReturnType<typeof createFlows>) => flows.deleteDuplicates(),
+      start: (flows: ReturnType<typeof createFlows>) => flows.duplicates(),
       value: 1,
       text: '中止しました。1 個の重複ファイルを削除しました。',
     },
@@ -553,7 +566,7 @@ describe('a command stopped by 中止', () => {
       name: 'new folders',
       command: 'delete_new_folders',
       answers: {},
-      start: (flows: ReturnType<typeof createFlows>) => flows.deleteNewFolders(),
+      start: (flows: ReturnType<typeof createFlows>) => flows.delete(),
       value: 0,
       text: '中止しました。0 個のフォルダを削除しました。',
     },
@@ -566,7 +579,7 @@ describe('a command stopped by 中止', () => {
     await vi.waitFor(() => expect(page.work).not.toBeNull());
     // Meanwhile no action starts more work, from a button or from the tray.
     await flows.undo();
-    await flows.deleteNewFolders();
+    await flows.delete();
     await flows.organize();
     expect(
       backend

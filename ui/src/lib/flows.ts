@@ -86,7 +86,7 @@ const classifyArgs = (input: FlowInput) => ({ ...organizeArgs(input), rules: inp
 
 /** The flows that run commands straight from a button, the context menu or the tray. */
 const FLOWS = {
-  deleteNewFolders: commandFlow({
+  delete: commandFlow({
     question: QUESTION_DELETE_NEW_FOLDERS,
     command: 'delete_new_folders',
     args: (input) => [{ excluded: excluded(input) }],
@@ -128,7 +128,7 @@ const FLOWS = {
       stopped: (count) => `${count} 個のフォルダを分類しました。`,
     }),
   }),
-  emptyRecycleBin: commandFlow({
+  empty: commandFlow({
     question: QUESTION_EMPTY_RECYCLE_BIN,
     command: 'empty_recycle_bin',
     args: () => [],
@@ -138,7 +138,7 @@ const FLOWS = {
     }),
     stopped: (bytes) => `ごみ箱から ${formatSize(bytes)} を削除しました。`,
   }),
-  deleteDuplicates: commandFlow({
+  duplicates: commandFlow({
     question: QUESTION_DELETE_DUPLICATES,
     command: 'delete_duplicate_files',
     args: (input) => [{ excluded: excluded(input) }],
@@ -355,10 +355,10 @@ export function createFlows({ invoke, page, settings }: FlowDependencies) {
   return {
     ...started,
     stop,
-    openToday: unlessWaiting(openToday),
+    today: unlessWaiting(openToday),
     runToday,
     cancelToday,
-    openSettings: unlessWaiting(openSettings),
+    settings: unlessWaiting(openSettings),
   };
 }
 
