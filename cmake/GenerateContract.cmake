@@ -6,6 +6,7 @@
 #                                  dispatch that decodes and calls it (core)
 #   CXX_DIR/contract/shell.hpp     the facility and event names (shell)
 #   CXX_DIR/contract/limits.hpp    the limits page and program share
+#   CXX_DIR/contract/payloads.hpp  the events' record payloads and their JSON
 #   TS_FILE                        the page's types of every call and event
 # Each file is its template, cmake/contract/NAME.in, with the texts made here
 # filled in (string(CONFIGURE), @name@ only). A file is written only when its
@@ -244,6 +245,8 @@ macro(_contract_records)
     _contract_length(field_count "${record_json}" "record ${record}" fields)
     math(EXPR last "${field_count} - 1")
     set(${record}_FIELDS "")
+    set(${record}_KINDS "")
+    set(${record}_DOC "${doc}")
     set(${record}_STRINGS TRUE)
     set(decodable TRUE)
     set(rows "")
@@ -266,6 +269,7 @@ macro(_contract_records)
         string(APPEND ts_records "  ${key}: ${type_TS};\n")
       endif()
       list(APPEND ${record}_FIELDS "${key}")
+      list(APPEND ${record}_KINDS "${type_KIND}")
       if(NOT type_KIND STREQUAL "string")
         set(${record}_STRINGS FALSE)
       endif()
@@ -504,6 +508,54 @@ macro(_contract_facilities)
   list(LENGTH facility_names facility_count)
 endmacro()
 
+# The C++ of an event's record payload: a struct of views of its fields and
+# the function that writes it as JSON (keys in the record's order), appended
+# to cxx_payloads. The fields are strings, counts, booleans or string lists.
+macro(_contract_payload_writer record where)
+  _contract_doc(doc_cxx "${${record}_DOC}" "" cxx)
+  set(members "")
+  set(writes "")
+  set(separator "{")
+  list(LENGTH ${record}_FIELDS field_count)
+  math(EXPR last_field "${field_count} - 1")
+  foreach(f RANGE ${last_field})
+    list(GET ${record}_FIELDS ${f} key)
+    list(GET ${record}_KINDS ${f} kind)
+    _contract_snake(member "${key}")
+    string(APPEND writes "  out += \"${separator}\\\"${key}\\\":\";\n")
+    set(separator ",")
+    if(kind STREQUAL "string")
+      string(APPEND members "  std::string_view ${member};\n")
+      string(APPEND writes "  append_json_string(out, payload.${member});\n")
+    elseif(kind STREQUAL "count")
+      string(APPEND members "  std::uint64_t ${member} = 0;\n")
+      string(APPEND writes "  out += std::to_string(payload.${member});\n")
+    elseif(kind STREQUAL "boolean")
+      string(APPEND members "  bool ${member} = false;\n")
+      string(APPEND writes "  out += payload.${member} ? \"true\" : \"false\";\n")
+    elseif(kind STREQUAL "string list")
+      string(APPEND members "  std::span<const std::string> ${member};\n")
+      string(APPEND writes "  out += '[';\n"
+                           "  for (std::size_t i = 0; i < payload.${member}.size(); ++i) {\n"
+                           "    if (i > 0) {\n"
+                           "      out += ',';\n"
+                           "    }\n"
+                           "    append_json_string(out, payload.${member}[i]);\n"
+                           "  }\n"
+                           "  out += ']';\n")
+    else()
+      _contract_fail("${where} payload" "an event's record holds strings, counts, booleans and "
+                                        "string lists, not ${kind} (`${key}` of ${record})")
+    endif()
+  endforeach()
+  if(field_count EQUAL 0)
+    string(APPEND writes "  out += '{';\n")
+  endif()
+  string(APPEND cxx_payloads "\n${doc_cxx}struct ${record} {\n${members}};\n"
+                             "inline std::string payload_json(const ${record}& payload) {\n"
+                             "  std::string out;\n${writes}  out += '}';\n  return out;\n}\n")
+endmacro()
+
 # Actions, then events: one per action the tray offers, then the contract's
 # list of events, each a name, a doc and a payload type. Sets tray_count,
 # cxx_tray, ts_actions, cxx_events and ts_events.
@@ -557,6 +609,8 @@ macro(_contract_events)
   _contract_length(event_count "${contract}" "events" events)
   math(EXPR last "${event_count} - 1")
   set(cxx_events "")
+  set(cxx_payloads "")
+  set(payload_records "")
   foreach(e RANGE ${last})
     _contract_get(event_name "${contract}" "event ${e}" events ${e} name)
     set(where "event ${event_name}")
@@ -574,6 +628,10 @@ macro(_contract_events)
     _contract_camel(camel "${event_name}")
     string(APPEND ts_events "${doc_ts}  '${event_name}': ${payload_TS};\n")
     string(APPEND cxx_events "${doc_cxx}inline constexpr std::string_view k${camel} = \"${event_name}\";\n")
+    if(payload_KIND STREQUAL "record" AND NOT payload_RECORD IN_LIST payload_records)
+      list(APPEND payload_records "${payload_RECORD}")
+      _contract_payload_writer("${payload_RECORD}" "${where}")
+    endif()
   endforeach()
 endmacro()
 
@@ -639,6 +697,7 @@ function(tidex_generate_contract)
     _contract_configure(handlers.hpp "${arg_CXX_DIR}/contract/handlers.hpp")
     _contract_configure(shell.hpp "${arg_CXX_DIR}/contract/shell.hpp")
     _contract_configure(limits.hpp "${arg_CXX_DIR}/contract/limits.hpp")
+    _contract_configure(payloads.hpp "${arg_CXX_DIR}/contract/payloads.hpp")
   endif()
   if(arg_TS_FILE)
     _contract_configure(contract.ts "${arg_TS_FILE}")

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "contract/payloads.hpp"
 #include "contract/shell.hpp"
 #include "core/bridge.hpp"
 #include "platform/foreign_folders.hpp"
@@ -202,9 +203,10 @@ void Frontend::connect_worker() {
       &worker_, &shell::CommandWorker::progress, &residency_,
       [this](const QString& name, quint64 done, quint64 total) {
         // Only the latest figures matter to a page that is not ready yet.
+        const std::string command = name.toStdString();
         residency_.post(qstr(contract::kRunProgress),
-                        qstr("{\"command\":" + json_string(name.toStdString()) + ",\"done\":" +
-                             std::to_string(done) + ",\"total\":" + std::to_string(total) + "}"),
+                        qstr(contract::payloads::payload_json(contract::payloads::RunProgress{
+                            .command = command, .done = done, .total = total})),
                         true);
         if (tray_ && busy_since_.isValid() && busy_since_.elapsed() >= kProgressShownAfterMs) {
           tray_->icon()->setToolTip(shell::progress_text(name, done, total));
@@ -212,8 +214,10 @@ void Frontend::connect_worker() {
       });
   QObject::connect(&worker_, &shell::CommandWorker::stopped_early, &residency_,
                    [this](const QString& name) {
+                     const std::string command = name.toStdString();
                      residency_.post(qstr(contract::kRunStopped),
-                                     qstr("{\"command\":" + json_string(name.toStdString()) + "}"));
+                                     qstr(contract::payloads::payload_json(
+                                         contract::payloads::RunStopped{.command = command})));
                    });
 }
 

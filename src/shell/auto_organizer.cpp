@@ -8,6 +8,7 @@
 #include <csignal>
 #include <utility>
 
+#include "contract/payloads.hpp"
 #include "contract/shell.hpp"
 #include "core/bridge.hpp"
 #include "core/error_text.hpp"
@@ -115,13 +116,10 @@ void AutoOrganizer::organize(std::vector<platform::NativeName> names) {
         if (moved == 0 && errors.empty()) {
           return std::nullopt;  // nothing of the batch was left to move
         }
-        std::string payload = "{\"moved\":" + std::to_string(moved) + ",\"errors\":[";
-        for (std::size_t i = 0; i < errors.size(); ++i) {
-          payload += (i > 0 ? "," : "") + json_string(errors[i]);
-        }
         // When it ended: the page hears of it later when it is away.
-        return CallResult(payload +
-                          "],\"at\":" + std::to_string(QDateTime::currentMSecsSinceEpoch()) + "}");
+        const auto at = static_cast<std::uint64_t>(QDateTime::currentMSecsSinceEpoch());
+        return CallResult(contract::payloads::payload_json(
+            contract::payloads::AutoOrganized{.moved = moved, .errors = errors, .at = at}));
       },
       [self = QPointer(this), moved_count](std::optional<CallResult> result) {
         if (!self || !result || !*result) {
@@ -156,7 +154,8 @@ void AutoOrganizer::ended(std::optional<std::string> error) {
   }
   watch_.reset();
   if (error) {
-    hooks_.send(contract::kAutoStopped, "{\"error\":" + json_string(*error) + "}");
+    hooks_.send(contract::kAutoStopped,
+                contract::payloads::payload_json(contract::payloads::AutoStopped{.error = *error}));
   }
 }
 
