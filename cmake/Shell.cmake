@@ -73,24 +73,28 @@ add_library(tidex_shell STATIC
   src/shell/color_scheme.cpp
   src/shell/command_worker.cpp
   src/shell/content_policy.cpp
-  src/shell/portal_scheme.cpp
   src/shell/system_scheme.hpp
   src/shell/dialogs.cpp
   src/shell/engine_environment.cpp
   src/shell/facilities.cpp
   src/shell/logging.cpp
   src/shell/main_window.cpp
-  src/shell/notifications.cpp
   src/shell/page_journal.cpp
   src/shell/page_residency.cpp
-  src/shell/privileges.cpp
-  src/shell/private_files.cpp
-  src/shell/quit_signals.cpp
   src/shell/reload_backoff.cpp
   src/shell/single_instance.cpp
   src/shell/transport.cpp
   src/shell/web_page.cpp
   src/shell/tray/tray.cpp
+  # The Linux side of the shell's seams: quit_signals.hpp (listed for moc,
+  # which finds a QObject's header only beside its source or listed),
+  # notifications.hpp, system_scheme.hpp, privileges.hpp, private_files.hpp.
+  src/shell/linux/notifications_dbus.cpp
+  src/shell/linux/portal_scheme.cpp
+  src/shell/linux/private_files.cpp
+  src/shell/linux/privileges.cpp
+  src/shell/linux/quit_signals.cpp
+  src/shell/quit_signals.hpp
   ${TIDEX_PAGE_ASSETS}
 )
 qt_add_resources(tidex_shell tidex_icons PREFIX /tidex FILES icons/32x32.png)
@@ -105,7 +109,7 @@ target_link_libraries(tidex PRIVATE tidex_shell tidex_warnings)
 # The floor of the program's start-up (scripts/bench-startup.sh): a bare web
 # view with the program's engine environment, linked to nothing else of it.
 add_executable(tidex-startup-floor bench/startup_floor.cpp src/shell/engine_environment.cpp
-               src/shell/privileges.cpp)
+               src/shell/linux/privileges.cpp)
 target_include_directories(tidex-startup-floor PRIVATE ${CMAKE_SOURCE_DIR}/src)
 target_link_libraries(tidex-startup-floor PRIVATE Qt6::Widgets Qt6::Quick Qt6::WebEngineWidgets
                       tidex_warnings)
@@ -113,7 +117,7 @@ target_link_libraries(tidex-startup-floor PRIVATE Qt6::Widgets Qt6::Quick Qt6::W
 # The floor of a preview's reply (scripts/bench-page.sh): a bare web view and
 # web channel that deliver a given reply text to a bare page that parses it.
 add_executable(tidex-page-floor bench/page_floor.cpp src/shell/engine_environment.cpp
-               src/shell/privileges.cpp)
+               src/shell/linux/privileges.cpp)
 set_target_properties(tidex-page-floor PROPERTIES AUTOMOC ON)
 target_include_directories(tidex-page-floor PRIVATE ${CMAKE_SOURCE_DIR}/src)
 target_link_libraries(tidex-page-floor PRIVATE Qt6::Widgets Qt6::Quick Qt6::WebEngineWidgets

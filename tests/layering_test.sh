@@ -6,7 +6,8 @@
 #   layering_test.sh SRC_DIR
 #
 # Layers, lowest first: base, platform (with linux/ and windows/ below it),
-# core, then shell and cli side by side. A file's quoted includes are read as
+# core, then shell (with linux/ beside its seam headers: the one place of the
+# shell for POSIX and D-Bus) and cli side by side. A file's quoted includes are read as
 # paths below SRC_DIR ("core/bridge.hpp"), or of the headers generated from
 # the contract ("contract/..."); an include that names no layer is a file
 # beside the including one.
@@ -28,6 +29,7 @@ allowed_layers() {
     platform/windows) echo "base platform platform/windows" ;;
     core) echo "base platform core" ;;
     shell) echo "base platform core shell" ;;
+    shell/linux) echo "base platform core shell shell/linux" ;;
     cli) echo "base platform core cli" ;;
   esac
 }
@@ -40,6 +42,7 @@ layer_of() {
     platform/windows/*) echo platform/windows ;;
     platform/*) echo platform ;;
     core/*) echo core ;;
+    shell/linux/*) echo shell/linux ;;
     shell/*) echo shell ;;
     cli/*) echo cli ;;
     # Written by the build from contract/contract.json: the shell's names, and
@@ -50,8 +53,12 @@ layer_of() {
   esac
 }
 
-# System headers that tie a file to Qt or to one operating system.
-system_specific='^(Q|qt|windows\.h|shlobj|shellapi|knownfolders|unistd\.h|fcntl\.h|dirent\.h|sys/|pwd\.h|grp\.h|linux/|signal\.h|spawn\.h|poll\.h|termios\.h|dlfcn\.h|pthread\.h)'
+# System headers that tie a file to one operating system, and those of Qt.
+os_specific='^(windows\.h|shlobj|shellapi|knownfolders|unistd\.h|fcntl\.h|dirent\.h|sys/|pwd\.h|grp\.h|linux/|signal\.h|csignal|spawn\.h|poll\.h|termios\.h|dlfcn\.h|pthread\.h)'
+system_specific="^((Q|qt)|${os_specific#^})"
+# What the portable shell leaves to shell/linux/: the system's headers and
+# D-Bus.
+shell_specific="^((QDBus|QtDBus|qdbus)|${os_specific#^})"
 
 cd "$src"
 for file in *; do
@@ -85,6 +92,15 @@ while IFS= read -r file; do
         header=${header%%>*}
         if [[ $header =~ $system_specific ]]; then
           fail "$file includes <$header>: $layer stays free of Qt and operating-system headers"
+        fi
+      done < <(grep -E '^[[:space:]]*#[[:space:]]*include[[:space:]]*<' "$file" || true)
+      ;;
+    shell)
+      while IFS= read -r line; do
+        header=${line#*<}
+        header=${header%%>*}
+        if [[ $header =~ $shell_specific ]]; then
+          fail "$file includes <$header>: the portable shell leaves POSIX and D-Bus to shell/linux/"
         fi
       done < <(grep -E '^[[:space:]]*#[[:space:]]*include[[:space:]]*<' "$file" || true)
       ;;

@@ -1,17 +1,15 @@
 #include "shell/auto_organizer.hpp"
 
-#include <pthread.h>
-
 #include <QDateTime>
 #include <QPointer>
 #include <atomic>
-#include <csignal>
 #include <utility>
 
 #include "contract/payloads.hpp"
 #include "contract/shell.hpp"
 #include "core/bridge.hpp"
 #include "core/error_text.hpp"
+#include "shell/quit_signals.hpp"
 
 namespace tidex_lib::shell {
 
@@ -50,12 +48,8 @@ void AutoOrganizer::start() {
   watch_ = std::make_unique<auto_organize::DesktopWatch>(os_, state_->put_back,
                                                          settings_.settle.value_or(settle_));
   thread_ = std::thread([this, watch = watch_.get()] {
-    // SIGTERM and SIGINT are the GUI thread's, as for the worker.
-    sigset_t quit_signals;
-    sigemptyset(&quit_signals);
-    sigaddset(&quit_signals, SIGTERM);
-    sigaddset(&quit_signals, SIGINT);
-    pthread_sigmask(SIG_BLOCK, &quit_signals, nullptr);
+    // The quit requests are the GUI thread's, as for the worker.
+    block_quit_signals();
 
     std::optional<std::string> error;
     if (auto opened = watch->open(); !opened) {

@@ -1,13 +1,11 @@
 #include "shell/command_worker.hpp"
 
-#include <pthread.h>
-
 #include <algorithm>
-#include <csignal>
 #include <utility>
 
 #include "contract/commands.hpp"
 #include "contract/shell.hpp"
+#include "shell/quit_signals.hpp"
 
 namespace tidex_lib::shell {
 
@@ -114,13 +112,9 @@ void CommandWorker::shut_down() {
 }
 
 void CommandWorker::run() {
-  // SIGTERM and SIGINT go to the GUI thread, whose handler turns them into
-  // an orderly quit; file calls here are never interrupted by them.
-  sigset_t quit_signals;
-  sigemptyset(&quit_signals);
-  sigaddset(&quit_signals, SIGTERM);
-  sigaddset(&quit_signals, SIGINT);
-  pthread_sigmask(SIG_BLOCK, &quit_signals, nullptr);
+  // The quit requests go to the GUI thread, whose handler turns them into an
+  // orderly quit; file calls here are never interrupted by them.
+  block_quit_signals();
 
   for (;;) {
     Call call;

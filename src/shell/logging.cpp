@@ -1,20 +1,17 @@
 #include "shell/logging.hpp"
 
-#include <fcntl.h>
 #include <spdlog/details/log_msg.h>
 #include <spdlog/logger.h>
 #include <spdlog/pattern_formatter.h>
 #include <spdlog/sinks/base_sink.h>
 #include <spdlog/sinks/stdout_sinks.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <QByteArray>
 #include <QString>
 #include <QtGlobal>
 #include <atomic>
-#include <cerrno>
 #include <cstring>
+#include <string_view>
 
 #include "shell/private_files.hpp"
 
@@ -31,18 +28,6 @@ std::string older_part_name(const std::string& name) {
   return name.substr(0, dot) + ".1" + name.substr(dot);
 }
 
-// The older part, when it is a file of this user, becomes private too (logs
-// of earlier versions were readable by everyone). Never through a link.
-void make_older_part_private(const FileHandle& folder, const std::string& name) {
-  const FileHandle file(
-      ::openat(folder.get(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-  struct stat st {};
-  if (file.valid() && ::fstat(file.get(), &st) == 0 && S_ISREG(st.st_mode) &&
-      st.st_uid == ::geteuid()) {
-    ::fchmod(file.get(), 0600);
-  }
-}
-
 // A log file in a private folder, rotated to one older part before it would
 // pass its limit: the file is written through its own descriptor, the
 // rotation renames inside the folder's descriptor, and the new file is
@@ -55,12 +40,8 @@ class PrivateRotatingSink final : public spdlog::sinks::base_sink<std::mutex> {
         file_(std::move(file)),
         name_(std::move(name)),
         older_name_(older_part_name(name_)),
-        max_bytes_(max_bytes) {
-    struct stat st {};
-    if (::fstat(file_.get(), &st) == 0) {
-      size_ = static_cast<std::size_t>(st.st_size);
-    }
-  }
+        max_bytes_(max_bytes),
+        size_(static_cast<std::size_t>(file_size(file_))) {}
 
  protected:
   void sink_it_(const spdlog::details::log_msg& msg) override {
@@ -72,34 +53,21 @@ class PrivateRotatingSink final : public spdlog::sinks::base_sink<std::mutex> {
     if (!file_.valid()) {
       return;
     }
-    const char* data = line.data();
-    std::size_t left = line.size();
-    while (left > 0) {
-      const ssize_t written = ::write(file_.get(), data, left);
-      if (written < 0 && errno == EINTR) {
-        continue;
-      }
-      if (written <= 0) {
-        return;
-      }
-      data += written;
-      left -= static_cast<std::size_t>(written);
-      size_ += static_cast<std::size_t>(written);
-    }
+    size_ += append_text(file_, std::string_view(line.data(), line.size()));
   }
 
   void flush_() override {}  // every line is written at once
 
  private:
   void rotate() {
-    if (::renameat(folder_.get(), name_.c_str(), folder_.get(), older_name_.c_str()) != 0) {
+    if (!rename_entry(folder_, name_, older_name_)) {
       // The file stays: it starts again from empty rather than grow.
-      if (::ftruncate(file_.get(), 0) == 0) {
+      if (truncate_file(file_)) {
         size_ = 0;
       }
       return;
     }
-    auto next = open_private_file(folder_, name_, O_WRONLY | O_APPEND);
+    auto next = open_private_file(folder_, name_, FileAccess::kAppend);
     file_ = next ? std::move(*next) : FileHandle();
     size_ = 0;
   }
@@ -202,10 +170,12 @@ Log::Log(const std::filesystem::path& folder, std::string_view file_name, std::s
   auto log_folder = open_private_folder(folder);
   if (!log_folder) {
     file_error_ = log_folder.error();
-  } else if (auto file = open_private_file(*log_folder, name, O_WRONLY | O_APPEND); !file) {
+  } else if (auto file = open_private_file(*log_folder, name, FileAccess::kAppend); !file) {
     file_error_ = file.error();
   } else {
-    make_older_part_private(*log_folder, older_part_name(name));
+    // The older part becomes private too (logs of earlier versions were
+    // readable by everyone), never through a link.
+    make_private_if_own(*log_folder, older_part_name(name));
     sinks_.push_back(std::make_shared<PrivateRotatingSink>(std::move(*log_folder), std::move(*file),
                                                            name, max_bytes));
   }

@@ -26,4 +26,10 @@ class QuitSignals : public QObject {
   QObject* watcher_ = nullptr;
 };
 
+// Keeps the system's requests to end the program (on Linux SIGTERM and
+// SIGINT) off the calling thread, so that they reach the GUI thread's
+// handler and never interrupt the calling thread's file calls. For the
+// threads the program starts besides the GUI thread, first thing.
+void block_quit_signals();
+
 }  // namespace tidex_lib::shell

@@ -1,10 +1,6 @@
 #include "shell/single_instance.hpp"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -13,7 +9,6 @@
 #include <QLoggingCategory>
 #include <QPointer>
 #include <QThread>
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <deque>
@@ -31,23 +26,11 @@ constexpr char kLockName[] = "instance.lock";
 // good when accept fails, as when descriptors run out), opened again.
 constexpr int kListenCheckMilliseconds = 1000;
 
-// Whether `folder` is a real folder of this user that no one else may enter.
-bool is_private_folder(const QString& folder) {
-  struct stat st {};
-  const QByteArray path = QFile::encodeName(folder);
-  return !folder.isEmpty() && ::lstat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode) &&
-         st.st_uid == ::geteuid() && (st.st_mode & 077) == 0;
-}
-
 // The number the lock's holder wrote into the lock file, for the user.
-QString holder_of(int lock) {
-  char text[32] = {};
-  const ssize_t got = ::pread(lock, text, sizeof text - 1, 0);
-  if (got <= 0) {
-    return {};
-  }
+QString holder_of(const FileHandle& lock) {
+  const std::string text = read_start(lock, 31);
   bool ok = false;
-  const qlonglong pid = QByteArray(text, got).trimmed().toLongLong(&ok);
+  const qlonglong pid = QByteArray::fromStdString(text).trimmed().toLongLong(&ok);
   return ok && pid > 0 ? QString::number(pid) : QString();
 }
 
@@ -55,14 +38,14 @@ QString holder_of(int lock) {
 // is no private regular file (a link, say to /dev/zero, a FIFO, a hard link,
 // a file of another user) is removed first.
 std::expected<FileHandle, std::string> open_lock_file(const FileHandle& storage) {
-  auto lock = open_private_file(storage, kLockName, O_RDWR);
+  auto lock = open_private_file(storage, kLockName, FileAccess::kReadWrite);
   if (lock) {
     return lock;
   }
-  if (::unlinkat(storage.get(), kLockName, 0) != 0 && errno != ENOENT) {
-    return std::unexpected(lock.error() + "; cannot remove it: " + std::strerror(errno));
+  if (auto removed = remove_entry(storage, kLockName); !removed) {
+    return std::unexpected(lock.error() + "; cannot remove it: " + removed.error());
   }
-  return open_private_file(storage, kLockName, O_RDWR);
+  return open_private_file(storage, kLockName, FileAccess::kReadWrite);
 }
 
 }  // namespace
@@ -76,7 +59,8 @@ SingleInstance::SingleInstance(const QString& storage_folder, const QString& run
   } else {
     note(QStringLiteral("no instance lock: %1").arg(QString::fromStdString(storage.error())));
   }
-  if (is_private_folder(runtime_folder)) {
+  if (!runtime_folder.isEmpty() &&
+      is_private_folder(QFile::encodeName(runtime_folder).toStdString())) {
     // The socket is named after the storage folder, so that programs with
     // different storage (another HOME) do not meet in a shared runtime folder.
     const QString canonical = QDir(storage_folder).canonicalPath();
@@ -125,12 +109,13 @@ SingleInstance::Role SingleInstance::acquire(std::function<void()> on_show, bool
   }
   // A lock on the open file: the system lets it go with the process that
   // held it, however that process ended, so no stale lock can block.
-  if (::flock(lock->get(), LOCK_EX | LOCK_NB) != 0) {
-    if (errno != EWOULDBLOCK) {
-      note(QStringLiteral("no instance lock: %1").arg(QString::fromUtf8(std::strerror(errno))));
-      return Role::kOnlyInstance;
-    }
-    const QString holder = holder_of(lock->get());
+  const auto locked = try_lock(*lock);
+  if (!locked) {
+    note(QStringLiteral("no instance lock: %1").arg(QString::fromStdString(locked.error())));
+    return Role::kOnlyInstance;
+  }
+  if (!*locked) {
+    const QString holder = holder_of(*lock);
     const QString who = holder.isEmpty()
                             ? QStringLiteral("the running instance")
                             : QStringLiteral("the running instance (process %1)").arg(holder);
@@ -145,11 +130,10 @@ SingleInstance::Role SingleInstance::acquire(std::function<void()> on_show, bool
     return handed_over_ ? Role::kHandedOver : Role::kNoAnswer;
   }
   lock_ = std::move(*lock);
-  const QByteArray pid = QByteArray::number(static_cast<qlonglong>(::getpid())) + '\n';
-  if (::ftruncate(lock_.get(), 0) != 0 ||
-      ::pwrite(lock_.get(), pid.constData(), pid.size(), 0) < 0) {
-    // The lock holds all the same; the number only tells the user who holds it.
-  }
+  const QByteArray pid = QByteArray::number(QCoreApplication::applicationPid()) + '\n';
+  // Should this fail, the lock holds all the same: the number only tells the
+  // user who holds it.
+  replace_contents(lock_, std::string_view(pid.constData(), pid.size()));
   on_show_ = std::move(on_show);
   if (const QString error = listen(); !error.isEmpty()) {
     note(error);

@@ -14,8 +14,8 @@
 
 #include "shell/color_scheme.hpp"
 #include "shell/notifications.hpp"
-#include "shell/notifications_dbus.hpp"
-#include "shell/portal_scheme.hpp"
+#include "shell/linux/notifications_dbus.hpp"
+#include "shell/linux/portal_scheme.hpp"
 #include "wait.hpp"
 
 namespace {

@@ -24,7 +24,7 @@
 #include "shell/command_worker.hpp"
 #include "shell/facilities.hpp"
 #include "shell/page_journal.hpp"
-#include "shell/portal_scheme.hpp"
+#include "shell/linux/portal_scheme.hpp"
 #include "wait.hpp"
 
 namespace {

@@ -1,6 +1,7 @@
 #include "shell/quit_signals.hpp"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -57,6 +58,14 @@ bool QuitSignals::install() {
   sigaction(SIGTERM, &action, nullptr);
   sigaction(SIGINT, &action, nullptr);
   return true;
+}
+
+void block_quit_signals() {
+  sigset_t quit_signals;
+  sigemptyset(&quit_signals);
+  sigaddset(&quit_signals, SIGTERM);
+  sigaddset(&quit_signals, SIGINT);
+  pthread_sigmask(SIG_BLOCK, &quit_signals, nullptr);
 }
 
 }  // namespace tidex_lib::shell

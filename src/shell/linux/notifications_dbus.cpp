@@ -1,4 +1,4 @@
-#include "shell/notifications.hpp"
+#include "shell/linux/notifications_dbus.hpp"
 
 #include <QDBusArgument>
 #include <QDBusConnection>
@@ -10,7 +10,7 @@
 #include <QVariantMap>
 
 #include "shell/config.hpp"
-#include "shell/notifications_dbus.hpp"
+#include "shell/notifications.hpp"
 
 namespace tidex_lib::shell {
 

@@ -1,6 +1,7 @@
 #include "shell/private_files.hpp"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -96,7 +97,9 @@ std::expected<FileHandle, std::string> open_private_folder(const FileHandle& par
 }
 
 std::expected<FileHandle, std::string> open_private_file(const FileHandle& folder,
-                                                         const std::string& name, int flags) {
+                                                         const std::string& name,
+                                                         FileAccess access) {
+  const int flags = access == FileAccess::kAppend ? O_WRONLY | O_APPEND : O_RDWR;
   FileHandle file(::openat(folder.get(), name.c_str(),
                            flags | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0600));
   if (!file.valid()) {
@@ -119,6 +122,79 @@ std::expected<FileHandle, std::string> open_private_file(const FileHandle& folde
   // open itself from waiting).
   ::fcntl(file.get(), F_SETFL, ::fcntl(file.get(), F_GETFL) & ~O_NONBLOCK);
   return file;
+}
+
+void make_private_if_own(const FileHandle& folder, const std::string& name) {
+  const FileHandle file(
+      ::openat(folder.get(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  struct stat st {};
+  if (file.valid() && ::fstat(file.get(), &st) == 0 && S_ISREG(st.st_mode) &&
+      st.st_uid == ::geteuid()) {
+    ::fchmod(file.get(), 0600);
+  }
+}
+
+std::expected<void, std::string> remove_entry(const FileHandle& folder, const std::string& name) {
+  if (::unlinkat(folder.get(), name.c_str(), 0) != 0 && errno != ENOENT) {
+    return std::unexpected(std::string(std::strerror(errno)));
+  }
+  return {};
+}
+
+bool rename_entry(const FileHandle& folder, const std::string& from, const std::string& to) {
+  return ::renameat(folder.get(), from.c_str(), folder.get(), to.c_str()) == 0;
+}
+
+std::uint64_t file_size(const FileHandle& file) {
+  struct stat st {};
+  return ::fstat(file.get(), &st) == 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
+}
+
+std::size_t append_text(const FileHandle& file, std::string_view text) {
+  std::size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t written = ::write(file.get(), text.data() + done, text.size() - done);
+    if (written < 0 && errno == EINTR) {
+      continue;
+    }
+    if (written <= 0) {
+      break;
+    }
+    done += static_cast<std::size_t>(written);
+  }
+  return done;
+}
+
+bool replace_contents(const FileHandle& file, std::string_view text) {
+  return ::ftruncate(file.get(), 0) == 0 &&
+         ::pwrite(file.get(), text.data(), text.size(), 0) == static_cast<ssize_t>(text.size());
+}
+
+bool truncate_file(const FileHandle& file) {
+  return ::ftruncate(file.get(), 0) == 0;
+}
+
+std::string read_start(const FileHandle& file, std::size_t most) {
+  std::string text(most, '\0');
+  const ssize_t got = ::pread(file.get(), text.data(), most, 0);
+  text.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+  return text;
+}
+
+std::expected<bool, std::string> try_lock(const FileHandle& file) {
+  if (::flock(file.get(), LOCK_EX | LOCK_NB) == 0) {
+    return true;
+  }
+  if (errno == EWOULDBLOCK) {
+    return false;
+  }
+  return std::unexpected(std::string(std::strerror(errno)));
+}
+
+bool is_private_folder(const std::filesystem::path& folder) {
+  struct stat st {};
+  return !folder.empty() && ::lstat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) &&
+         st.st_uid == ::geteuid() && (st.st_mode & 077) == 0;
 }
 
 }  // namespace tidex_lib::shell

@@ -1,4 +1,4 @@
-#include "shell/portal_scheme.hpp"
+#include "shell/linux/portal_scheme.hpp"
 
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
