@@ -201,6 +201,10 @@ add_test(NAME tidex-foreign-home COMMAND ${CMAKE_SOURCE_DIR}/tests/core/foreign_
          $<TARGET_FILE:tidex>)
 add_test(NAME e2e COMMAND ${TIDEX_NODE} ${CMAKE_SOURCE_DIR}/tests/e2e/smoke.mjs $<TARGET_FILE:tidex>)
 set_tests_properties(e2e PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120)
+# A preview whose reply comes in many parts reaches the dialog whole.
+add_test(NAME e2e-long-preview COMMAND ${TIDEX_NODE} ${CMAKE_SOURCE_DIR}/tests/e2e/long-preview.mjs
+         $<TARGET_FILE:tidex>)
+set_tests_properties(e2e-long-preview PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120)
 # The hidden window letting its page go and showing it again, under Xvfb.
 add_test(NAME e2e-residency COMMAND ${TIDEX_NODE} ${CMAKE_SOURCE_DIR}/tests/e2e/residency.mjs
          $<TARGET_FILE:tidex>)

@@ -11,7 +11,8 @@
 // - shown: from the button's click to the first frame painted with the dialog
 //   (the frame's animation callbacks, then a task after the paint), split at
 //   the command's reply as it reaches the web channel's transport: the
-//   program's share (call sent to reply received) and the page's own;
+//   program's share (call sent to the reply's last part received) and the
+//   page's own;
 // - the longest task the page ran from the click until 300 ms after that
 //   (PerformanceObserver, entry type "longtask"; tasks under 50 ms are not
 //   reported, so "< 50" means none);
@@ -142,11 +143,13 @@ function observeLongTasks(page) {
 // the dialog the end.
 function armDialogClock(page) {
   return page.evaluate(() => {
-    const clock = { clickAt: null, sentAt: null, repliedAt: null, shownAt: null, replyMessage: null };
+    const clock = { clickAt: null, sentAt: null, repliedAt: null, shownAt: null, replyMessages: [] };
     window.benchClock = clock;
     addEventListener('click', () => (clock.clickAt = performance.now()), { capture: true, once: true });
     // The web channel's transport: the first message out after the click is
-    // the command's call, the first large one in is its reply.
+    // the command's call, the large ones in until the dialog shows are its
+    // reply (a long one comes in parts, the last of which is the reply
+    // signal).
     const transport = window.qt.webChannelTransport;
     if (!transport.benchWrapped) {
       transport.benchWrapped = true;
@@ -158,9 +161,9 @@ function armDialogClock(page) {
       const onmessage = transport.onmessage;
       transport.onmessage = function (message) {
         const c = window.benchClock;
-        if (c.sentAt !== null && c.repliedAt === null && String(message.data).length > 200) {
+        if (c.sentAt !== null && c.shownAt === null && String(message.data).length > 200) {
           c.repliedAt = performance.now();
-          c.replyMessage = message.data; // only kept: the floor's input, read after the clock
+          c.replyMessages.push(message.data); // only kept: the floor's input, read after the clock
         }
         return onmessage.call(this, message);
       };
@@ -202,13 +205,15 @@ async function pageMemory(cdp) {
   return { heap: usedSize / 1048576, nodes };
 }
 
-// The reply text of the last opening: the reply signal's JSON argument in the
-// channel's message (the longest string among its arguments).
+// The reply text of the last opening: the JSON argument of the reply signal
+// and of each part before it in the channel's messages (the longest string
+// among each message's arguments), joined.
 function replyText(page) {
   return page.evaluate(() => {
-    const message = JSON.parse(window.benchClock.replyMessage);
-    window.benchClock.replyMessage = null;
-    return (message.args ?? []).filter((a) => typeof a === 'string').reduce((a, b) => (b.length > a.length ? b : a), '');
+    const messages = window.benchClock.replyMessages.map((data) => JSON.parse(data));
+    window.benchClock.replyMessages = [];
+    const longest = (message) => (message.args ?? []).filter((a) => typeof a === 'string').reduce((a, b) => (b.length > a.length ? b : a), '');
+    return messages.map(longest).join('');
   });
 }
 

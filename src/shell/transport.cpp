@@ -17,6 +17,7 @@ class ChannelObject : public QObject {
 
  public:
   explicit ChannelObject(Transport& transport) : QObject(&transport), transport_(transport) {
+    connect(&transport, &Transport::reply_part, this, &ChannelObject::replyPart);
     connect(&transport, &Transport::reply, this, &ChannelObject::reply);
     connect(&transport, &Transport::page_event, this,
             qOverload<const QString&, const QString&>(&ChannelObject::event));
@@ -29,6 +30,7 @@ class ChannelObject : public QObject {
   using QObject::event;
 
  signals:
+  void replyPart(double id, const QString& part);
   void reply(double id, bool ok, const QString& json);
   void event(const QString& name, const QString& payloadJson);
 
@@ -97,7 +99,17 @@ void Transport::emit_event(std::string_view name, std::string_view payload_json)
 
 void Transport::answer(double id, const CallResult& result) {
   if (result) {
-    emit reply(id, true, QString::fromStdString(*result));
+    const QString json = QString::fromStdString(*result);
+    qsizetype at = 0;
+    while (json.size() - at > kReplyPartLength) {
+      qsizetype length = kReplyPartLength;
+      if (json.at(at + length - 1).isHighSurrogate()) {
+        --length;
+      }
+      emit reply_part(id, json.mid(at, length));
+      at += length;
+    }
+    emit reply(id, true, at == 0 ? json : json.mid(at));
   } else {
     emit reply(id, false, QString::fromStdString(json_string(result.error())));
   }

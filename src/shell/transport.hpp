@@ -14,8 +14,10 @@
 // web channel, published as "tidex" (channel_object()): it calls
 // invoke(id, name, argsJson); every call is answered exactly once by
 // reply(id, ok, json), where json is the result's JSON text or, for a
-// failure, the error text as a JSON string. The program tells the page things
-// through the signal the page knows as event(name, payloadJson).
+// failure, the error text as a JSON string. A result longer than
+// kReplyPartLength comes in parts: replyPart(id, part) for each but the last,
+// which reply carries; the page joins them in order. The program tells the
+// page things through the signal the page knows as event(name, payloadJson).
 namespace tidex_lib::shell {
 
 // The shell's own facilities (dialogs, notifications, colour scheme).
@@ -36,6 +38,11 @@ class Transport : public QObject {
   Q_OBJECT
 
  public:
+  // The longest part of a result sent in one message, in UTF-16 code units.
+  // The page's engine takes each message in a task of its own, and a 9 MB
+  // message held it for about 100 ms; a part of this length takes a few.
+  static constexpr qsizetype kReplyPartLength = 256 * 1024;
+
   // The URL the page shows right now (the access rule looks at it).
   using UrlSource = std::function<QUrl()>;
   // The program's commands: runs the call `name` with `args_json` and hands
@@ -49,8 +56,8 @@ class Transport : public QObject {
 
   // The object to publish on the web channel as "tidex", owned by the
   // transport. It has the page's names: the method invoke, which calls
-  // invoke() below, and the signals reply and event, which repeat reply and
-  // page_event.
+  // invoke() below, and the signals replyPart, reply and event, which repeat
+  // reply_part, reply and page_event.
   QObject* channel_object() const { return channel_object_; }
 
   // One call from the page. Checked in this order: the access rule, the
@@ -68,7 +75,10 @@ class Transport : public QObject {
   int unanswered() const { return unanswered_; }
 
  signals:
-  // The answer to the call `id`.
+  // A leading part of the answer to the call `id` (see kReplyPartLength):
+  // never the middle of a surrogate pair.
+  void reply_part(double id, const QString& part);
+  // The answer to the call `id`, or its last part.
   void reply(double id, bool ok, const QString& json);
   // An event for the page (the page's "event").
   void page_event(const QString& name, const QString& payloadJson);

@@ -142,6 +142,66 @@ TEST_F(TransportTest, OrderIsFacilitiesThenCommandsThenNotFound) {
   EXPECT_EQ(replies[3].json, "true");
 }
 
+// A long result comes in parts, each at most kReplyPartLength long and none
+// ending inside a surrogate pair; joined in order they are the result. A
+// result of at most that length is one reply.
+TEST_F(TransportTest, LongResultsComeInPartsThatJoinToTheResult) {
+  constexpr auto kPart = static_cast<std::size_t>(Transport::kReplyPartLength);
+  const std::string face = "\xf0\x9f\x98\x80";  // one character, two UTF-16 code units
+  struct Case {
+    const char* name;
+    std::string result;
+    int parts;
+  };
+  const Case cases[] = {
+      {"short", "[1,2,3]", 0},
+      {"exactly one part", std::string(kPart, 'a'), 0},
+      {"one more than a part", std::string(kPart + 1, 'b'), 1},
+      {"a pair across the first cut", std::string(kPart - 1, 'c') + face + std::string(kPart, 'd'),
+       2},
+      {"pairs everywhere",
+       [&] {
+         std::string text;
+         while (text.size() < 6 * kPart) {
+           text += face + "x";
+         }
+         return text;
+       }(),
+       -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto transport = make();
+    QSignalSpy parts(&transport, &Transport::reply_part);
+    QSignalSpy spy(&transport, &Transport::reply);
+    transport.invoke(7, "shell:echo", "{}");
+    ASSERT_EQ(facilities.pending.size(), 1u);
+    facilities.pending[0](CallResult(c.result));
+    facilities.pending.clear();
+    if (c.parts >= 0) {
+      EXPECT_EQ(parts.size(), c.parts);
+    } else {
+      EXPECT_GE(parts.size(), 2);
+    }
+    QString joined;
+    for (const auto& args : parts) {
+      EXPECT_EQ(args[0].toDouble(), 7);
+      const QString part = args[1].toString();
+      EXPECT_LE(part.size(), Transport::kReplyPartLength);
+      EXPECT_GE(part.size(), Transport::kReplyPartLength - 1);
+      EXPECT_FALSE(part.back().isHighSurrogate());
+      joined += part;
+    }
+    const auto replies = replies_of(spy);
+    ASSERT_EQ(replies.size(), 1u);
+    EXPECT_EQ(replies[0].id, 7);
+    EXPECT_TRUE(replies[0].ok);
+    EXPECT_LE(replies[0].json.size(), Transport::kReplyPartLength);
+    joined += replies[0].json;
+    EXPECT_EQ(joined.toStdString(), c.result);
+  }
+}
+
 TEST_F(TransportTest, ErrorTextsTravelAsValidJsonStrings) {
   const std::string texts[] = {
       "File exists (os error 17)",
@@ -242,6 +302,7 @@ TEST_F(TransportTest, ThePageSeesInvokeReplyAndEventOnTheChannel) {
   const QJsonObject tidex = page.received[0]["data"].toObject()["tidex"].toObject();
   const int invoke = published_index(tidex["methods"].toArray(), "invoke");
   const int reply = published_index(tidex["signals"].toArray(), "reply");
+  EXPECT_GE(published_index(tidex["signals"].toArray(), "replyPart"), 0);
   const int event = published_index(tidex["signals"].toArray(), "event");
   ASSERT_GE(invoke, 0);
   ASSERT_GE(reply, 0);

@@ -6,9 +6,11 @@ type Handler = (...args: never[]) => void;
 function installChannel() {
   const sent: [number, string, string][] = [];
   const replies: Handler[] = [];
+  const parts: Handler[] = [];
   const events: Handler[] = [];
   const tidex = {
     invoke: (id: number, name: string, argsJson: string) => void sent.push([id, name, argsJson]),
+    replyPart: { connect: (handler: Handler) => void parts.push(handler) },
     reply: { connect: (handler: Handler) => void replies.push(handler) },
     event: { connect: (handler: Handler) => void events.push(handler) },
   };
@@ -22,6 +24,8 @@ function installChannel() {
     sent,
     reply: (id: number, ok: boolean, json: string) =>
       replies.forEach((handler) => (handler as (i: number, o: boolean, j: string) => void)(id, ok, json)),
+    replyPart: (id: number, part: string) =>
+      parts.forEach((handler) => (handler as (i: number, p: string) => void)(id, part)),
     emit: (name: string, payloadJson: string) =>
       events.forEach((handler) => (handler as (n: string, p: string) => void)(name, payloadJson)),
   };
@@ -108,6 +112,30 @@ describe('invoke', () => {
     // Not within the reply's own task: the first slice's pause is a task.
     expect(resolved).toBe(false);
     await expect(call).resolves.toEqual(records);
+  });
+
+  it('joins a result sent in parts, each call its own', async () => {
+    const channel = installChannel();
+    const { invoke } = await loadIpc();
+    const first = invoke('get_organization_preview', { prefix: '', excluded: [] });
+    const second = invoke('get_classification_preview', { prefix: '', excluded: [], rules: [] });
+    await settle();
+    channel.replyPart(1, '[{"filename":"a",');
+    channel.replyPart(2, '[{"folder_name":');
+    channel.replyPart(1, '"target_dir":"b"},');
+    channel.replyPart(99, 'stray');
+    channel.reply(2, true, '"x","category":"y"}]');
+    channel.reply(1, true, '{"filename":"c","target_dir":"d"}]');
+    await expect(first).resolves.toEqual([
+      { filename: 'a', target_dir: 'b' },
+      { filename: 'c', target_dir: 'd' },
+    ]);
+    await expect(second).resolves.toEqual([{ folder_name: 'x', category: 'y' }]);
+    // A later call with a reused id starts with no parts.
+    const third = invoke('empty_recycle_bin');
+    await settle();
+    channel.reply(3, true, '5');
+    await expect(third).resolves.toBe(5);
   });
 
   it('rejects when the page runs without the channel', async () => {

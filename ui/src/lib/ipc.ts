@@ -3,13 +3,16 @@
 // channel:
 //   invoke(id, name, argsJson)      a call, answered exactly once by
 //   reply(id, ok, json)             a signal: the result's JSON, or on failure
-//                                   the error text as a JSON string
+//                                   the error text as a JSON string; a long
+//                                   result's last part, after
+//   replyPart(id, part)             a signal: the result's parts before its
+//                                   last, in order
 //   event(name, payloadJson)        a signal: a named event from the program
 // Every other module of the page uses only `invoke` and `listen`, whose
 // names and types come from the table of calls in commands.ts.
 
 import type { ArgumentList, CallName, ProgramEventName, ResultOf } from './commands';
-import { SLICE_LENGTH, parseJsonInSlices } from './sliced-json';
+import { SLICE_LENGTH, nextTask, parseJsonInSlices } from './sliced-json';
 
 type Signal<Args extends unknown[]> = {
   connect(handler: (...args: Args) => void): void;
@@ -17,6 +20,7 @@ type Signal<Args extends unknown[]> = {
 
 interface TidexChannelObject {
   invoke(id: number, name: string, argsJson: string): void;
+  replyPart?: Signal<[id: number, part: string]>;
   reply: Signal<[id: number, ok: boolean, json: string]>;
   event: Signal<[name: string, payloadJson: string]>;
 }
@@ -40,6 +44,8 @@ interface PendingCall {
 }
 
 const pendingCalls = new Map<number, PendingCall>();
+/** The parts of long results received so far, by call. */
+const replyParts = new Map<number, string[]>();
 const eventHandlers = new Map<string, Set<EventHandler>>();
 let nextCallId = 1;
 let connection: Promise<TidexChannelObject> | null = null;
@@ -52,16 +58,28 @@ function parseJson(text: string): unknown {
   }
 }
 
-function onReply(id: number, ok: boolean, json: string): void {
+function onReplyPart(id: number, part: string): void {
+  if (!pendingCalls.has(id)) return;
+  const parts = replyParts.get(id);
+  if (parts) parts.push(part);
+  else replyParts.set(id, [part]);
+}
+
+function onReply(id: number, ok: boolean, last: string): void {
+  const parts = replyParts.get(id);
+  replyParts.delete(id);
   const call = pendingCalls.get(id);
   if (!call) return;
   pendingCalls.delete(id);
-  // A long result (a large Desktop's preview) is decoded in slices, each in
-  // a task of its own, so that the page keeps drawing meanwhile.
-  if (ok && json.length > SLICE_LENGTH) {
-    void parseJsonInSlices(json).then(call.resolve);
+  // A long result (a large Desktop's preview) is joined and decoded in later
+  // tasks, a slice in each, so that the page keeps drawing meanwhile.
+  if (ok && (parts || last.length > SLICE_LENGTH)) {
+    void nextTask()
+      .then(() => parseJsonInSlices(parts ? parts.join('') + last : last))
+      .then(call.resolve);
     return;
   }
+  const json = parts ? parts.join('') + last : last;
   const value = parseJson(json);
   if (ok) {
     call.resolve(value);
@@ -93,6 +111,7 @@ function connect(): Promise<TidexChannelObject> {
         reject('The channel has no object "tidex"');
         return;
       }
+      tidex.replyPart?.connect(onReplyPart);
       tidex.reply.connect(onReply);
       tidex.event.connect(onEvent);
       // On the page's timeline, for scripts/bench-startup.sh.

@@ -8,7 +8,7 @@
 // the value JSON.parse gives for the whole text.
 
 /** Characters of the reply parsed in one task: a few milliseconds' parse. */
-export const SLICE_LENGTH = 512 * 1024;
+export const SLICE_LENGTH = 256 * 1024;
 
 /** Gives the page a task of its own: resolves in a later task. */
 export function nextTask(): Promise<void> {
