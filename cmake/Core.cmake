@@ -23,7 +23,8 @@ if(WIN32)
   add_library(tidex_platform ALIAS tidex_platform_windows)
 else()
   add_library(tidex_platform_linux STATIC
-    src/platform/linux/foreign_folders.cpp
+    src/platform/linux/desktop_files.cpp
+  src/platform/linux/foreign_folders.cpp
     src/platform/linux/linux_errors.cpp
     src/platform/linux/linux_platform.cpp
     src/platform/linux/linux_trash.cpp
@@ -64,8 +65,10 @@ add_library(tidex_core STATIC
   src/core/commands/classify.cpp
   src/core/commands/desktop.cpp
   src/core/commands/duplicates.cpp
+  src/core/commands/in_use.cpp
   src/core/commands/new_folders.cpp
   src/core/commands/organize/organize.cpp
+  src/core/commands/organize/selection.cpp
   src/core/commands/organize/today.cpp
   src/core/commands/recorded_moves.cpp
   src/core/commands/recycle_bin.cpp

@@ -37,6 +37,7 @@ set(tidex_core_test_sources
   tests/core/recycle_bin_test.cpp
   tests/core/target_names_test.cpp
   tests/core/roundtrip_test.cpp
+  tests/core/selection_test.cpp
   tests/core/text_test.cpp
   tests/core/today_test.cpp
   tests/core/undo_test.cpp

@@ -11,6 +11,7 @@ target_compile_definitions(tidex_windows_api INTERFACE _WIN32_WINNT=0x0A00 WINVE
                            WIN32_LEAN_AND_MEAN NOMINMAX)
 
 add_library(tidex_platform_windows STATIC
+  src/platform/windows/windows_desktop_files.cpp
   src/platform/windows/windows_errors.cpp
   src/platform/windows/windows_foreign_folders.cpp
   src/platform/windows/windows_paths.cpp

@@ -93,6 +93,42 @@ crlf=$(printf '%s\r\n' '{"cmd":"undo_last_operation","args":{}}' '' \
 check crlf-session '{"error":"元に戻す履歴がありません。"}
 {"ok":[{"filename":"a.pdf","target_dir":"◇PDF"}]}' "$crlf"
 
+# What organising passes over on a real Desktop: downloads in progress, lock
+# files and the files beside them, shortcuts (launchers on Linux) and the
+# Desktop folder's own settings file. Other hidden files are organised.
+desk=$home/Desktop
+find "$desk" -mindepth 1 -delete
+for name in a.pdf a.pdf.part b.pdf .~lock.b.pdf# film.crdownload '~$memo.docx' x.desktop \
+  .directory desktop.ini .hidden.txt c.pdf Site.url; do
+  : >"$desk/$name"
+done
+files_left() {
+  (cd "$desk" && find . -mindepth 1 -maxdepth 1 -type f -printf '%f\n' | LC_ALL=C sort |
+    tr '\n' ' ' | sed 's/ $//')
+}
+if $wine_mode; then
+  moved="4"
+  left='.~lock.b.pdf# Site.url a.pdf a.pdf.part b.pdf desktop.ini film.crdownload ~$memo.docx'
+else
+  moved="3"
+  left='.directory .~lock.b.pdf# Site.url a.pdf a.pdf.part b.pdf film.crdownload x.desktop ~$memo.docx'
+fi
+preview=$(run_cli get_organization_preview '{"prefix":"◇","excluded":[]}')
+check selection-preview "$moved" "$(grep -o '"filename"' <<<"$preview" | wc -l)"
+check selection-organize "$moved" "$(run_cli organize_files '{"prefix":"◇","excluded":[]}')"
+check selection-left "$left" "$(files_left)"
+check selection-hidden-organised .hidden.txt "$(cd "$desk/◇TXT" && echo .h*)"
+find "$desk" -mindepth 1 -delete
+for name in a.pdf a.pdf.part x.desktop .directory .hidden.txt; do
+  : >"$desk/$name"
+done
+today=$(run_cli organize_today_files '{"todayPrefix":"▶","folderName":"t","excluded":[]}')
+if $wine_mode; then
+  check selection-today "3 a.pdf a.pdf.part" "$today $(files_left)"
+else
+  check selection-today "1 .directory a.pdf a.pdf.part x.desktop" "$today $(files_left)"
+fi
+
 run_cli --help | grep -q 'Usage: tidex-cli' || { echo "FAIL help"; failures=$((failures + 1)); }
 
 if [ "$failures" -ne 0 ]; then

@@ -1,80 +1,14 @@
 #include "core/auto/arrivals.hpp"
 
 #include <algorithm>
-#include <array>
 #include <functional>
-#include <string_view>
 
 namespace tidex_lib::auto_organize {
 namespace {
 
 using platform::WatchEventKind;
-using Unit = NativeName::value_type;
-
-// The extensions of downloads in progress, lower-case ASCII.
-constexpr std::array<std::string_view, 6> kInProgressExtensions = {
-    "crdownload", "part", "partial", "download", "opdownload", "tmp"};
-
-Unit ascii_lower(Unit unit) {
-  return (unit >= 'A' && unit <= 'Z') ? static_cast<Unit>(unit - 'A' + 'a') : unit;
-}
-
-// True when `name` ends in "." + `extension`, the extension in any ASCII case.
-bool ends_with_extension(NativeNameView name, std::string_view extension) {
-  if (name.size() < extension.size() + 1) {
-    return false;
-  }
-  const std::size_t dot = name.size() - extension.size() - 1;
-  if (name[dot] != '.') {
-    return false;
-  }
-  for (std::size_t i = 0; i < extension.size(); ++i) {
-    if (ascii_lower(name[dot + 1 + i]) != static_cast<Unit>(extension[i])) {
-      return false;
-    }
-  }
-  return true;
-}
-
-bool starts_with_ascii(NativeNameView name, std::string_view head) {
-  return name.size() >= head.size() &&
-         std::equal(head.begin(), head.end(), name.begin(),
-                    [](char a, Unit b) { return static_cast<Unit>(a) == b; });
-}
-
-constexpr std::string_view kLockHead = ".~lock.";
-
-// The name of the file that an in-progress `name` stands beside, where the
-// name tells it: "a.pdf" for "a.pdf.part" and for ".~lock.a.pdf#".
-std::optional<NativeName> final_name_of(NativeNameView name) {
-  for (std::string_view extension : kInProgressExtensions) {
-    if (ends_with_extension(name, extension)) {
-      if (name.size() == extension.size() + 1) {
-        return std::nullopt;
-      }
-      return NativeName(name.substr(0, name.size() - extension.size() - 1));
-    }
-  }
-  if (starts_with_ascii(name, kLockHead) && name.size() > kLockHead.size() + 1 &&
-      name.back() == '#') {
-    return NativeName(name.substr(kLockHead.size(), name.size() - kLockHead.size() - 1));
-  }
-  return std::nullopt;
-}
 
 }  // namespace
-
-bool is_in_progress_name(NativeNameView name) {
-  for (std::string_view extension : kInProgressExtensions) {
-    if (ends_with_extension(name, extension)) {
-      return true;
-    }
-  }
-  if (starts_with_ascii(name, "~$")) {
-    return true;
-  }
-  return starts_with_ascii(name, kLockHead) && name.size() > kLockHead.size() && name.back() == '#';
-}
 
 std::uint64_t ArrivalTracker::hash(NativeNameView name) {
   return static_cast<std::uint64_t>(std::hash<NativeNameView>{}(name));

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/auto/organize_settings.hpp"
+#include "core/commands/in_use.hpp"
 #include "platform/names.hpp"
 #include "platform/platform.hpp"
 
@@ -23,11 +24,10 @@ using platform::NativeNameView;
 
 using Instant = std::chrono::steady_clock::time_point;
 
-// True for the names of downloads in progress and of lock files, which are
-// never moved: "*.crdownload", "*.part", "*.partial", "*.download",
-// "*.opdownload", "*.tmp" (their extensions in any ASCII case), "~$*" and
-// ".~lock.*#".
-bool is_in_progress_name(NativeNameView name);
+// The names of downloads in progress and of lock files, and the names of
+// the files they stand beside (commands/in_use.hpp).
+using commands::final_name_of;
+using commands::is_in_progress_name;
 
 // Follows the events of one folder and tells which names arrived and when a
 // batch of them is due. An arrival is a non-folder entry written and closed,

@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include "base/unicode.hpp"
+#include "platform/desktop_files.hpp"
 
 namespace tidex_lib::commands {
 namespace {
@@ -85,7 +86,7 @@ std::string lowered_extension(NativeNameView name) {
 }
 
 bool is_shortcut_extension(std::string_view lowered) {
-  return lowered == "lnk" || lowered == "url";
+  return platform::is_shortcut_extension(lowered);
 }
 
 platform::EntryKind entry_kind(platform::Platform& os, const std::filesystem::path& path,

@@ -93,7 +93,8 @@ std::string extension_text(const NameParts& parts);
 // empty one, or one that is not valid Unicode.
 std::string lowered_extension(NativeNameView name);
 
-// True for the lower-cased extensions of shortcuts, "lnk" and "url".
+// True for the lower-cased extensions of this system's shortcuts: "lnk" and
+// "url", and on Linux "desktop" (platform::is_shortcut_extension).
 bool is_shortcut_extension(std::string_view lowered);
 
 // The text that the path of each entry of a folder begins with: the
@@ -150,6 +151,13 @@ Result<void> for_each_entry(platform::Platform& os, const std::filesystem::path&
 template <class Visit>
 Result<void> for_each_listed_entry(platform::Platform& os, const std::filesystem::path& folder,
                                    RunContext& run, Visit&& visit);
+
+// The same, calling `survey(const std::vector<platform::DirEntry>&)` with
+// the whole listing before the first visit, for a selection that depends on
+// the folder's other names.
+template <class Survey, class Visit>
+Result<void> for_each_listed_entry(platform::Platform& os, const std::filesystem::path& folder,
+                                   RunContext& run, Survey&& survey, Visit&& visit);
 
 // Succeeds when the text `name` can be a target folder: one name directly in
 // the folder it is joined to (not ".", "..", nor holding a separator or
@@ -238,6 +246,13 @@ Result<void> for_each_entry(platform::Platform& os, const std::filesystem::path&
 template <class Visit>
 Result<void> for_each_listed_entry(platform::Platform& os, const std::filesystem::path& folder,
                                    RunContext& run, Visit&& visit) {
+  return for_each_listed_entry(
+      os, folder, run, [](const std::vector<platform::DirEntry>&) {}, std::forward<Visit>(visit));
+}
+
+template <class Survey, class Visit>
+Result<void> for_each_listed_entry(platform::Platform& os, const std::filesystem::path& folder,
+                                   RunContext& run, Survey&& survey, Visit&& visit) {
   std::vector<platform::DirEntry> entries;
   auto listing = os.list(folder);
   if (!listing) {
@@ -253,12 +268,14 @@ Result<void> for_each_listed_entry(platform::Platform& os, const std::filesystem
     }
     entries.push_back(std::move(**next));
   }
+  survey(std::as_const(entries));
+  const FolderText folder_text(folder);
   RunTracker tracker(run, entries.size());
   for (const platform::DirEntry& entry : entries) {
     if (tracker.stop_here()) {
       break;
     }
-    FolderEntry folder_entry{folder, entry.name, platform::EntryKind::kOther};
+    FolderEntry folder_entry{folder, entry.name, platform::EntryKind::kOther, &folder_text};
     folder_entry.kind =
         entry.kind ? *entry.kind : entry_kind(os, folder_entry.path(), std::nullopt);
     if (auto visited = visit(folder_entry); !visited) {

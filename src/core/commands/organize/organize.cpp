@@ -6,6 +6,8 @@
 #include <utility>
 
 #include "base/unicode.hpp"
+#include "core/commands/in_use.hpp"
+#include "core/commands/organize/selection.hpp"
 #include "core/commands/recorded_moves.hpp"
 
 namespace tidex_lib::commands {
@@ -67,16 +69,18 @@ struct LooseFile {
 };
 
 // The selection's test of one entry: the loose file it is when organising
-// takes it (a file, not excluded, not a shortcut), else nothing. A file
+// takes it (a file, not excluded, not one that stays on the Desktop: a
+// shortcut, the folder's settings, in use by `in_use`), else nothing. A file
 // whose target folder name cannot stand on the Desktop (a prefix such as
 // "../x" or "a/") fails with the name check's error.
 Result<std::optional<LooseFile>> select_loose_file(FolderEntry& entry, ExtensionFolders& folders,
-                                                   const std::vector<std::string>& excluded) {
+                                                   const std::vector<std::string>& excluded,
+                                                   const InUseNames& in_use) {
   if (!is_candidate(entry, platform::EntryKind::kFile, excluded)) {
     return std::nullopt;
   }
   const ExtensionFolder& folder = folders.of(entry.name);
-  if (is_shortcut_extension(folder.lowered_extension)) {
+  if (stays_on_desktop(entry.name, folder.lowered_extension, in_use)) {
     return std::nullopt;
   }
   if (!folder.target_checked) {
@@ -86,18 +90,24 @@ Result<std::optional<LooseFile>> select_loose_file(FolderEntry& entry, Extension
 }
 
 // The selection shared by the preview and the run over the whole Desktop.
-// Calls `take(const LooseFile&)` for each file taken, in listing order,
-// while the listing goes on. A file whose target folder name is refused ends
-// the selection with that error, so the preview refuses what the run would
-// refuse, at the same file. For a run (`run` not null) the whole listing is
-// read first, and gone through under its watch.
+// The whole listing is read first (whether a file is in use depends on the
+// names beside it), then gone through under `run`'s watch: calls
+// `take(const LooseFile&)` for each file taken, in listing order. A file
+// whose target folder name is refused ends the selection with that error,
+// so the preview refuses what the run would refuse, at the same file.
 template <class Take>
 Result<void> select_loose_files(platform::Platform& os, const std::filesystem::path& desktop,
                                 const std::string& prefix, const std::vector<std::string>& excluded,
-                                RunContext* run, Take&& take) {
+                                RunContext& run, Take&& take) {
   ExtensionFolders folders(os, prefix);
+  InUseNames in_use;
+  const auto survey = [&](const std::vector<platform::DirEntry>& entries) {
+    for (const platform::DirEntry& entry : entries) {
+      in_use.saw(entry.name);
+    }
+  };
   const auto select = [&](FolderEntry& entry) -> Result<void> {
-    auto file = select_loose_file(entry, folders, excluded);
+    auto file = select_loose_file(entry, folders, excluded, in_use);
     if (!file) {
       return std::unexpected(std::move(file.error()));
     }
@@ -106,10 +116,7 @@ Result<void> select_loose_files(platform::Platform& os, const std::filesystem::p
     }
     return take(**file);
   };
-  if (run != nullptr) {
-    return for_each_listed_entry(os, desktop, *run, select);
-  }
-  return for_each_entry(os, desktop, select);
+  return for_each_listed_entry(os, desktop, run, survey, select);
 }
 
 // Moves one selected file into its extension folder; a file gone by then
@@ -140,7 +147,7 @@ Result<void> show_organization_preview(platform::Platform& os, const std::string
   if (!desktop) {
     return std::unexpected(std::move(desktop.error()));
   }
-  return select_loose_files(os, *desktop, prefix, excluded, nullptr,
+  return select_loose_files(os, *desktop, prefix, excluded, unwatched_run(),
                             [&](LooseFile& file) -> Result<void> {
                               show.show_or(file.entry.name, "unknown", file.target_dir);
                               return {};
@@ -171,7 +178,7 @@ Result<std::uint64_t> organize_files(platform::Platform& os, state::AppState& st
   if (!moves) {
     return std::unexpected(std::move(moves.error()));
   }
-  auto moved = select_loose_files(os, *desktop, prefix, excluded, &run,
+  auto moved = select_loose_files(os, *desktop, prefix, excluded, run,
                                   [&](LooseFile& file) { return move_loose_file(*moves, file); });
   // What moved before a failure is recorded as well: undo puts it back.
   const std::uint64_t count = moves->record(state.history);
@@ -196,6 +203,9 @@ Result<NamedFilesOrganized> organize_named_files(platform::Platform& os, state::
     return std::unexpected(std::move(moves.error()));
   }
   ExtensionFolders folders(os, prefix);
+  // The caller follows the Desktop and holds back the files that a download
+  // or lock file stands beside; the names themselves are still tested.
+  const InUseNames in_use;
   for (const NativeName& name : names) {
     // Only a name of one entry directly on the Desktop: joined to it, any
     // other would reach elsewhere.
@@ -205,7 +215,7 @@ Result<NamedFilesOrganized> organize_named_files(platform::Platform& os, state::
     FolderEntry entry{*desktop, name, platform::EntryKind::kOther};
     // As a listing that does not know the kind: read with links followed.
     entry.kind = entry_kind(os, entry.path(), std::nullopt);
-    auto file = select_loose_file(entry, folders, excluded);
+    auto file = select_loose_file(entry, folders, excluded, in_use);
     if (!file) {
       outcome.failures.push_back(std::move(file.error()));
       continue;

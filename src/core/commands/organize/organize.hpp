@@ -24,9 +24,12 @@ struct OrganizationPreviewItem {
 std::string extension_folder_name(const std::string& prefix, const std::string& lowered_extension);
 
 // The files that organising would move, in listing order, with their target
-// folders. Changes nothing. Fails with the Desktop's or the listing's error,
-// and, as organising does, with kInvalidName at the first file whose target
-// folder name is no single name on the Desktop (a prefix such as "../x").
+// folders: every file not excluded, except shortcuts, the Desktop folder's
+// own settings file, downloads in progress and lock files, and the files
+// beside them (organize/selection.hpp). Changes nothing. Fails with the
+// Desktop's or the listing's error, and, as organising does, with
+// kInvalidName at the first file whose target folder name is no single name
+// on the Desktop (a prefix such as "../x").
 Result<std::vector<OrganizationPreviewItem>> get_organization_preview(
     platform::Platform& os, const std::string& prefix, const std::vector<std::string>& excluded);
 
@@ -57,10 +60,12 @@ struct NamedFilesOrganized {
 
 // Organises only the entries called `names` directly on the Desktop, each
 // taken or passed over by the same selection as organize_files (a name that
-// is gone, a folder, a shortcut or an excluded entry stays) and moved the
-// same way. A failed move is kept in `failures` and the other names go on.
-// The moves are recorded as one batch of `origin`. Fails only when there is
-// no Desktop.
+// is gone, a folder, a shortcut, the folder's settings file, a download in
+// progress or lock file, or an excluded entry stays) and moved the same way.
+// Which files stand beside a download or lock file only the listing tells:
+// the caller, which follows the Desktop, passes none of them. A failed move
+// is kept in `failures` and the other names go on. The moves are recorded
+// as one batch of `origin`. Fails only when there is no Desktop.
 Result<NamedFilesOrganized> organize_named_files(platform::Platform& os, state::AppState& state,
                                                  const std::string& prefix,
                                                  const std::vector<std::string>& excluded,

@@ -2,8 +2,11 @@
 
 #include <cstdio>
 #include <utility>
+#include <vector>
 
 #include "base/unicode.hpp"
+#include "core/commands/in_use.hpp"
+#include "core/commands/organize/selection.hpp"
 #include "core/commands/recorded_moves.hpp"
 
 namespace tidex_lib::commands {
@@ -36,13 +39,17 @@ Result<std::uint64_t> organize_today_files(platform::Platform& os, state::AppSta
   const platform::Clock::time_point start_of_today = os.start_of_local_day(os.now());
 
   // Candidates are collected before anything moves, so the today folder and
-  // what it holds are never among them.
+  // what it holds are never among them. Whether a file is in use depends on
+  // every name of the listing: those beside a download or lock file are
+  // dropped once it is read.
   std::vector<TodayFile> candidates;
+  InUseNames in_use;
   auto listed = for_each_entry(os, *desktop, [&](FolderEntry& entry) -> Result<void> {
+    in_use.saw(entry.name);
     if (!is_candidate(entry, platform::EntryKind::kFile, excluded)) {
       return {};
     }
-    if (is_shortcut_extension(lowered_extension(entry.name))) {
+    if (stays_on_desktop(entry.name, lowered_extension(entry.name), in_use)) {
       return {};
     }
     std::filesystem::path path = entry.path();
@@ -62,6 +69,7 @@ Result<std::uint64_t> organize_today_files(platform::Platform& os, state::AppSta
   if (!listed) {
     return std::unexpected(std::move(listed.error()));
   }
+  std::erase_if(candidates, [&](const TodayFile& file) { return in_use.contains(file.name); });
 
   auto moves = RecordedMoves::open(os, *desktop);
   if (!moves) {

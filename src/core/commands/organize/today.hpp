@@ -15,8 +15,10 @@ namespace tidex_lib::commands {
 std::string date_tag(const platform::LocalDate& date);
 
 // Moves every loose file modified at or after today's local midnight (not
-// excluded, not a shortcut) into the Desktop folder `today_prefix` + date
-// tag + "-" + `folder_name`, which is created even when no file qualifies.
+// excluded, and not one that organising leaves on the Desktop: a shortcut,
+// the folder's settings file, a file in use; organize/selection.hpp) into
+// the Desktop folder `today_prefix` + date tag + "-" + `folder_name`, which
+// is created even when no file qualifies.
 // Records the moves as one batch when at least one file moved and nothing
 // failed. Returns the number moved. The qualifying files are the total of
 // `run`; a run stopped between two of them records and returns the moves
