@@ -1,5 +1,6 @@
 #include "core/bridge.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <nlohmann/json.hpp>
@@ -363,6 +364,13 @@ std::optional<CallResult> dispatch(platform::Platform& os, state::AppState& stat
 
 std::optional<CallResult> dispatch(platform::Platform& os, state::AppState& state, RunContext& run,
                                    std::string_view name, std::string_view args_json) {
+  if (args_json.size() > kMaxArgumentsBytes) {
+    if (std::ranges::find(contract::kCommands, name, &contract::Command::name) ==
+        std::ranges::end(contract::kCommands)) {
+      return std::nullopt;
+    }
+    return CallResult(std::unexpected(arguments_too_long(name)));
+  }
   try {
     return contract::run_command<Call>(name, args_json, os, state, run);
   } catch (const std::exception& error) {
@@ -414,6 +422,11 @@ std::expected<auto_organize::OrganizeSettings, std::string> decode_organize_sett
     settings.settle = std::chrono::milliseconds(settle->get<std::uint64_t>());
   }
   return settings;
+}
+
+std::string arguments_too_long(std::string_view name) {
+  return error_text(CommandError::bad_argument(
+      name, "", "longer than " + std::to_string(kMaxArgumentsBytes) + " bytes"));
 }
 
 std::string json_string(std::string_view text) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <expected>
 #include <optional>
 #include <span>
@@ -10,6 +11,7 @@
 
 #include "base/run_context.hpp"
 #include "contract/commands.hpp"
+#include "contract/limits.hpp"
 #include "core/auto/organize_settings.hpp"
 #include "core/state/app_state.hpp"
 
@@ -28,9 +30,23 @@ using CallResult = std::expected<std::string, std::string>;
 // them. They live as long as the program.
 std::span<const contract::Command> command_table();
 
+// The longest argument text, in bytes, that a call may carry (the
+// contract's limit argumentBytes, 16 MiB): far more than any call the page
+// makes needs, and far less than what the bounds of the separate arguments
+// add up to (10,000 exclusions of 64 KiB). A longer one is refused before
+// anything of it is parsed or copied.
+inline constexpr std::size_t kMaxArgumentsBytes = contract::limits::kArgumentBytes;
+
+// The failure text of a call of `name` whose argument text is longer than
+// kMaxArgumentsBytes: "invalid args for command `{name}`: longer than
+// 16777216 bytes".
+std::string arguments_too_long(std::string_view name);
+
 // Runs the command `name` with the JSON object `args_json` as its arguments.
 // Returns nothing when `name` is not one of command_table() (compared
-// exactly); the caller then answers "Command {name} not found". Otherwise the
+// exactly); the caller then answers "Command {name} not found". Otherwise
+// an argument text longer than kMaxArgumentsBytes fails with
+// arguments_too_long, and the command does not run; else the
 // call has run: arguments are decoded in the command's order and the first bad
 // one fails with "invalid args `{key}` for command `{name}`: {reason}" before
 // the command runs. A text longer than its argument's max_bytes, a list with

@@ -61,7 +61,8 @@ struct CommandError {
   // A failure of `kind` that no system call gave.
   static CommandError of(Kind kind, std::filesystem::path path = {});
 
-  // The call's argument `key` of `command` did not decode, for `reason`.
+  // The call's argument `key` of `command` did not decode, for `reason`;
+  // an empty `key` for the argument text as a whole.
   static CommandError bad_argument(std::string_view command, std::string_view key,
                                    std::string reason);
 

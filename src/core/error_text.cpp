@@ -43,6 +43,10 @@ std::string error_text(const CommandError& error) {
     case Kind::kClockBeforeEpoch:
       return "second time provided was later than self";
     case Kind::kBadArguments:
+      if (error.argument && error.argument->key.empty()) {
+        return "invalid args for command `" + error.argument->command +
+               "`: " + error.argument->reason;
+      }
       if (error.argument) {
         return "invalid args `" + error.argument->key + "` for command `" +
                error.argument->command + "`: " + error.argument->reason;

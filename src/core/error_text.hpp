@@ -16,7 +16,9 @@ namespace tidex_lib {
 //   kInvalidName       "無効なファイル名" (when no system call refused it)
 //   kProgramNotFound   "program not found"
 //   kClockBeforeEpoch  "second time provided was later than self"
-//   kBadArguments      "invalid args `{key}` for command `{command}`: {reason}"
+//   kBadArguments      "invalid args `{key}` for command `{command}`: {reason}",
+//                      or, for the argument text as a whole (no key),
+//                      "invalid args for command `{command}`: {reason}"
 // Paths are not part of the text, but for a move back that an entry stands in
 // the way of (an error with an `obstacle`): that entry's path comes first,
 // "{obstacle}: File exists (os error 17)".

@@ -70,7 +70,17 @@ void Transport::invoke(double id, const QString& name, const QString& argsJson) 
     return;
   }
   const std::string command = name.toStdString();
+  // Refused before the text is copied or parsed: UTF-8 takes at least one
+  // byte per UTF-16 unit, so more units than the cap are too many bytes.
+  if (argsJson.size() > static_cast<qsizetype>(kMaxArgumentsBytes)) {
+    answer(id, std::unexpected(arguments_too_long(command)));
+    return;
+  }
   std::string args = argsJson.toStdString();
+  if (args.size() > kMaxArgumentsBytes) {
+    answer(id, std::unexpected(arguments_too_long(command)));
+    return;
+  }
   // A facility may answer after this call has returned (a dialog waits for
   // the user); the transport may be gone by then, at quit.
   QPointer<Transport> self(this);

@@ -170,6 +170,53 @@ TEST_F(Bridge, ArgumentsLongerThanTheirBoundsAreRefused) {
   EXPECT_EQ(tidex_test::names_in(home.at("site")), (std::vector<std::string>{"index.html"}));
 }
 
+// The argument text as a whole has a cap, checked before it is parsed: past
+// it, a call is refused even where each argument is within its own bounds
+// (300 exclusions of 60,000 bytes), and even when it is no JSON at all.
+TEST_F(Bridge, ArgumentTextsPastTheCapAreRefusedBeforeParsing) {
+  home.file("a.pdf");
+  const auto exclusions = [](std::size_t bytes) {
+    const std::string head = R"({"prefix":"◇","excluded":[)";
+    std::string text = head;
+    const std::size_t item = 60'000;
+    while (text.size() + item + 4 < bytes) {
+      text += (text.size() == head.size() ? "\"" : ",\"") + std::string(item, 'x') + '"';
+    }
+    text += (text.size() == head.size() ? "\"" : ",\"");
+    text += std::string(bytes - text.size() - 3, 'y') + "\"]}";
+    return text;
+  };
+  struct Case {
+    std::string what;
+    std::string name;
+    std::string args;
+  };
+  const std::size_t cap = kMaxArgumentsBytes;
+  const std::vector<Case> cases = {
+      {"17 MiB of exclusions", "organize_files", exclusions(cap + (1 << 20))},
+      {"one byte past the cap", "get_organization_preview", exclusions(cap + 1)},
+      {"no JSON", "organize_today_files", std::string(cap + 1, '{')},
+      {"nested past the depth limit", "classify_folders", std::string(cap + 1, '[')},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_GT(c.args.size(), cap);
+    EXPECT_EQ(failure(c.name, c.args),
+              "invalid args for command `" + c.name + "`: longer than 16777216 bytes");
+  }
+  EXPECT_EQ(tidex_test::names_in(home.desktop()), std::vector<std::string>{"a.pdf"});
+  EXPECT_EQ(state.history.size(), 0u);
+  // A name that is no command is not handled, whatever its arguments.
+  EXPECT_FALSE(call("Organize_files", std::string(cap + 1, ' ')).has_value());
+
+  // At the cap the call runs: every exclusion is within its bounds.
+  const std::string at_cap = exclusions(cap);
+  ASSERT_EQ(at_cap.size(), cap);
+  auto moved = call("organize_files", at_cap);
+  ASSERT_TRUE(moved && *moved) << (moved ? moved->error() : "not handled");
+  EXPECT_EQ(**moved, "1");
+}
+
 TEST_F(Bridge, DecodingFailuresNameTheFirstBadKey) {
   struct Case {
     const char* command;

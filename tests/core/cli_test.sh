@@ -129,6 +129,18 @@ else
   check selection-today "1 .directory a.pdf a.pdf.part x.desktop" "$today $(files_left)"
 fi
 
+# An argument text past the cap is refused, though each exclusion is within
+# its own bound.
+if ! $wine_mode; then
+  item=$(printf '%*s' 60000 '' | tr ' ' x)
+  big=$({
+    printf '{"cmd":"organize_files","args":{"prefix":"◇","excluded":["%s"' "$item"
+    for _ in $(seq 299); do printf ',"%s"' "$item"; done
+    printf ']}}\n'
+  } | run_cli)
+  check arguments-cap '{"error":"invalid args for command `organize_files`: longer than 16777216 bytes"}' "$big"
+fi
+
 run_cli --help | grep -q 'Usage: tidex-cli' || { echo "FAIL help"; failures=$((failures + 1)); }
 
 if [ "$failures" -ne 0 ]; then

@@ -40,6 +40,9 @@ TEST(ErrorText, EachKindReadsAsBefore) {
                                   "command classify_folders missing required key rules"),
        "invalid args `rules` for command `classify_folders`: command classify_folders missing "
        "required key rules"},
+      {"arguments too long as a whole",
+       CommandError::bad_argument("organize_files", "", "longer than 16777216 bytes"),
+       "invalid args for command `organize_files`: longer than 16777216 bytes"},
       {"an empty name to move to", CommandError::of(Kind::kInvalidName, file), "無効なファイル名"},
       {"a target name the system refuses",
        [] {

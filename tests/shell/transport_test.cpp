@@ -202,6 +202,54 @@ TEST_F(TransportTest, LongResultsComeInPartsThatJoinToTheResult) {
   }
 }
 
+// An argument text past the cap reaches neither the facilities nor the
+// commands, whether its UTF-16 units or only its UTF-8 bytes pass it; one at
+// the cap goes on.
+TEST_F(TransportTest, ArgumentsPastTheCapAreRefusedBeforeAnythingSeesThem) {
+  const auto cap = static_cast<qsizetype>(tidex_lib::kMaxArgumentsBytes);
+  struct Case {
+    const char* what;
+    QString name;
+    QString args;
+    bool refused;
+  };
+  const QString exclusions = R"({"prefix":"◇","excluded":[")";
+  const auto padded = [&](qsizetype units, QChar unit) {
+    return exclusions + QString(units - exclusions.size() - 3, unit) + R"("]})";
+  };
+  // "◇" is 3 bytes of UTF-8 and one unit of UTF-16.
+  const qsizetype prefix_bytes = exclusions.toUtf8().size() - exclusions.size();
+  const std::vector<Case> cases = {
+      {"17 MiB of units", "organize_files", padded(cap + (1 << 20), u'x'), true},
+      {"one unit past the cap", "organize_files", padded(cap + 1 - prefix_bytes, u'x'), true},
+      {"within the cap in units, past it in bytes", "organize_files",
+       padded(cap / 2, QChar(0x20AC)), true},
+      {"a facility's", "shell:echo", QString(cap + 1, u' '), true},
+      {"at the cap", "organize_files", padded(cap - prefix_bytes, u'x'), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    facilities.asked.clear();
+    commands.clear();
+    auto transport = make();
+    QSignalSpy spy(&transport, &Transport::reply);
+    transport.invoke(7, c.name, c.args);
+    const auto replies = replies_of(spy);
+    ASSERT_EQ(replies.size(), 1u);
+    EXPECT_EQ(replies[0].id, 7);
+    if (c.refused) {
+      EXPECT_FALSE(replies[0].ok);
+      EXPECT_EQ(parse(replies[0].json).toString(),
+                "invalid args for command `" + c.name + "`: longer than 16777216 bytes");
+      EXPECT_TRUE(facilities.asked.empty());
+      EXPECT_TRUE(commands.empty());
+    } else {
+      EXPECT_TRUE(replies[0].ok);
+      EXPECT_EQ(commands.size(), 1u);
+    }
+  }
+}
+
 TEST_F(TransportTest, ErrorTextsTravelAsValidJsonStrings) {
   const std::string texts[] = {
       "File exists (os error 17)",
