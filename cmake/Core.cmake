@@ -32,6 +32,7 @@ else()
     src/platform/linux/linux_watch.cpp
     src/platform/linux/names_linux.cpp
     src/platform/linux/xdg.cpp
+    src/platform/linux/xdg_autostart.cpp
   )
   target_link_libraries(tidex_platform_linux PUBLIC tidex_base PRIVATE tidex_warnings)
   add_library(tidex_platform ALIAS tidex_platform_linux)

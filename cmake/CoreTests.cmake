@@ -49,7 +49,7 @@ if(NOT WIN32)
        tests/core/memory_platform_test.cpp tests/core/foreign_folders_test.cpp
        tests/core/organize_order_test.cpp tests/core/platform_test.cpp
        tests/core/stopped_run_test.cpp tests/core/target_refusal_test.cpp tests/core/trash_test.cpp
-       tests/core/watch_linux_test.cpp)
+       tests/core/watch_linux_test.cpp tests/core/login_item_linux_test.cpp)
 endif()
 
 add_executable(tidex_core_tests ${tidex_core_test_sources})

@@ -136,7 +136,6 @@ tidex_embed_assets(${TIDEX_FIXTURE_ASSETS} tidex_test::fixture_assets
 add_executable(tidex-shell-tests
   tests/shell/main.cpp
   tests/shell/assets_test.cpp
-  tests/shell/autostart_test.cpp
   tests/shell/auto_organizer_test.cpp
   tests/shell/access_test.cpp
   tests/shell/logging_test.cpp
@@ -212,3 +211,6 @@ set_tests_properties(e2e-residency PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 180)
 # Organising arrivals with the switch on, undo, and the login entry.
 add_test(NAME e2e-auto COMMAND ${TIDEX_NODE} ${CMAKE_SOURCE_DIR}/tests/e2e/auto.mjs $<TARGET_FILE:tidex>)
 set_tests_properties(e2e-auto PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120)
+# The login entry over three starts: deleted by the user, a copy elsewhere.
+add_test(NAME e2e-login COMMAND ${TIDEX_NODE} ${CMAKE_SOURCE_DIR}/tests/e2e/login.mjs $<TARGET_FILE:tidex>)
+set_tests_properties(e2e-login PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 180)

@@ -14,6 +14,7 @@ add_library(tidex_platform_windows STATIC
   src/platform/windows/windows_desktop_files.cpp
   src/platform/windows/windows_errors.cpp
   src/platform/windows/windows_foreign_folders.cpp
+  src/platform/windows/windows_login_item.cpp
   src/platform/windows/windows_paths.cpp
   src/platform/windows/windows_platform.cpp
   src/platform/windows/windows_process.cpp
@@ -22,8 +23,9 @@ add_library(tidex_platform_windows STATIC
   src/platform/windows/windows_time.cpp
   src/platform/windows/windows_watch.cpp
 )
-# shell32: SHGetKnownFolderPath; ole32: CoTaskMemFree; uuid: FOLDERID_Desktop.
-target_link_libraries(tidex_platform_windows PUBLIC tidex_windows_api shell32 ole32 uuid
+# shell32: SHGetKnownFolderPath; ole32: CoTaskMemFree; uuid: FOLDERID_Desktop;
+# advapi32: the registry.
+target_link_libraries(tidex_platform_windows PUBLIC tidex_windows_api shell32 ole32 uuid advapi32
                       PRIVATE tidex_warnings)
 
 # The manifest that makes tidex-cli.exe run with UTF-8 as its code page, so

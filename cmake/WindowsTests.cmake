@@ -67,6 +67,7 @@ set(tidex_windows_test_sources
   tests/windows/desktop_test.cpp
   tests/windows/errors_test.cpp
   tests/windows/files_test.cpp
+  tests/windows/login_item_test.cpp
   tests/windows/paths_test.cpp
   tests/windows/process_test.cpp
   tests/windows/text_test.cpp

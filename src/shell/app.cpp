@@ -103,19 +103,17 @@ Frontend::Frontend(platform::Platform& os, const QString& data_folder,
           {.send = [this](std::string_view name,
                           std::string_view payload_json) { emit_event(name, payload_json); },
            .notify = &shell::notify}),
-      facilities_([this] { return static_cast<QWidget*>(view_.get()); }, color_scheme_, journal_,
-                  [this] { residency_.page_ready(); },
-                  {.configure =
-                       [this](bool enabled, auto_organize::OrganizeSettings settings) {
-                         if (!quitting_) {
-                           auto_organizer_.configure(enabled, std::move(settings));
-                         }
-                       },
-                   .start_at_login =
-                       [](bool enabled) {
-                         return shell::set_start_at_login(enabled,
-                                                          QCoreApplication::applicationFilePath());
-                       }}),
+      facilities_(
+          [this] { return static_cast<QWidget*>(view_.get()); }, color_scheme_, journal_,
+          [this] { residency_.page_ready(); },
+          {.configure =
+               [this](bool enabled, auto_organize::OrganizeSettings settings) {
+                 if (!quitting_) {
+                   auto_organizer_.configure(enabled, std::move(settings));
+                 }
+               },
+           .start_at_login = [](bool enabled) { return shell::set_start_at_login(enabled); },
+           .starts_at_login = [] { return shell::start_at_login_enabled(); }}),
       run_facilities_(worker_, facilities_),
       transport_([this] { return view_->page()->url(); }, run_facilities_,
                  [this](std::string name, std::string args_json, shell::Transport::Done done) {

@@ -1,25 +1,22 @@
 #pragma once
 
-#include <QString>
 #include <expected>
 #include <string>
 
-// Starting the program at login: an XDG autostart entry that starts it with
-// --hidden, so that it comes up in the tray with its window hidden.
+// Starting this program at login (platform/login_item.hpp: the XDG
+// autostart entry, or the Run value on Windows), for the executable running
+// now. The switch shows what the system does: on only while the entry is
+// there and starts this very executable. The entry is written or removed
+// only when the user turns the switch, never at start, so that a copy of
+// the program started from elsewhere does not take the entry over and an
+// entry the user deleted stays deleted.
 namespace tidex_lib::shell {
 
-// Where the entry lives: $XDG_CONFIG_HOME/autostart/com.velmora.tidex.desktop
-// (~/.config when XDG_CONFIG_HOME is unset or not absolute).
-QString autostart_entry_path();
+// True when the system starts this executable at login.
+bool start_at_login_enabled();
 
-// The entry's text for the executable at `program` (an absolute path): a
-// desktop entry whose Exec starts it with --hidden, the path quoted and
-// escaped as the desktop entry format requires.
-std::string autostart_entry(const QString& program);
-
-// Writes the entry for `program` (replacing one there, through a temporary
-// file; one that already reads so is left as it is) when `on`, else removes
-// it (nothing there is no error). Fails with the reason.
-std::expected<void, std::string> set_start_at_login(bool on, const QString& program);
+// Makes the system start this executable hidden at login (`on`), or no
+// longer. Fails with the text to show: where the entry is and why.
+std::expected<void, std::string> set_start_at_login(bool on);
 
 }  // namespace tidex_lib::shell

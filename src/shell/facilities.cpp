@@ -147,6 +147,11 @@ constexpr Facility kFacilities[] = {
        }
        reply(std::string("null"));
      }},
+    {contract::kAutostartGet,
+     [](Context& context, const json& /*args*/, const Facilities::Reply& reply) {
+       const bool on = context.automatic.starts_at_login && context.automatic.starts_at_login();
+       reply(std::string(on ? "true" : "false"));
+     }},
 };
 
 // Each facility of the contract has its entry here, in the contract's order.

@@ -29,6 +29,7 @@ class PageJournal;
 //   auto:configure        {enabled, prefix, excluded[, settleMs]}  -> null
 //                         (AutoHooks::configure; decode_organize_settings)
 //   autostart:set         {enabled}               -> null, or why it failed
+//   autostart:get                                 -> true when the entry starts this program
 // A missing or empty title is "Tidex"; other missing texts are empty. Texts
 // longer than their cap (kMaxTitleLength for titles, kMaxMessageLength for
 // messages, kMaxBodyLength for bodies, in UTF-16 units) are refused with the
@@ -36,11 +37,12 @@ class PageJournal;
 // another is open waits its turn, up to kMaxWaitingBoxes; more are refused.
 class ShellFacilities : public Facilities {
  public:
-  // What auto:configure and autostart:set act on; unset hooks make them do
-  // nothing.
+  // What auto:configure, autostart:set and autostart:get act on; unset
+  // hooks make them do nothing (autostart:get: false).
   struct AutoHooks {
     std::function<void(bool enabled, auto_organize::OrganizeSettings settings)> configure;
     std::function<std::expected<void, std::string>(bool enabled)> start_at_login;
+    std::function<bool()> starts_at_login;
   };
 
   // `dialog_parent` gives the window the boxes belong to (may be null);

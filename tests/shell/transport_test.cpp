@@ -726,6 +726,7 @@ TEST(AutoFacilities, ArgumentsAreCheckedBeforeTheHooksRun) {
   tidex_lib::shell::PageJournal journal;
   std::vector<std::string> calls;
   bool login_fails = false;
+  bool login_on = true;
   tidex_lib::shell::ShellFacilities shell{
       [] { return nullptr; },
       scheme,
@@ -748,7 +749,12 @@ TEST(AutoFacilities, ArgumentsAreCheckedBeforeTheHooksRun) {
          }
          calls.push_back(enabled ? "login on" : "login off");
          return {};
-       }}};
+       },
+       .starts_at_login =
+           [&] {
+             calls.push_back("login read");
+             return login_on;
+           }}};
   struct Case {
     const char* facility;
     const char* args;
@@ -785,6 +791,7 @@ TEST(AutoFacilities, ArgumentsAreCheckedBeforeTheHooksRun) {
       {"autostart:set", R"({"enabled":false})", "login off", "null"},
       {"autostart:set", R"({})", nullptr,
        "invalid args for command `autostart:set`: `enabled` must be true or false"},
+      {"autostart:get", "{}", "login read", "true"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.facility) + " " + c.args);
@@ -801,4 +808,10 @@ TEST(AutoFacilities, ArgumentsAreCheckedBeforeTheHooksRun) {
                [&](CallResult r) { answer = std::move(r); });
   ASSERT_TRUE(answer.has_value() && !*answer);
   EXPECT_EQ(answer->error(), "cannot create /x/autostart");
+  // The switch reads off when the entry does not start this program.
+  login_on = false;
+  answer.reset();
+  shell.handle("autostart:get", "{}", [&](CallResult r) { answer = std::move(r); });
+  ASSERT_TRUE(answer.has_value() && *answer);
+  EXPECT_EQ(**answer, "false");
 }

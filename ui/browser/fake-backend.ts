@@ -47,6 +47,7 @@ export function installFakeBackend(options: FakeBackendOptions): void {
     'page:ready': { ok: true, value: null },
     'auto:configure': { ok: true, value: null },
     'autostart:set': { ok: true, value: null },
+    'autostart:get': { ok: true, value: false },
   };
 
   const control: FakeTidexControl = {

@@ -33,6 +33,7 @@ const SHELL_DEFAULTS: Record<string, unknown> = {
   'run:stop': null,
   'auto:configure': null,
   'autostart:set': null,
+  'autostart:get': false,
 };
 
 export function fakeInvoke(answers: Record<string, unknown> = {}) {

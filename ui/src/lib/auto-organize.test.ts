@@ -1,6 +1,12 @@
 import { describe, expect, it } from 'vitest';
 import { fails, fakeInvoke } from '../../test/fake-invoke';
-import { autoConfiguration, showAutoOrganized, showAutoStopped, tellAutoOrganize } from './auto-organize';
+import {
+  autoConfiguration,
+  showAutoOrganized,
+  showAutoStopped,
+  StartAtLoginSwitch,
+  tellAutoOrganize,
+} from './auto-organize';
 import { PageState } from './page-state.svelte';
 import { createSettings } from './settings';
 
@@ -59,5 +65,49 @@ describe('automatic batches on the page', () => {
     const backend = fakeInvoke({ 'auto:configure': fails('no') });
     await tellAutoOrganize(backend.invoke, page, settings);
     expect(page.statusText).toBe('エラー: no');
+  });
+});
+
+describe('the login switch', () => {
+  const sets = (backend: ReturnType<typeof fakeInvoke>) =>
+    backend.calls.filter((call) => call.name === 'autostart:set').map((call) => call.args);
+
+  it.each([
+    { what: 'an entry the user deleted stays deleted', stored: true, entry: false },
+    { what: 'an entry of this program shows on', stored: false, entry: true },
+    { what: 'no entry shows off', stored: false, entry: false },
+    { what: 'an entry shows on', stored: true, entry: true },
+  ])('at start: $what, and nothing is written', async ({ stored, entry }) => {
+    const backend = fakeInvoke({ 'autostart:get': entry });
+    const setting = { value: stored };
+    const login = new StartAtLoginSwitch(backend.invoke, new PageState(), setting);
+    await login.changed(stored); // the effect's first run, before the entry is read
+    await login.load();
+    await login.changed(setting.value); // the effect again, for the value read
+    expect(setting.value).toBe(entry);
+    expect(sets(backend)).toEqual([]);
+  });
+
+  it('tells each change the user makes, once', async () => {
+    const backend = fakeInvoke({ 'autostart:get': false });
+    const setting = { value: false };
+    const login = new StartAtLoginSwitch(backend.invoke, new PageState(), setting);
+    await login.load();
+    await login.changed(true);
+    await login.changed(true);
+    await login.changed(false);
+    expect(sets(backend)).toEqual([{ enabled: true }, { enabled: false }]);
+  });
+
+  it('keeps the stored state when the entry cannot be read, and says why', async () => {
+    const backend = fakeInvoke({ 'autostart:get': fails('no such facility') });
+    const page = new PageState();
+    const setting = { value: true };
+    const login = new StartAtLoginSwitch(backend.invoke, page, setting);
+    await login.load();
+    expect(setting.value).toBe(true);
+    expect(page.statusText).toBe('エラー: no such facility');
+    await login.changed(false);
+    expect(sets(backend)).toEqual([{ enabled: false }]);
   });
 });

@@ -39,6 +39,46 @@ export async function tellStartAtLogin(invoke: Invoke, page: PageState, enabled:
   }
 }
 
+/**
+ * The login switch as the system's entry has it. At start the switch takes
+ * the entry's state (the user may have removed the entry in the desktop's
+ * own settings, or it may start another copy of the program); from then on
+ * only a change of the switch is told, so that only the user's turning it
+ * writes or removes the entry.
+ */
+export class StartAtLoginSwitch {
+  readonly #invoke: Invoke;
+  readonly #page: PageState;
+  readonly #setting: { value: boolean };
+  // What the entry is known to be; undefined until it has been read.
+  #known: boolean | undefined;
+
+  constructor(invoke: Invoke, page: PageState, setting: { value: boolean }) {
+    this.#invoke = invoke;
+    this.#page = page;
+    this.#setting = setting;
+  }
+
+  /** Reads the entry and shows it; when it cannot be read, the switch keeps its stored state. */
+  async load(): Promise<void> {
+    try {
+      const on = (await this.#invoke('autostart:get')) === true;
+      this.#known = on;
+      this.#setting.value = on;
+    } catch (error) {
+      this.#known = this.#setting.value === true;
+      this.#page.setStatus(errorText(error));
+    }
+  }
+
+  /** The switch shows `on`: told to the program when that is a change the user made. */
+  async changed(on: boolean): Promise<void> {
+    if (this.#known === undefined || on === this.#known) return;
+    this.#known = on;
+    await tellStartAtLogin(this.#invoke, this.#page, on);
+  }
+}
+
 /** The text of an automatic batch, in the history and the status line. */
 export function autoOrganizedText(moved: number): string {
   return `${moved} 個のファイルを自動で整理しました。`;

@@ -1,4 +1,4 @@
-import { tellAutoOrganize, tellStartAtLogin } from './auto-organize';
+import { StartAtLoginSwitch, tellAutoOrganize, tellStartAtLogin } from './auto-organize';
 import { flushSync } from 'svelte';
 import { describe, expect, it } from 'vitest';
 import { fakeInvoke } from '../../test/fake-invoke';
@@ -53,8 +53,10 @@ async function callsOfThePage(): Promise<TableEntry[]> {
     flushSync();
     stopRecording();
     await backend.invoke('page:ready');
-    // The switches, as the page tells them at start and on every change.
+    // The switches: organising told at start and on every change, the
+    // login entry read at start and told when the user turns it.
     await tellAutoOrganize(backend.invoke, page, createSettings());
+    await new StartAtLoginSwitch(backend.invoke, page, { value: false }).load();
     await tellStartAtLogin(backend.invoke, page, true);
     made.push(...backend.calls.map((call) => ({ name: call.name, keys: Object.keys(call.args) })));
   }
