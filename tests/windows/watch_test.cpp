@@ -13,6 +13,7 @@
 
 #include "platform/windows/windows_paths.hpp"
 #include "platform/windows/windows_platform.hpp"
+#include "platform/windows/windows_watch.hpp"
 #include "windows_test_support.hpp"
 
 namespace tidex_lib::platform {
@@ -272,6 +273,52 @@ TEST_F(WindowsWatch, TheFolderGoingEndsTheWatch) {
     EXPECT_TRUE(after->empty()) << c.what;
     EXPECT_LT(std::chrono::steady_clock::now() - start, 1s) << c.what;
   }
+}
+
+// More changes than one read's buffer holds: the watch says events were
+// lost, and goes on telling what happens after.
+TEST_F(WindowsWatch, ALostBufferIsAnOverflow) {
+  const fs::path folder = temp.path() / L"busy";
+  ASSERT_TRUE(os.create_folder(folder));
+  auto opened = open_directory_watch(folder, 256);
+  ASSERT_TRUE(opened) << opened.error().code;
+  FolderWatch& small = **opened;
+  for (int i = 0; i < 200; ++i) {
+    write_file(folder / (L"file-" + std::to_wstring(i) + L".txt"), "x");
+  }
+  std::vector<WatchEvent> seen;
+  const auto until = std::chrono::steady_clock::now() + 10s;
+  const auto lost = [&] {
+    return std::any_of(seen.begin(), seen.end(),
+                       [](const WatchEvent& e) { return e.kind == Kind::kOverflow; });
+  };
+  while (!lost() && std::chrono::steady_clock::now() < until) {
+    auto events = small.next(200ms);
+    ASSERT_TRUE(events) << events.error().code;
+    seen.insert(seen.end(), events->begin(), events->end());
+  }
+  EXPECT_TRUE(lost());
+  EXPECT_TRUE(std::none_of(seen.begin(), seen.end(),
+                           [](const WatchEvent& e) { return e.kind == Kind::kFolderGone; }));
+  // Drained, the watch tells a later change by name again.
+  while (true) {
+    auto events = small.next(300ms);
+    ASSERT_TRUE(events);
+    if (events->empty()) {
+      break;
+    }
+  }
+  write_file(folder / L"later.txt", "x");
+  bool later = false;
+  const auto again = std::chrono::steady_clock::now() + 10s;
+  while (!later && std::chrono::steady_clock::now() < again) {
+    auto events = small.next(200ms);
+    ASSERT_TRUE(events);
+    later = std::any_of(events->begin(), events->end(), [](const WatchEvent& e) {
+      return e.kind == Kind::kWritten && e.name == L"later.txt";
+    });
+  }
+  EXPECT_TRUE(later);
 }
 
 TEST_F(WindowsWatch, AFolderThatIsNotThereCannotBeWatched) {

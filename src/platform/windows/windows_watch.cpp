@@ -31,9 +31,7 @@ constexpr DWORD kFolderFilter = FILE_NOTIFY_CHANGE_FILE_NAME | FILE_NOTIFY_CHANG
 // What the parent's read asks for: folders renamed and removed.
 constexpr DWORD kParentFilter = FILE_NOTIFY_CHANGE_DIR_NAME;
 
-// Room for thousands of records per read (a record is 12 bytes and the
-// name); the parent's read only waits for the folder's own name.
-constexpr std::size_t kFolderBufferBytes = 256 * 1024;
+// The parent's read only waits for the folder's own name.
 constexpr std::size_t kParentBufferBytes = 16 * 1024;
 
 class Handle {
@@ -445,8 +443,9 @@ class DirectoryChangesWatch : public FolderWatch {
 
 }  // namespace
 
-OsResult<std::unique_ptr<FolderWatch>> open_directory_watch(const std::filesystem::path& folder) {
-  auto changes = ChangeReader::open(folder, kFolderFilter, kFolderBufferBytes);
+OsResult<std::unique_ptr<FolderWatch>> open_directory_watch(const std::filesystem::path& folder,
+                                                            std::size_t buffer_bytes) {
+  auto changes = ChangeReader::open(folder, kFolderFilter, buffer_bytes);
   if (!changes) {
     return std::unexpected(changes.error());
   }

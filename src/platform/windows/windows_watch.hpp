@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <filesystem>
 #include <memory>
 
@@ -10,6 +11,10 @@ namespace tidex_lib::platform {
 
 // How often a watch looks again at the names a writer may still hold open.
 inline constexpr std::chrono::milliseconds kWriterProbeInterval{100};
+
+// Room for thousands of records per read (a record is 12 bytes and the
+// name).
+inline constexpr std::size_t kWatchBufferBytes = 256 * 1024;
 
 // A watch of the entries directly in `folder` through ReadDirectoryChangesW
 // (overlapped, on a handle that shares delete, so that the folder can still
@@ -25,7 +30,11 @@ inline constexpr std::chrono::milliseconds kWriterProbeInterval{100};
 // gives kOverflow. The folder renamed, removed or replaced gives
 // kFolderGone.
 //
+// The records of one read go into `buffer_bytes` (rounded down to whole
+// DWORDs); what does not fit is lost, and read as kOverflow.
+//
 // Fails with the system's error when the folder cannot be opened or watched.
-OsResult<std::unique_ptr<FolderWatch>> open_directory_watch(const std::filesystem::path& folder);
+OsResult<std::unique_ptr<FolderWatch>> open_directory_watch(
+    const std::filesystem::path& folder, std::size_t buffer_bytes = kWatchBufferBytes);
 
 }  // namespace tidex_lib::platform
