@@ -144,17 +144,23 @@ check collision-suffixed second "$(cat "$desk/◇TXT/$suffixed" 2>/dev/null)"
 
 # A burst of 3,000 files: every one organised, in a few batches.
 before=$(wc -l <"$root/out")
+started=$(date +%s%N)
 for i in $(seq 1 3000); do
   : >"$desk/burst-$i.log"
 done
+written_ms=$((($(date +%s%N) - started) / 1000000))
 burst_done() { [ "$(count_files "$desk/◇LOG")" -eq 3000 ]; }
 wait_for burst_done || fail "burst: $(count_files "$desk/◇LOG") of 3000 organised"
 sleep 0.5
 batches=$(($(wc -l <"$root/out") - before))
 moved=$(($(tail -n "$batches" "$root/out" | tr -d '\r' | sed 's/{"ok":\([0-9]*\)}/\1/' | paste -sd+)+0))
 check burst-moved 3000 "$moved"
-[ "$batches" -le 10 ] || fail "burst: $batches batches"
-echo "burst of 3000 in $batches batches"
+# While arrivals keep coming a batch is due every two settle periods (400
+# ms): a machine slow to write the files sees more batches, never more.
+allowed=$((written_ms / 400 + 3))
+[ "$allowed" -ge 10 ] || allowed=10
+[ "$batches" -le "$allowed" ] || fail "burst: $batches batches for files written in $written_ms ms"
+echo "burst of 3000 (written in $written_ms ms) in $batches batches"
 
 stop_watch
 check ctrl-c-status 0 "$status"
