@@ -7,6 +7,8 @@
 export interface FakeAnswer {
   ok: boolean;
   value: unknown;
+  /** Answered only when the test calls `fakeTidex.release(name)`, as a command that runs a while. */
+  held?: boolean;
 }
 
 export interface FakeCall {
@@ -24,6 +26,8 @@ export interface FakeTidexControl {
   calls: FakeCall[];
   answers: Record<string, FakeAnswer[]>;
   emit(name: string, payload: unknown): void;
+  /** Sends the held answers of the calls named `name`. */
+  release(name: string): void;
 }
 
 declare global {
@@ -37,6 +41,7 @@ export function installFakeBackend(options: FakeBackendOptions): void {
   type Handler = (...args: unknown[]) => void;
   const replyHandlers: Handler[] = [];
   const eventHandlers: Handler[] = [];
+  const held: { name: string; send: () => void }[] = [];
   const defaults: Record<string, FakeAnswer> = {
     'dialog:ask': { ok: true, value: true },
     'dialog:message': { ok: true, value: null },
@@ -56,6 +61,11 @@ export function installFakeBackend(options: FakeBackendOptions): void {
     emit(name, payload) {
       for (const handler of eventHandlers) handler(name, JSON.stringify(payload));
     },
+    release(name) {
+      const due = held.filter((call) => call.name === name);
+      held.splice(0, held.length, ...held.filter((call) => call.name !== name));
+      for (const call of due) setTimeout(call.send, 0);
+    },
   };
 
   function answerFor(name: string): FakeAnswer {
@@ -68,9 +78,11 @@ export function installFakeBackend(options: FakeBackendOptions): void {
     invoke(id: number, name: string, argsJson: string) {
       control.calls.push({ name, args: JSON.parse(argsJson) as Record<string, unknown> });
       const answer = answerFor(name);
-      setTimeout(() => {
+      const send = () => {
         for (const handler of replyHandlers) handler(id, answer.ok, JSON.stringify(answer.value));
-      }, 0);
+      };
+      if (answer.held) held.push({ name, send });
+      else setTimeout(send, 0);
     },
     reply: { connect: (handler: Handler) => replyHandlers.push(handler) },
     event: { connect: (handler: Handler) => eventHandlers.push(handler) },
