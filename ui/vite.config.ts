@@ -67,7 +67,7 @@ function prerenderedFirstPaint(): Plugin {
         `(${module.whenParsed})('first-paint-icons', (icons) => {\n` +
         `  const root = document.getElementById('app');\n` +
         `  if ((${module.firstLoad})()) {\n` +
-        `    (${module.applyStoredLook})(${JSON.stringify(keys)}, root, icons, ${module.isDarkScheme}, ${module.initialSystemPrefersDark}, ${module.customHoverColor});\n` +
+        `    (${module.applyStoredLook})(${JSON.stringify(keys)}, root, icons, ${module.isDarkScheme}, ${module.initialSystemPrefersDark}, ${module.customHoverColor}, ${module.customForeground});\n` +
         `    (${module.handOverWhenMounted})(root, icons);\n` +
         `  } else {\n` +
         `    root.replaceChildren();\n` +

@@ -40,3 +40,56 @@ describe('the layout while a command runs', () => {
     expect(await blockTops(page)).toEqual(before);
   });
 });
+
+/** The contrast ratio of two colours as getComputedStyle writes them (rgb or rgba, alpha ignored). */
+function contrast(first: string, second: string): number {
+  const luminance = (color: string): number => {
+    const [r, g, b] = (color.match(/[\d.]+/g) ?? []).slice(0, 3).map((part) => {
+      const value = Number(part) / 255;
+      return value <= 0.04045 ? value / 12.92 : ((value + 0.055) / 1.055) ** 2.4;
+    });
+    return 0.2126 * (r ?? 0) + 0.7152 * (g ?? 0) + 0.0722 * (b ?? 0);
+  };
+  const [light, dark] = [luminance(first), luminance(second)].sort((a, b) => b - a);
+  return ((light ?? 0) + 0.05) / ((dark ?? 0) + 0.05);
+}
+
+describe('a custom colour', () => {
+  it.each([
+    // colour, scheme, the text colour expected on it
+    ['#ffff00', 'light', 'rgb(2, 6, 23)'],
+    ['#ffff00', 'dark', 'rgb(2, 6, 23)'],
+    ['#ff8800', 'light', 'rgb(2, 6, 23)'],
+    ['#22d3ee', 'dark', 'rgb(2, 6, 23)'],
+    ['#0055aa', 'light', 'rgb(255, 255, 255)'],
+    ['#1e3a8a', 'dark', 'rgb(255, 255, 255)'],
+    ['#777777', 'light', 'rgb(2, 6, 23)'],
+  ] as const)('%s in the %s scheme keeps the primary buttons readable', async (color, scheme, expected) => {
+    const { page } = await openPage(session, {
+      colorScheme: scheme,
+      storage: { tidex_theme: '"theme-custom"', tidex_custom_color: JSON.stringify(color) },
+    });
+    await settled(page);
+    const primary = page.getByRole('button', { name: '拡張子ごとに整理' });
+    const [background, text] = await primary.evaluate((element) => [
+      getComputedStyle(element).backgroundColor,
+      getComputedStyle(element).color,
+    ]);
+    expect(text).toBe(expected);
+    expect(contrast(background ?? '', text ?? '')).toBeGreaterThanOrEqual(4.5);
+    // The settings view's 追加 and the preview's 実行する take the same text colour.
+    await page.getByTitle('設定').click();
+    expect(
+      await page.getByRole('button', { name: '追加' }).evaluate((element) => getComputedStyle(element).color),
+    ).toBe(expected);
+  });
+
+  it('leaves the palettes as they are', async () => {
+    const { page } = await openPage(session, { storage: { tidex_theme: '"theme-amber"' } });
+    await settled(page);
+    const text = await page
+      .getByRole('button', { name: '拡張子ごとに整理' })
+      .evaluate((element) => getComputedStyle(element).color);
+    expect(text).toBe('rgb(255, 255, 255)');
+  });
+});

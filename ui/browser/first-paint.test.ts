@@ -56,6 +56,10 @@ describe('the first paint', () => {
       'light, a custom colour',
       { tidex_color_mode: '"light"', tidex_theme: '"theme-custom"', tidex_custom_color: '"#0055aa"' },
     ],
+    [
+      'dark, a light custom colour',
+      { tidex_color_mode: '"dark"', tidex_theme: '"theme-custom"', tidex_custom_color: '"#ffff00"' },
+    ],
     ['no palette', { tidex_color_mode: '"system"', tidex_theme: '""' }],
     ['an unknown mode and palette', { tidex_color_mode: '"sepia"', tidex_theme: '"theme-nope"' }],
     ['settings that are not JSON', { tidex_color_mode: 'dark', tidex_theme: '{' }],

@@ -20,7 +20,8 @@ describe('primary buttons', () => {
     ['Blue, dark', 'dark', '"theme-blue"', '""', 'rgb(96, 165, 250)', 'rgb(23, 37, 84)'],
     ['Custom without a colour, light', 'light', '"theme-custom"', '""', 'rgb(71, 85, 105)', 'rgb(255, 255, 255)'],
     ['Custom without a colour, dark', 'dark', '"theme-custom"', '""', 'rgb(71, 85, 105)', 'rgb(255, 255, 255)'],
-    ['Custom colour, dark', 'dark', '"theme-custom"', '"#ff8800"', 'rgb(255, 136, 0)', 'rgb(255, 255, 255)'],
+    ['Custom colour, dark', 'dark', '"theme-custom"', '"#0055aa"', 'rgb(0, 85, 170)', 'rgb(255, 255, 255)'],
+    ['a light custom colour, dark', 'dark', '"theme-custom"', '"#ff8800"', 'rgb(255, 136, 0)', 'rgb(2, 6, 23)'],
     ['an unknown theme, dark', 'dark', '"theme-nope"', '""', 'rgb(71, 85, 105)', 'rgb(255, 255, 255)'],
   ])('%s', async (_case, mode, theme, custom, background, text) => {
     const { page } = await openPage(session, {

@@ -18,7 +18,7 @@ import { createSettings } from './lib/settings';
 export { applyStoredLook, firstLoad, handOverWhenMounted, startAfterPaint, whenParsed } from './lib/first-paint';
 export { isDarkScheme } from './lib/color-mode';
 export { initialSystemPrefersDark } from './lib/system-scheme';
-export { customHoverColor } from './lib/themes';
+export { customForeground, customHoverColor } from './lib/themes';
 
 /** A storage that holds nothing: every setting reads as its default. */
 const emptyStorage: Storage = {

@@ -10,7 +10,7 @@
 // nor for its run. Each function is written into the script as its own text,
 // so it uses nothing but its parameters and the browser's own objects.
 
-import type { customHoverColor } from './themes';
+import type { customForeground, customHoverColor } from './themes';
 import type { isDarkScheme } from './color-mode';
 import type { initialSystemPrefersDark } from './system-scheme';
 
@@ -38,6 +38,7 @@ export function applyStoredLook(
   darkScheme: typeof isDarkScheme,
   systemPrefersDark: typeof initialSystemPrefersDark,
   hoverColor: typeof customHoverColor,
+  foregroundColor: typeof customForeground,
 ): void {
   // As the settings read a key: a missing text, a text that is not JSON, or
   // JSON null give the default.
@@ -65,6 +66,7 @@ export function applyStoredLook(
     if (custom) {
       app.style.setProperty('--primary', custom);
       app.style.setProperty('--primary-hover', hoverColor(custom));
+      app.style.setProperty('--primary-foreground', foregroundColor(custom));
     }
   }
 

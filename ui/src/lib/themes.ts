@@ -78,6 +78,30 @@ export function customHoverColor(customColor: string): string {
   return `${customColor}dd`;
 }
 
+/**
+ * The text colour on a custom primary colour (#rrggbb): white where it gives
+ * a contrast of at least 4.5:1, else the dark text of the palettes' dark
+ * scheme, #020617, whichever reads better where neither reaches it. Uses
+ * nothing outside itself: the first paint's script holds its text.
+ */
+export function customForeground(customColor: string): string {
+  const white = '#ffffff';
+  const dark = '#020617';
+  const luminance = (hex: string): number => {
+    const channel = (offset: number): number => {
+      const value = parseInt(hex.slice(offset, offset + 2), 16) / 255;
+      return value <= 0.04045 ? value / 12.92 : ((value + 0.055) / 1.055) ** 2.4;
+    };
+    return 0.2126 * channel(1) + 0.7152 * channel(3) + 0.0722 * channel(5);
+  };
+  if (!/^#[0-9a-f]{6}$/i.test(customColor)) return white;
+  const ratio = (a: number, b: number): number => (Math.max(a, b) + 0.05) / (Math.min(a, b) + 0.05);
+  const primary = luminance(customColor);
+  const onWhite = ratio(primary, luminance(white));
+  if (onWhite >= 4.5) return white;
+  return ratio(primary, luminance(dark)) > onWhite ? dark : white;
+}
+
 function declarations(roles: Partial<ColourRoles>): string {
   const names: [keyof ColourRoles, string][] = [
     ['primary', '--primary'],
