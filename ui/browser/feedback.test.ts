@@ -93,3 +93,40 @@ describe('a custom colour', () => {
     expect(text).toBe('rgb(255, 255, 255)');
   });
 });
+
+describe('an error in the status line', () => {
+  it('is drawn in the destructive colour with an icon and announced, a success not', async () => {
+    const { page } = await openPage(session, {
+      answers: {
+        organize_files: [{ ok: false, value: '無効な引数です (os error 22)' }],
+        get_organization_preview: [{ ok: true, value: [{ filename: 'a.pdf', target_dir: 'a/bPDF' }] }],
+        delete_new_folders: [{ ok: true, value: 1 }],
+      },
+    });
+    const line = page.locator('.footer .status');
+    const look = () =>
+      line.evaluate((element) => ({
+        color: getComputedStyle(element).color,
+        icons: element.querySelectorAll('svg').length,
+      }));
+    const grey = await look();
+    expect(grey.icons).toBe(0);
+    expect(await page.getByRole('alert').count()).toBe(0);
+
+    await page.getByRole('button', { name: '拡張子ごとに整理' }).click();
+    await page.getByRole('button', { name: '実行する' }).click();
+    const alert = page.getByRole('alert');
+    await alert.waitFor();
+    expect(await alert.textContent()).toBe('エラー: 無効な引数です (os error 22)');
+    expect(await status(page).textContent()).toBe('エラー: 無効な引数です (os error 22)');
+    await settled(page);
+    expect(await look()).toEqual({ color: 'rgb(225, 29, 72)', icons: 1 });
+
+    // The next success is grey again, and no longer an alert.
+    await page.getByRole('button', { name: '一括削除' }).click();
+    await status(page).filter({ hasText: '1 個のフォルダを削除しました。' }).waitFor();
+    await settled(page);
+    expect(await look()).toEqual(grey);
+    expect(await page.getByRole('alert').count()).toBe(0);
+  });
+});

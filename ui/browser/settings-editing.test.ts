@@ -60,3 +60,46 @@ describe('the rules box says why 追加 adds nothing', () => {
     expect(await page.getByRole('alert').count()).toBe(0);
   });
 });
+
+describe('the prefix fields', () => {
+  it.each([
+    ['prefix', 'tidex_prefix'],
+    ['todayPrefix', 'tidex_today_prefix'],
+  ])('#%s refuses a prefix no folder name can begin with, storing nothing', async (id, key) => {
+    const { page } = await openPage(session, {
+      answers: { get_organization_preview: [{ ok: true, value: [] }] },
+    });
+    await page.getByTitle('設定').click();
+    const field = page.locator(`#${id}`);
+    await field.fill('a/b');
+    const alert = page.getByRole('alert');
+    expect(await alert.textContent()).toBe('「/」はフォルダ名に使えません。');
+    expect(await field.getAttribute('aria-invalid')).toBe('true');
+    expect(await field.getAttribute('aria-describedby')).toBe(await alert.getAttribute('id'));
+    expect(await field.inputValue()).toBe('a/b');
+    expect(await page.evaluate((name) => localStorage.getItem(name), key)).toBeNull();
+
+    // A text that can begin a name is stored at once and the help comes back.
+    await field.fill('ab');
+    expect(await alert.count()).toBe(0);
+    expect(await page.evaluate((name) => localStorage.getItem(name), key)).toBe('"ab"');
+    await field.fill('');
+    expect(await page.evaluate((name) => localStorage.getItem(name), key)).toBe('""');
+  });
+
+  it('sends the last prefix it stored, not the one it refused', async () => {
+    const { page } = await openPage(session, {
+      answers: { get_organization_preview: [{ ok: true, value: [] }] },
+    });
+    await page.getByTitle('設定').click();
+    await page.locator('#prefix').fill('★');
+    await page.locator('#prefix').fill('★/');
+    await page.getByRole('button', { name: '戻る' }).click();
+    await page.getByRole('button', { name: '拡張子ごとに整理' }).click();
+    await page.getByRole('status').filter({ hasText: '整理不要' }).waitFor();
+    const sent = await page.evaluate(
+      () => window.fakeTidex.calls.find((call) => call.name === 'get_organization_preview')?.args,
+    );
+    expect(sent).toEqual({ prefix: '★', excluded: [] });
+  });
+});

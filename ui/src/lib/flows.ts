@@ -8,7 +8,7 @@ import type { ArgumentList, Commands, ResultOf } from './commands';
 import { folderNameProblem } from './folder-name';
 import { formatSize } from './format-size';
 import type { Invoke } from './ipc';
-import type { PageState, PreviewRow } from './page-state.svelte';
+import { ERROR_PREFIX, type PageState, type PreviewRow } from './page-state.svelte';
 import type { Settings } from './settings';
 
 export interface FlowDependencies {
@@ -28,7 +28,7 @@ export const QUESTION_DELETE_DUPLICATES =
 export const STOPPED_PREFIX = '中止しました。';
 
 export function errorText(error: unknown): string {
-  return `エラー: ${String(error)}`;
+  return `${ERROR_PREFIX}${String(error)}`;
 }
 
 type CommandName = keyof Commands;

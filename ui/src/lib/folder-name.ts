@@ -17,16 +17,32 @@ function shown(character: string): string {
     : `「${character}」`;
 }
 
+/** The first character of `text` that no folder name may hold, in words for the user; null when there is none. */
+function refusedCharacter(text: string, windows: boolean): string | null {
+  for (const character of text) {
+    const code = character.codePointAt(0) ?? 0;
+    const refused = character === '/' || code === 0 || (windows && (WINDOWS_REFUSED.has(character) || code < 0x20));
+    if (refused) return `${shown(character)}はフォルダ名に使えません。`;
+  }
+  return null;
+}
+
 /**
  * What is wrong with `name` (already trimmed) as the end of a folder's name,
  * in words for the user; null when the page sees nothing wrong.
  */
 export function folderNameProblem(name: string, windows: boolean = WINDOWS_NAMES): string | null {
-  for (const character of name) {
-    const code = character.codePointAt(0) ?? 0;
-    const refused = character === '/' || code === 0 || (windows && (WINDOWS_REFUSED.has(character) || code < 0x20));
-    if (refused) return `${shown(character)}はフォルダ名に使えません。`;
-  }
+  const refused = refusedCharacter(name, windows);
+  if (refused !== null) return refused;
   if (windows && name.endsWith('.')) return 'フォルダ名の最後に「.」は使えません。';
   return null;
+}
+
+/**
+ * What is wrong with `prefix` as the beginning of the folders' names the
+ * commands make, in the same words; null when the page sees nothing wrong
+ * (an empty prefix included).
+ */
+export function prefixProblem(prefix: string, windows: boolean = WINDOWS_NAMES): string | null {
+  return refusedCharacter(prefix, windows);
 }

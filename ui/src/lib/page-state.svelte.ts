@@ -27,6 +27,8 @@ export interface HistoryEntry {
 
 export const HISTORY_LIMIT = LIMITS.historyEntries;
 export const INITIAL_STATUS = '待機中';
+/** How the status line begins for a failure; the line is then drawn and announced as an error. */
+export const ERROR_PREFIX = 'エラー: ';
 /** How long a command runs before the status line shows how far it is. */
 export const PROGRESS_DELAY_MS = LIMITS.progressDelayMs;
 
@@ -146,6 +148,11 @@ export class PageState {
 
   setStatus(text: string): void {
     this.statusText = text;
+  }
+
+  /** Whether the status line tells of a failure. */
+  get statusIsError(): boolean {
+    return this.statusText.startsWith(ERROR_PREFIX);
   }
 
   // The clock is read once for the entry's time; the date is not kept.
