@@ -58,9 +58,8 @@ describe('organising by extension', () => {
         .evaluate((element) => getComputedStyle(element).color),
     ).toBe('rgb(71, 85, 105)');
 
-    // The backdrop takes no clicks and no key closes the dialog.
+    // The backdrop takes no clicks.
     await page.mouse.click(5, 5);
-    await page.keyboard.press('Escape');
     expect(await dialog.isVisible()).toBe(true);
 
     await dialog.getByRole('button', { name: '実行する' }).click();

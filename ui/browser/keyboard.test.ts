@@ -38,7 +38,7 @@ describe('the preview dialog', () => {
     const { page } = await openPage(session, { answers: preview });
     await page.getByRole('button', { name: '拡張子ごとに整理' }).click();
     await page.getByRole('dialog').waitFor();
-    expect(await focused(page)).toBe('dialog 拡張子ごとに整理 のプレビュー');
+    expect(await focused(page)).toBe('button 実行する');
     expect(await tabs(page, 'Tab', 4)).toEqual([
       'ul 移動の一覧',
       'button キャンセル',
@@ -58,6 +58,58 @@ describe('the preview dialog', () => {
     await page.keyboard.press('Enter');
     await page.getByRole('dialog').waitFor({ state: 'detached' });
     expect(await focused(page)).toBe('button 拡張子ごとに整理');
+  });
+});
+
+describe('Escape and Enter in the dialogs', () => {
+  const classifyPreview = {
+    get_classification_preview: [{ ok: true, value: [{ folder_name: 'site', category: 'WebProject' }] }],
+  };
+
+  it.each([
+    ['拡張子ごとに整理', '拡張子ごとに整理 のプレビュー', preview, 'organize_files'],
+    ['内容で分類', 'フォルダを分類 のプレビュー', classifyPreview, 'classify_folders'],
+  ])('a %s preview opens on 実行する, which Enter starts', async (button, heading, answers, command) => {
+    const { page } = await openPage(session, { answers: { ...answers, [command]: [{ ok: true, value: 1 }] } });
+    await page.getByRole('button', { name: button }).click();
+    const dialog = page.getByRole('dialog', { name: heading });
+    await dialog.waitFor();
+    expect(await focused(page)).toBe('button 実行する');
+    await page.keyboard.press('Enter');
+    await dialog.waitFor({ state: 'detached' });
+    await page.waitForFunction((name) => window.fakeTidex.calls.some((call) => call.name === name), command);
+  });
+
+  it('Escape closes the preview as キャンセル does, sending nothing and putting the status back', async () => {
+    const { page } = await openPage(session, { answers: preview });
+    await page.getByRole('button', { name: '拡張子ごとに整理' }).click();
+    const dialog = page.getByRole('dialog');
+    await dialog.waitFor();
+    await page.getByRole('list', { name: '移動の一覧' }).focus();
+    await page.keyboard.press('Escape');
+    await dialog.waitFor({ state: 'detached' });
+    expect(await page.getByRole('status').textContent()).toBe('待機中');
+    const sent = await page.evaluate(() => window.fakeTidex.calls.map((call) => call.name));
+    expect(sent.filter((name) => !name.includes(':'))).toEqual(['get_organization_preview']);
+  });
+
+  it('Escape closes the folder-name dialog above the preview, and then the preview', async () => {
+    const { page } = await openPage(session, { answers: preview });
+    await page.getByRole('button', { name: '拡張子ごとに整理' }).click();
+    const previewDialog = page.getByRole('dialog', { name: '拡張子ごとに整理 のプレビュー' });
+    await previewDialog.waitFor();
+    await page.evaluate(() => window.fakeTidex.emit('tray-action-today', null));
+    const today = page.getByRole('dialog', { name: 'フォルダ名の入力' });
+    await today.waitFor();
+    await page.keyboard.type('会議');
+    await page.keyboard.press('Escape');
+    await today.waitFor({ state: 'detached' });
+    expect(await previewDialog.isVisible()).toBe(true);
+    await page.keyboard.press('Escape');
+    await previewDialog.waitFor({ state: 'detached' });
+    // Opened again, the name typed before is gone, as after キャンセル.
+    await page.getByRole('button', { name: '今日のファイルを整理' }).click();
+    expect(await page.getByRole('textbox', { name: 'フォルダ名' }).inputValue()).toBe('');
   });
 });
 
@@ -97,7 +149,7 @@ describe('the folder-name dialog above the preview', () => {
 
     await today.getByRole('button', { name: 'キャンセル' }).click();
     await today.waitFor({ state: 'detached' });
-    expect(await focused(page)).toBe('dialog 拡張子ごとに整理 のプレビュー');
+    expect(await focused(page)).toBe('button 実行する');
     expect(await tabs(page, 'Tab', 2)).toEqual(['ul 移動の一覧', 'button キャンセル']);
   });
 });

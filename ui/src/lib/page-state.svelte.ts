@@ -62,6 +62,8 @@ export interface Preview {
   title: string;
   rows: readonly PreviewRow[];
   action: () => Promise<void>;
+  /** Its action deletes what it lists: the dialog opens with the focus on キャンセル, not on 実行する. */
+  deletes?: boolean;
   /**
    * The status line's text while the preview was fetched, and the text it
    * replaced: cancelling puts that back while the fetching text still stands.
@@ -186,8 +188,9 @@ export class PageState {
     rows: readonly PreviewRow[],
     action: () => Promise<void>,
     status?: Preview['status'],
+    deletes = false,
   ): void {
-    this.preview = { title, rows, action, status };
+    this.preview = deletes ? { title, rows, action, status, deletes } : { title, rows, action, status };
   }
 
   /** Closing lets the rows go, however many there were. */

@@ -1,0 +1,23 @@
+import { describe, expect, it } from 'vitest';
+import { render, screen } from '@testing-library/svelte';
+import PreviewDialog from './PreviewDialog.svelte';
+import { PageState } from '../lib/page-state.svelte';
+
+describe('the preview dialog opens with the focus', () => {
+  it.each([
+    ['on 実行する for a preview that moves', false, '実行する'],
+    ['on キャンセル for a preview that deletes', true, 'キャンセル'],
+  ])('%s', async (_case, deletes, button) => {
+    const page = new PageState();
+    page.openPreview(
+      '重複ファイルを削除',
+      [{ from: 'a (1).txt', to: 'a.txt' }],
+      () => Promise.resolve(),
+      undefined,
+      deletes,
+    );
+    render(PreviewDialog, { preview: page.preview!, page, covered: false });
+    await Promise.resolve();
+    expect(document.activeElement).toBe(screen.getByRole('button', { name: button }));
+  });
+});
