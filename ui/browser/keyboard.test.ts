@@ -113,6 +113,43 @@ describe('Escape and Enter in the dialogs', () => {
   });
 });
 
+describe('the focus after a flow', () => {
+  it.each([
+    // how, the button, the keys pressed in its dialog, its command, the focus shown then, the focus while it runs
+    ['a question box answered', '一括削除', [], 'delete_new_folders', 'button 一括削除 新しいフォルダー', null],
+    ['a preview run with Enter', '拡張子ごとに整理', ['Enter'], 'organize_files', 'button 拡張子ごとに整理', null],
+    [
+      'the folder-name dialog run with Enter',
+      '今日のファイルを整理',
+      ['KeyA', 'Enter'],
+      'organize_today_files',
+      'button 今日のファイルを整理',
+      // The dialog stays open while its command runs.
+      'input フォルダ名',
+    ],
+  ])(
+    'returns to the button that started it, after %s and the work',
+    async (_case, button, keys, command, shown, during) => {
+      const { page } = await openPage(session, {
+        answers: { ...preview, [command]: [{ ok: true, value: 1, held: true }] },
+      });
+      const opener = page.getByRole('button', { name: button });
+      await opener.focus();
+      await page.keyboard.press('Enter');
+      for (const key of keys) {
+        await page.waitForFunction(() => document.querySelector('[role="dialog"]') !== null);
+        await page.keyboard.press(key);
+      }
+      await page.waitForFunction((name) => window.fakeTidex.calls.some((call) => call.name === name), command);
+      await page.getByRole('button', { name: '中止' }).waitFor();
+      expect(await focused(page)).toBe(during ?? shown);
+      await page.evaluate((name) => window.fakeTidex.release(name), command);
+      await page.getByRole('button', { name: '中止' }).waitFor({ state: 'detached' });
+      expect(await focused(page)).toBe(shown);
+    },
+  );
+});
+
 describe('the preview rows', () => {
   it('show the focus ring when reached with Tab, not when clicked into and scrolled with keys', async () => {
     const { page } = await openPage(session, { answers: preview });

@@ -295,7 +295,11 @@ describe('while a command runs', () => {
 
     await user.click(screen.getByRole('button', { name: '元に戻す' }));
     expect(screen.getByRole('status').textContent).toBe('元に戻しています...');
-    expect(actions().every((button) => (button as HTMLButtonElement).disabled)).toBe(true);
+    const disabled = (button: HTMLElement) => button.getAttribute('aria-disabled') === 'true';
+    expect(actions().every(disabled)).toBe(true);
+    // A click on one of them starts nothing more.
+    await user.click(screen.getByRole('button', { name: '重複ファイルを削除' }));
+    expect(app.backend.callsOf('dialog:ask')).toHaveLength(0);
     // The settings and the theme still answer.
     expect((screen.getByRole('button', { name: '設定' }) as HTMLButtonElement).disabled).toBe(false);
     const theme = screen.getByRole('button', { name: '外観モードの切り替え' });
@@ -313,7 +317,7 @@ describe('while a command runs', () => {
       ),
     );
     expect(screen.queryByRole('button', { name: '中止' })).toBeNull();
-    expect(actions().some((button) => (button as HTMLButtonElement).disabled)).toBe(false);
+    expect(actions().some(disabled)).toBe(false);
   });
 
   it('shows the figures the program reports once the command has run 300 ms', async () => {
