@@ -42,6 +42,14 @@ std::expected<void, std::string> PageJournal::record(const json& record) {
   if (keep == record.end() || !keep->is_boolean()) {
     return std::unexpected("`keep` must be a boolean");
   }
+  std::string focus;
+  if (record.contains("focus")) {
+    auto named = text_field(record, "focus");
+    if (!named) {
+      return std::unexpected(named.error());
+    }
+    focus = std::move(*named);
+  }
   const auto history = record.find("history");
   if (history == record.end() || !history->is_array()) {
     return std::unexpected("`history` must be a list");
@@ -77,6 +85,7 @@ std::expected<void, std::string> PageJournal::record(const json& record) {
   status_ = std::move(*status);
   view_ = std::move(*view);
   history_ = std::move(lines);
+  focus_ = std::move(focus);
   return {};
 }
 
@@ -92,7 +101,10 @@ std::string PageJournal::read() const {
     }
     history.push_back(std::move(entry));
   }
-  const json out = {{"status", status_}, {"view", view_}, {"history", std::move(history)}};
+  json out = {{"status", status_}, {"view", view_}, {"history", std::move(history)}};
+  if (!focus_.empty()) {
+    out["focus"] = focus_;
+  }
   // Text the page wrote comes back as it was; bytes that are not UTF-8
   // (which a page cannot send) would be replaced rather than throw.
   return out.dump(-1, ' ', false, json::error_handler_t::replace);

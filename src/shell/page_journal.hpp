@@ -32,16 +32,19 @@ class PageJournal {
   // Replaces what is recorded with `record`, an object
   //   {status: string, view: "main" | "settings",
   //    history: [{time: string, msg: string}...] (newest first),
-  //    keep: boolean}
+  //    keep: boolean, focus?: string}
   // where `keep` says that the page holds something it would lose if it were
-  // let go now (a dialog of its own is open). Fails with the reason, leaving
+  // let go now (a dialog of its own is open), and `focus` names the element
+  // that has the keyboard focus, in the page's own terms (empty or missing
+  // for none). Fails with the reason, leaving
   // the journal as it was, when a field is missing, of another type, too
   // long, or the history has more than kMaxHistory entries.
   std::expected<void, std::string> record(const nlohmann::json& record);
 
   // What was recorded, as the JSON the page reads back:
   //   {"status": ..., "view": ..., "history": [{"time": ..., "msg": ...}...]}
-  // or null when the page has recorded nothing yet.
+  // with "focus": ... when an element had the focus, or null when the page
+  // has recorded nothing yet.
   std::string read() const;
 
   // True when the page asked to be kept in its last record.
@@ -51,6 +54,7 @@ class PageJournal {
   const std::string& status() const { return status_; }
   const std::string& view() const { return view_; }
   const std::vector<HistoryLine>& history() const { return history_; }
+  const std::string& focus() const { return focus_; }
 
  private:
   bool recorded_ = false;
@@ -58,6 +62,7 @@ class PageJournal {
   std::string status_;
   std::string view_;
   std::vector<HistoryLine> history_;
+  std::string focus_;
 };
 
 }  // namespace tidex_lib::shell

@@ -179,12 +179,18 @@ try {
   check(existsSync(join(desktop, '◇PDF', 'a.pdf')), 'a.pdf went into ◇PDF');
   const lightBefore = await settledShot(page);
   keep('light-before', lightBefore);
+  // The keyboard's place, which the page gets back when it is loaded again.
+  await page.evaluate(() => [...document.querySelectorAll('button')].find((b) => b.textContent.trim() === '内容で分類').focus());
   browser.disconnect();
 
   ({ browser, page } = await hideLetGoAndShow(run, display, port, 'light'));
   check(
     await waitForPage(page, (t) => document.querySelector('[role=status]')?.textContent === t && document.querySelector('.entry .msg')?.textContent === t, DONE),
     'light: the status line and the history entry are back',
+  );
+  check(
+    await waitForPage(page, () => document.activeElement?.textContent.trim() === '内容で分類' && document.hasFocus()),
+    `light: the focus is back on 内容で分類 (on ${await page.evaluate(() => document.activeElement?.tagName)})`,
   );
   const lightAfter = await settledShot(page);
   keep('light-after', lightAfter);

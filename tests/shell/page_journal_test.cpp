@@ -58,6 +58,24 @@ TEST(PageJournal, KeepsTheAutomaticMarkOfAnEntry) {
   EXPECT_EQ(journal.history().front().automatic, true);  // the previous record stays
 }
 
+// The element that had the focus comes back with the rest; a record without
+// one (or with none) forgets the one before.
+TEST(PageJournal, KeepsWhichElementHadTheFocus) {
+  PageJournal journal;
+  json record = good_record();
+  record["focus"] = "button|内容で分類|0";
+  ASSERT_TRUE(journal.record(record).has_value());
+  EXPECT_EQ(json::parse(journal.read())["focus"], "button|内容で分類|0");
+  for (const json& none : {json(""), json()}) {
+    record = good_record();
+    if (none.is_string()) {
+      record["focus"] = none;
+    }
+    ASSERT_TRUE(journal.record(record).has_value());
+    EXPECT_FALSE(json::parse(journal.read()).contains("focus"));
+  }
+}
+
 TEST(PageJournal, RefusesMalformedRecordsAndKeepsThePreviousOne) {
   const std::string too_long(PageJournal::kMaxTextBytes + 1, 'x');
   json full_history = json::array();
@@ -94,6 +112,9 @@ TEST(PageJournal, RefusesMalformedRecordsAndKeepsThePreviousOne) {
       {"entry not an object", with("history", json::array({"09:00:00 a"}))},
       {"entry without msg", with("history", json::array({json{{"time", "09:00:00"}}}))},
       {"entry msg too long", with("history", json::array({entry("09:00:00", too_long)}))},
+      {"focus a number", with("focus", 1)},
+      {"focus null", with("focus", json())},
+      {"focus too long", with("focus", too_long)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

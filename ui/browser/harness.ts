@@ -76,6 +76,8 @@ export interface PageOptions {
   storage?: Record<string, string>;
   /** The time the page's clock shows, for pictures that hold history times; timers still run. */
   fixedTime?: Date;
+  /** What the status line first reads once the page is live (a page brought back shows what it showed). */
+  initialStatus?: string | null;
 }
 
 export interface OpenedPage {
@@ -115,7 +117,8 @@ export async function openPage(session: Session, options: PageOptions = {}): Pro
   }
   if (options.fixedTime) await page.clock.setFixedTime(options.fixedTime);
   await page.goto(session.server.url);
-  await page.getByRole('status').filter({ hasText: '待機中' }).waitFor();
+  const initialStatus = options.initialStatus === undefined ? '待機中' : options.initialStatus;
+  if (initialStatus !== null) await page.getByRole('status').filter({ hasText: initialStatus }).waitFor();
   // The page asks for the colour scheme in the same turn in which it subscribes
   // to the tray's events, so once the question is in, the subscriptions are too.
   await page.waitForFunction(() => window.fakeTidex.calls.some((call) => call.name === 'appearance:color_scheme'));

@@ -150,6 +150,64 @@ describe('the focus after a flow', () => {
   );
 });
 
+describe('a page loaded again after it was let go', () => {
+  it.each([
+    [
+      'an action button',
+      'main',
+      async (page: Page) => page.getByRole('button', { name: '内容で分類' }).focus(),
+      'button 内容で分類',
+    ],
+    [
+      'the second of two fields of one name',
+      'settings',
+      async (page: Page) => page.getByRole('textbox', { name: '拡張子', exact: true }).nth(1).focus(),
+      'input 拡張子',
+    ],
+    [
+      'the colour-mode button',
+      'main',
+      async (page: Page) => page.getByTitle('外観モードの切り替え').focus(),
+      'button 外観モードの切り替え',
+    ],
+  ])('gives the focus back to %s', async (_case, view, focus, shown) => {
+    const { page } = await openPage(session);
+    if (view === 'settings') await page.getByTitle('設定').click();
+    await focus(page);
+    const expected = await page.evaluate(() => document.activeElement?.outerHTML);
+    // What the program kept of the page, as the page last recorded it.
+    await page.waitForFunction(() =>
+      window.fakeTidex.calls.some((call) => call.name === 'page:record' && typeof call.args.focus === 'string'),
+    );
+    const record = await page.evaluate(
+      () => window.fakeTidex.calls.filter((call) => call.name === 'page:record').at(-1)?.args,
+    );
+    expect(record?.view).toBe(view);
+
+    // The journal the program gives back holds what was recorded, without `keep`.
+    const journal: Record<string, unknown> = { ...record };
+    delete journal.keep;
+    const again = await openPage(session, {
+      answers: { 'page:journal': [{ ok: true, value: journal }] },
+      // The settings view shows no status line.
+      initialStatus: view === 'settings' ? null : '待機中',
+    });
+    await again.page.waitForFunction(() => document.activeElement !== document.body);
+    expect(await focused(again.page)).toBe(shown);
+    expect(await again.page.evaluate(() => document.activeElement?.outerHTML)).toBe(expected);
+  });
+
+  it('keeps no focus that was lost within the page', async () => {
+    const { page } = await openPage(session);
+    await page.getByRole('button', { name: '内容で分類' }).focus();
+    await page.evaluate(() => (document.activeElement as HTMLElement).blur());
+    await page.waitForFunction(() => {
+      const records = window.fakeTidex.calls.filter((call) => call.name === 'page:record');
+      return records.length > 0 && records.at(-1)?.args.focus === undefined;
+    });
+  });
+});
+
 describe('the preview rows', () => {
   it('show the focus ring when reached with Tab, not when clicked into and scrolled with keys', async () => {
     const { page } = await openPage(session, { answers: preview });

@@ -49,6 +49,7 @@ async function callsOfThePage(): Promise<TableEntry[]> {
     stop();
     // What the page keeps with the program, and its word that it listens.
     await restorePage(page, backend.invoke);
+    page.focusKey = 'button|設定|0'; // a record names the focused element when there is one
     const stopRecording = recordPage(page, backend.invoke);
     flushSync();
     stopRecording();

@@ -69,3 +69,36 @@ export function markPointerFocus(element: HTMLElement): () => void {
     element.removeEventListener('blur', blur);
   };
 }
+
+const KEYED = 'button, input, select, textarea, [role="menuitem"], [tabindex]';
+
+/** What names `element` among those the page shows: its kind, then its id or accessible name. */
+function nameOf(element: Element): string {
+  const label = element.id
+    ? `#${element.id}`
+    : (element.getAttribute('aria-label') ?? element.getAttribute('placeholder') ?? element.textContent?.trim() ?? '');
+  return `${element.tagName.toLowerCase()}|${label}`;
+}
+
+/**
+ * A name for `element` below `root` that finds it again in the same view of
+ * a page loaded afresh (findByFocusKey): its kind, its id or accessible name,
+ * and its place among the elements of the same name. Null for what cannot
+ * take the focus or lies outside `root`.
+ */
+export function focusKey(element: Element | null, root: Element): string | null {
+  if (!(element instanceof HTMLElement) || !element.matches(KEYED) || !root.contains(element)) return null;
+  const name = nameOf(element);
+  const same = [...root.querySelectorAll(KEYED)].filter((other) => nameOf(other) === name);
+  return `${name}|${String(same.indexOf(element))}`;
+}
+
+/** The element below `root` that `key` (from focusKey) names, if there is one. */
+export function findByFocusKey(key: string, root: Element): HTMLElement | null {
+  const cut = key.lastIndexOf('|');
+  if (cut < 0) return null;
+  const name = key.slice(0, cut);
+  const index = Number(key.slice(cut + 1));
+  const same = [...root.querySelectorAll<HTMLElement>(KEYED)].filter((other) => nameOf(other) === name);
+  return same[index] ?? null;
+}

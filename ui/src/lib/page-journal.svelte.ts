@@ -15,8 +15,9 @@ function isText(value: unknown): value is string {
 /** The journal in `value`, or null when it is missing or not of the journal's form. */
 export function journalFrom(value: unknown): PageJournal | null {
   if (typeof value !== 'object' || value === null) return null;
-  const { status, view, history } = value as Record<string, unknown>;
+  const { status, view, history, focus } = value as Record<string, unknown>;
   if (!isText(status) || (view !== 'main' && view !== 'settings') || !Array.isArray(history)) return null;
+  if (focus !== undefined && !isText(focus)) return null;
   const entries: PageJournal['history'] = [];
   for (const entry of history.slice(0, HISTORY_LIMIT)) {
     if (typeof entry !== 'object' || entry === null) return null;
@@ -24,7 +25,7 @@ export function journalFrom(value: unknown): PageJournal | null {
     if (!isText(time) || !isText(msg) || (auto !== undefined && typeof auto !== 'boolean')) return null;
     entries.push(auto === true ? { time, msg, auto } : { time, msg });
   }
-  return { status, view, history: entries };
+  return focus ? { status, view, history: entries, focus } : { status, view, history: entries };
 }
 
 /**
@@ -63,6 +64,7 @@ export function recordPage(page: PageState, invoke: Invoke): () => void {
         view: page.view,
         history: page.historyLog.map(({ time, msg, auto }) => (auto === true ? { time, msg, auto } : { time, msg })),
         keep: holdsUnsavedWork(page),
+        ...(page.focusKey ? { focus: page.focusKey } : {}),
       };
       invoke('page:record', record).catch((error: unknown) => {
         console.error('Recording what the page shows failed:', error);

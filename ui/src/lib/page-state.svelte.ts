@@ -101,6 +101,8 @@ export class PageState {
   today = $state.raw<TodayDraft | null>(null);
   statusText = $state(INITIAL_STATUS);
   historyLog = $state.raw<readonly HistoryEntry[]>([]);
+  /** What names the element that has the focus (focus.ts), or empty; kept for a page loaded again. */
+  focusKey = $state('');
   /** The command that moves or deletes files while it runs; actions that start work wait. */
   work = $state.raw<Work | null>(null);
   readonly ruleDraft = new RuleDraft();
@@ -170,8 +172,10 @@ export class PageState {
     status: string;
     view: View;
     history: readonly { time: string; msg: string; auto?: boolean }[];
+    focus?: string;
   }): void {
     this.statusText = journal.status;
+    this.focusKey = journal.focus ?? '';
     this.view = journal.view;
     this.historyLog = journal.history.slice(0, HISTORY_LIMIT).map(({ time, msg, auto }) => ({
       id: this.#nextHistoryId++,
