@@ -231,4 +231,47 @@ TEST_F(WindowManagerTest, TheNextBoxTakesTheKeysWhenTheFirstIsAnswered) {
   EXPECT_TRUE(wait_until([&] { return events_.presses > 0; }));
 }
 
+// The window comes back where it was, however it was put away: by the tray,
+// by the window manager's close button (which only hides it), or minimised.
+TEST_F(WindowManagerTest, TheWindowKeepsItsPlaceWhenShownAgain) {
+  tidex_lib::shell::WidgetWindow tray_window(window_.get());
+  window_->installEventFilter(
+      new tidex_lib::shell::CloseToHide([] { return false; }, window_.get()));
+  // Where the window manager put it, once it has settled.
+  const auto settled_place = [&] {
+    QPoint place = window_->frameGeometry().topLeft();
+    for (int i = 0; i < 10; ++i) {
+      wait_until([] { return false; }, 100);
+      const QPoint now = window_->frameGeometry().topLeft();
+      if (now == place && window_->isVisible()) {
+        break;
+      }
+      place = now;
+    }
+    return std::pair{window_->frameGeometry().topLeft(), window_->geometry().topLeft()};
+  };
+  const auto first = settled_place();
+  struct Case {
+    const char* how;
+    std::function<void()> put_away;
+  };
+  const Case cases[] = {
+      {"hidden by the tray", [&] { tray_window.hide(); }},
+      {"closed", [&] { window_->close(); }},
+      {"hidden again by the tray", [&] { tray_window.hide(); }},
+      {"minimised", [&] { window_->showMinimized(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.how);
+    c.put_away();
+    ASSERT_TRUE(wait_until([&] { return !tray_window.is_visible(); }));
+    tray_window.show();
+    tray_window.focus();
+    ASSERT_TRUE(wait_until([&] { return tray_window.is_visible(); }));
+    const auto again = settled_place();
+    EXPECT_EQ(again.first, first.first) << "frame moved";
+    EXPECT_EQ(again.second, first.second) << "content moved";
+  }
+}
+
 }  // namespace
