@@ -94,10 +94,23 @@ Frontend::Frontend(platform::Platform& os, const QString& data_folder,
       state_(std::make_shared<state::AppState>()),
       // The history lives in the worker's commands and tasks: only its
       // thread touches it.
-      worker_([&os, state = state_](std::string_view name, std::string_view args_json,
-                                    RunContext& run) {
-        return dispatch(os, *state, run, name, args_json);
-      }),
+      worker_([&os, state = state_](
+                  std::string_view name, std::string_view args_json,
+                  RunContext& run) { return dispatch(os, *state, run, name, args_json); },
+              // After each command and automatic batch, on the worker's thread:
+              // whether undo has a batch to take back goes to the GUI thread.
+              [this, state = state_] {
+                const bool undoable = state->history.size() > 0;
+                QMetaObject::invokeMethod(
+                    &worker_,
+                    [this, undoable] {
+                      if (undoable != undoable_) {
+                        undoable_ = undoable;
+                        tell_undoable();
+                      }
+                    },
+                    Qt::QueuedConnection);
+              }),
       auto_organizer_(
           os, state_, worker_,
           {.send = [this](std::string_view name,
@@ -151,8 +164,14 @@ Frontend::Frontend(platform::Platform& os, const QString& data_folder,
   QObject::connect(
       &color_scheme_, &shell::ColorScheme::changed, view_.get(),
       [this](const QString& scheme) { shell::state_system_scheme(view_->page(), scheme); });
-  QObject::connect(view_->page(), &QWebEnginePage::loadStarted, &residency_,
-                   [this] { residency_.page_loading(); });
+  QObject::connect(view_->page(), &QWebEnginePage::loadStarted, &residency_, [this] {
+    residency_.page_loading();
+    // A page that loads takes the history for empty: it hears otherwise
+    // (a change while it was away is held for it anyway).
+    if (undoable_) {
+      tell_undoable();
+    }
+  });
   QObject::connect(&transport_, &shell::Transport::unanswered_changed, &residency_,
                    [this] { residency_.activity(); });
   // Owned by the residency, which goes before the view: the view's last
@@ -217,6 +236,11 @@ void Frontend::connect_worker() {
                                      qstr(contract::payloads::payload_json(
                                          contract::payloads::RunStopped{.command = command})));
                    });
+}
+
+void Frontend::tell_undoable() {
+  residency_.post(qstr(contract::kHistoryUndoable),
+                  undoable_ ? QStringLiteral("true") : QStringLiteral("false"), true);
 }
 
 std::expected<void, std::string> Frontend::start(bool hidden) {

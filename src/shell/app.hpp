@@ -104,6 +104,9 @@ class Frontend : public tray::App {
  private:
   // Passes the worker's progress on to the page and the tray.
   void connect_worker();
+  // Tells the page whether the history holds a batch to undo (held for a
+  // page that is away or loading, the latest only).
+  void tell_undoable();
 
   // The members in the order they are made. The window and its page come
   // right after the web engine's profile: the page's load (the renderer's
@@ -127,6 +130,7 @@ class Frontend : public tray::App {
   shell::PageResidency residency_;    // when the page is let go
   std::unique_ptr<tray::Tray> tray_;  // the icon and its menu
   QElapsedTimer busy_since_;          // since the worker last became busy
+  bool undoable_ = false;             // the history holds a batch (GUI thread)
 };
 
 // The whole program in one process: the log, the web engine's environment,

@@ -46,8 +46,11 @@ class WatchedCall : public RunContext {
 
 }  // namespace
 
-CommandWorker::CommandWorker(Commands commands, QObject* parent)
-    : QObject(parent), commands_(std::move(commands)), thread_([this] { run(); }) {}
+CommandWorker::CommandWorker(Commands commands, AfterEach after_each, QObject* parent)
+    : QObject(parent),
+      commands_(std::move(commands)),
+      after_each_(std::move(after_each)),
+      thread_([this] { run(); }) {}
 
 CommandWorker::~CommandWorker() {
   {
@@ -142,6 +145,9 @@ void CommandWorker::run() {
             this, [this, name = QString::fromStdString(call.name)] { emit stopped_early(name); },
             Qt::QueuedConnection);
       }
+    }
+    if (after_each_) {
+      after_each_();
     }
     QMetaObject::invokeMethod(
         this,

@@ -35,7 +35,11 @@ class CommandWorker : public QObject {
       std::string_view name, std::string_view args_json, RunContext& run)>;
   using Done = std::function<void(std::optional<CallResult>)>;
 
-  explicit CommandWorker(Commands commands, QObject* parent = nullptr);
+  // Runs on the worker's thread after each call and task, before its outcome
+  // is handed over: where what the calls keep can be looked at.
+  using AfterEach = std::function<void()>;
+
+  explicit CommandWorker(Commands commands, AfterEach after_each = {}, QObject* parent = nullptr);
   // Shuts down and waits for the running call (its `done` is not called).
   ~CommandWorker() override;
 
@@ -91,6 +95,7 @@ class CommandWorker : public QObject {
   void deliver(Done& done, std::optional<CallResult> result);  // GUI thread
 
   Commands commands_;
+  AfterEach after_each_;
   std::atomic<bool> stop_{false};  // set on the GUI thread, read by the call
   std::mutex mutex_;               // guards queue_ and closing_ between the two threads
   std::condition_variable wake_;

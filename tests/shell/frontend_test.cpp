@@ -485,4 +485,52 @@ TEST_F(FrontendTest, EventsStillGoOutAfterTheDocumentChangedItsFragment) {
   EXPECT_EQ(sent.size(), 1);
 }
 
+// The page hears whether undo has a batch to take back: when a command or
+// undo changes it, and again, as the page loads, after it was let go.
+TEST_F(FrontendTest, ThePageHearsWhetherThereIsABatchToUndo) {
+  auto frontend = make_frontend(100ms);
+  ASSERT_TRUE(frontend->start().has_value());
+  ASSERT_TRUE(wait_until([&] { return ready(*frontend); }, 30000));
+  QSignalSpy sent(&frontend->transport(), &Transport::page_event);
+  const auto undoable_said = [&] {
+    std::vector<QString> said;
+    for (const QList<QVariant>& event : sent) {
+      if (event[0].toString() == "history:undoable") {
+        said.push_back(event[1].toString());
+      }
+    }
+    return said;
+  };
+  const QString organize = QStringLiteral(R"({"prefix":"◇","excluded":[]})");
+
+  // Nothing to organise changes nothing; a preview changes nothing.
+  EXPECT_TRUE(call(*frontend, "get_organization_preview", organize).first);
+  EXPECT_EQ(call(*frontend, "organize_files", organize), std::make_pair(true, QString("2")));
+  ASSERT_TRUE(wait_until([&] { return undoable_said().size() == 1; }));
+  EXPECT_EQ(undoable_said(), std::vector<QString>{"true"});
+  EXPECT_EQ(call(*frontend, "organize_files", organize), std::make_pair(true, QString("0")));
+  EXPECT_TRUE(call(*frontend, "undo_last_operation", "{}").first);
+  ASSERT_TRUE(wait_until([&] { return undoable_said().size() == 2; }));
+  EXPECT_EQ(undoable_said(), (std::vector<QString>{"true", "false"}));
+  // A failed undo on an empty history says nothing new.
+  EXPECT_FALSE(call(*frontend, "undo_last_operation", "{}").first);
+
+  // Organised again while the page is away: the page loaded again hears it.
+  frontend->view().hide();
+  ASSERT_TRUE(wait_until([&] { return discarded(*frontend); }));
+  EXPECT_EQ(call(*frontend, "organize_files", organize), std::make_pair(true, QString("2")));
+  frontend->show_window();
+  ASSERT_TRUE(wait_until([&] { return ready(*frontend); }, 30000));
+  ASSERT_TRUE(wait_until([&] { return undoable_said().size() == 3; }));
+  EXPECT_EQ(undoable_said().back(), "true");
+
+  // Let go once more with nothing changed: the page loaded again hears it too.
+  frontend->view().hide();
+  ASSERT_TRUE(wait_until([&] { return discarded(*frontend); }));
+  frontend->show_window();
+  ASSERT_TRUE(wait_until([&] { return ready(*frontend); }, 30000));
+  ASSERT_TRUE(wait_until([&] { return undoable_said().size() == 4; }));
+  EXPECT_EQ(undoable_said().back(), "true");
+}
+
 }  // namespace

@@ -20,6 +20,8 @@ export interface FakeBackendOptions {
   colorScheme: 'light' | 'dark';
   /** Answers by name; the first answers of a list are used once, the last one stays. */
   answers: Record<string, FakeAnswer[]>;
+  /** What the program says, once the page listens, of whether its history holds a batch to undo. */
+  undoable: boolean;
 }
 
 export interface FakeTidexControl {
@@ -83,6 +85,10 @@ export function installFakeBackend(options: FakeBackendOptions): void {
       };
       if (answer.held) held.push({ name, send });
       else setTimeout(send, 0);
+      // As the program does once the page listens.
+      if (name === 'page:ready' && options.undoable) {
+        setTimeout(() => control.emit('history:undoable', true), 0);
+      }
     },
     reply: { connect: (handler: Handler) => replyHandlers.push(handler) },
     event: { connect: (handler: Handler) => eventHandlers.push(handler) },

@@ -130,3 +130,53 @@ describe('an error in the status line', () => {
     expect(await page.getByRole('alert').count()).toBe(0);
   });
 });
+
+describe('元に戻す', () => {
+  const sentCommands = (page: Page) =>
+    page.evaluate(() => window.fakeTidex.calls.map((call) => call.name).filter((name) => !name.includes(':')));
+
+  it('is disabled, saying why, while the history holds nothing to undo', async () => {
+    const { page } = await openPage(session, { undoable: false });
+    const button = page.getByRole('button', { name: '元に戻す' });
+    expect(await button.getAttribute('aria-disabled')).toBe('true');
+    expect(await button.getAttribute('title')).toBe('元に戻す操作はありません');
+    // Clicked all the same (Playwright itself waits for an enabled button).
+    await button.click({ force: true });
+    await page.mouse.click(600, 300, { button: 'right' });
+    const item = page.getByRole('menuitem', { name: '元に戻す' });
+    expect(await item.getAttribute('aria-disabled')).toBe('true');
+    expect(await item.getAttribute('title')).toBe('元に戻す操作はありません');
+    await item.click({ force: true });
+    expect(await sentCommands(page)).toEqual([]);
+    expect(await page.evaluate(() => window.fakeTidex.calls.some((call) => call.name === 'dialog:message'))).toBe(
+      false,
+    );
+    expect(await status(page).textContent()).toBe('待機中');
+  });
+
+  it('follows what the program says of its history', async () => {
+    const { page } = await openPage(session, {
+      undoable: false,
+      answers: { undo_last_operation: [{ ok: true, value: 3 }] },
+    });
+    const button = page.getByRole('button', { name: '元に戻す' });
+    await page.evaluate(() => window.fakeTidex.emit('history:undoable', true));
+    await page.waitForFunction(() =>
+      [...document.querySelectorAll('button')].some(
+        (element) => element.textContent?.trim() === '元に戻す' && !element.hasAttribute('aria-disabled'),
+      ),
+    );
+    expect(await button.getAttribute('title')).toBeNull();
+    await button.click();
+    await status(page).filter({ hasText: '3 件の変更を元に戻しました。' }).waitFor();
+    expect(await sentCommands(page)).toEqual(['undo_last_operation']);
+    await page.evaluate(() => window.fakeTidex.emit('history:undoable', false));
+    await page.waitForFunction(() =>
+      [...document.querySelectorAll('button')].some(
+        (element) => element.textContent?.trim() === '元に戻す' && element.getAttribute('aria-disabled') === 'true',
+      ),
+    );
+    // The focus stays on the button.
+    expect(await button.evaluate((element) => element === document.activeElement)).toBe(true);
+  });
+});

@@ -26,7 +26,8 @@ async function heldPage(
 ): Promise<{ page: Page; release: () => void }> {
   const context = await session.browser.newContext({ viewport: VIEWPORT, deviceScaleFactor: 1 });
   const page = await context.newPage();
-  const backend: FakeBackendOptions = { colorScheme: systemScheme ?? 'light', answers: {} };
+  // A program just started: its history holds nothing to undo.
+  const backend: FakeBackendOptions = { colorScheme: systemScheme ?? 'light', answers: {}, undoable: false };
   await page.addInitScript(installFakeBackend, backend);
   // As the shell states the system's scheme to each document.
   if (systemScheme) await page.addInitScript((scheme) => (window.tidexSystemScheme = scheme), systemScheme);
@@ -70,7 +71,7 @@ describe('the first paint', () => {
     const first = await held.page.screenshot();
     await held.page.context().close();
 
-    const { page } = await openPage(session, { storage });
+    const { page } = await openPage(session, { storage, undoable: false });
     await settled(page);
     const live = await page.screenshot();
     await page.context().close();
@@ -84,7 +85,7 @@ describe('the first paint', () => {
     const first = await held.page.screenshot();
     await held.page.context().close();
 
-    const { page } = await openPage(session, { colorScheme: 'dark' });
+    const { page } = await openPage(session, { colorScheme: 'dark', undoable: false });
     await page.waitForFunction(() => document.documentElement.classList.contains('dark'));
     await settled(page);
     const live = await page.screenshot();

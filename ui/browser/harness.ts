@@ -76,6 +76,8 @@ export interface PageOptions {
   storage?: Record<string, string>;
   /** The time the page's clock shows, for pictures that hold history times; timers still run. */
   fixedTime?: Date;
+  /** Whether the program's history holds a batch to undo (by default it does, so 元に戻す may be clicked). */
+  undoable?: boolean;
   /** What the status line first reads once the page is live (a page brought back shows what it showed). */
   initialStatus?: string | null;
 }
@@ -105,6 +107,7 @@ export async function openPage(session: Session, options: PageOptions = {}): Pro
   const backendOptions: FakeBackendOptions = {
     colorScheme: options.colorScheme ?? 'light',
     answers: options.answers ?? {},
+    undoable: options.undoable ?? true,
   };
   await page.addInitScript(installFakeBackend, backendOptions);
   if (options.storage) {

@@ -6,7 +6,8 @@ import { createFlows } from '../src/lib/flows';
 import { PageState } from '../src/lib/page-state.svelte';
 import { createSettings } from '../src/lib/settings';
 
-export function renderApp(answers: Record<string, unknown> = {}) {
+/** `undoable`: whether the program has said that its history holds a batch to undo (so 元に戻す may be clicked). */
+export function renderApp(answers: Record<string, unknown> = {}, { undoable = true } = {}) {
   const backend = fakeInvoke(answers);
   const subscriptions: string[] = [];
   const cancelled: string[] = [];
@@ -21,6 +22,7 @@ export function renderApp(answers: Record<string, unknown> = {}) {
   };
   const settings = createSettings();
   const page = new PageState();
+  page.undoable = undoable;
   const flows = createFlows({ invoke: backend.invoke, page, settings });
   const result = render(App, { props: { settings, page, flows, backend: { invoke: backend.invoke, listen } } });
   return {

@@ -47,6 +47,14 @@ export const ACTIONS = {
 
 export type ActionName = keyof typeof ACTIONS;
 
+/** Why 元に戻す does nothing while the history holds no batch: its tooltip then. */
+export const NOTHING_TO_UNDO = '元に戻す操作はありません';
+
+/** Why `name` cannot start now, or null when it can: only undo waits for a batch to take back. */
+export function unavailable(name: ActionName, undoable: boolean): string | null {
+  return name === 'undo' && !undoable ? NOTHING_TO_UNDO : null;
+}
+
 /** The action column's buttons, in groups with a rule between them; the last button sits at the bottom. */
 export const ACTION_COLUMN: readonly (readonly ActionName[])[] = [
   ['delete', 'organize', 'classify', 'today'],

@@ -101,6 +101,8 @@ export class PageState {
   today = $state.raw<TodayDraft | null>(null);
   statusText = $state(INITIAL_STATUS);
   historyLog = $state.raw<readonly HistoryEntry[]>([]);
+  /** Whether the program's history holds a batch that undo takes back (the program says when it changes). */
+  undoable = $state(false);
   /** What names the element that has the focus (focus.ts), or empty; kept for a page loaded again. */
   focusKey = $state('');
   /** The command that moves or deletes files while it runs; actions that start work wait. */
