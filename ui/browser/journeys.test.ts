@@ -316,3 +316,25 @@ describe('light and dark', () => {
     await other.close();
   });
 });
+
+describe('a tray action while a question is open', () => {
+  it.each([
+    ['answered No', false, ['get_organization_preview']],
+    ['answered Yes', true, ['delete_new_folders', 'get_organization_preview']],
+  ])('starts once the flow that asked has ended, %s', async (_case, yes, expected) => {
+    const { page } = await openPage(session, {
+      answers: {
+        'dialog:ask': [{ ok: true, value: yes, held: true }],
+        delete_new_folders: [{ ok: true, value: 1 }],
+        get_organization_preview: [{ ok: true, value: [{ filename: 'a.pdf', target_dir: '◇PDF' }] }],
+      },
+    });
+    await page.getByRole('button', { name: '一括削除' }).click();
+    await page.waitForFunction(() => window.fakeTidex.calls.some((call) => call.name === 'dialog:ask'));
+    await page.evaluate(() => window.fakeTidex.emit('tray-action-organize', null));
+    expect(await commandsSent(page)).toEqual([]);
+    await page.evaluate(() => window.fakeTidex.release('dialog:ask'));
+    await page.getByRole('dialog', { name: '拡張子ごとに整理 のプレビュー' }).waitFor();
+    expect(await commandsSent(page)).toEqual(expected);
+  });
+});

@@ -506,31 +506,37 @@ describe('while a flow waits on a box', () => {
     ['the question before deleting', 'delete' as const, true, 'delete_new_folders'],
     ['the box that says there is nothing to organise', 'organize' as const, null, undefined],
     ['the error box of a failed undo', 'undo' as const, null, undefined],
-  ])('%s: no flow starts, and the waiting one goes on once answered', async (_box, flow, reply, next) => {
-    const { backend, flows, answer } = withOpenBoxes({
-      get_organization_preview: [],
-      get_classification_preview: [{ folder_name: 'a', category: 'b' }],
-      undo_last_operation: fails('元に戻す操作がありません'),
-      delete_new_folders: 1,
-    });
-    const waiting = flows[flow]();
-    await vi.waitFor(() => expect(backend.calls.at(-1)?.name).toMatch(/^dialog:/));
-    const before = backend.calls.length;
-    const status = page.statusText;
-    for (const starter of STARTERS) await flows[starter]();
-    expect(backend.calls).toHaveLength(before);
-    expect(page.statusText).toBe(status);
-    expect(page.today).toBeNull();
-    expect(page.view).toBe('main');
-    expect(page.preview).toBeNull();
+  ])(
+    '%s: no flow starts, the waiting one goes on once answered, then the latest asked for',
+    async (_box, flow, reply, next) => {
+      const { backend, flows, answer } = withOpenBoxes({
+        get_organization_preview: [],
+        get_classification_preview: [{ folder_name: 'a', category: 'b' }],
+        undo_last_operation: fails('元に戻す操作がありません'),
+        delete_new_folders: 1,
+      });
+      const waiting = flows[flow]();
+      await vi.waitFor(() => expect(backend.calls.at(-1)?.name).toMatch(/^dialog:/));
+      const before = backend.calls.length;
+      const status = page.statusText;
+      for (const starter of STARTERS) await flows[starter]();
+      expect(backend.calls).toHaveLength(before);
+      expect(page.statusText).toBe(status);
+      expect(page.today).toBeNull();
+      expect(page.view).toBe('main');
+      expect(page.preview).toBeNull();
 
-    answer(reply);
-    await waiting;
-    if (next) expect(backend.calls.at(-2)?.name).toBe(next);
-    // Answered, the box no longer holds anything back.
-    await flows.classify();
-    expect(page.preview?.title).toBe('フォルダを分類');
-  });
+      answer(reply);
+      await waiting;
+      if (next) expect(backend.calls.at(-2)?.name).toBe(next);
+      // The last action asked for meanwhile (the settings) starts once that flow has ended, the others not.
+      await vi.waitFor(() => expect(page.view).toBe('settings'));
+      expect(backend.calls.filter((call) => call.name.startsWith('dialog:'))).toHaveLength(1);
+      // Answered, the box no longer holds anything back.
+      await flows.classify();
+      expect(page.preview?.title).toBe('フォルダを分類');
+    },
+  );
 });
 
 describe('a command stopped by 中止', () => {

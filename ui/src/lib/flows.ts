@@ -190,8 +190,10 @@ const TODAY_FLOW = commandFlow({
 export function createFlows({ invoke, page, settings }: FlowDependencies) {
   // The boxes the flows wait on. While one is open, no flow starts: a tray
   // action shows the window, whose box comes to the front instead, and the
-  // flow that waits goes on once it is answered.
+  // flow that waits goes on once it is answered. The action is held (the
+  // latest one only) and starts once the flow that showed the box has ended.
   let openBoxes = 0;
+  let held: (() => void | Promise<void>) | null = null;
 
   async function inBox<T>(shown: Promise<T>): Promise<T> {
     openBoxes++;
@@ -220,9 +222,32 @@ export function createFlows({ invoke, page, settings }: FlowDependencies) {
     }
   }
 
-  /** `start`, made to do nothing while a flow waits on a box. */
-  function unlessWaiting<R extends void | Promise<void>>(start: () => R): () => R | undefined {
-    return () => (openBoxes > 0 ? undefined : start());
+  /** Starts the held action, if any, once no box is open. */
+  function startHeld(): void {
+    if (openBoxes > 0 || held === null) return;
+    const next = held;
+    held = null;
+    void track(next);
+  }
+
+  /** Runs `start`; when the flow it starts has ended, a held action starts. */
+  async function track(start: () => void | Promise<void>): Promise<void> {
+    try {
+      await start();
+    } finally {
+      startHeld();
+    }
+  }
+
+  /** `start`, held while a flow waits on a box, to start when that flow has ended. */
+  function whenFree(start: () => void | Promise<void>): () => Promise<void> {
+    return () => {
+      if (openBoxes > 0) {
+        held = start;
+        return Promise.resolve();
+      }
+      return track(start);
+    };
   }
 
   function notify(body: string): void {
@@ -316,7 +341,7 @@ export function createFlows({ invoke, page, settings }: FlowDependencies) {
   }
 
   const started = Object.fromEntries(
-    Object.entries(FLOWS).map(([name, flow]) => [name, unlessWaiting(start(flow))]),
+    Object.entries(FLOWS).map(([name, flow]) => [name, whenFree(start(flow))]),
   ) as Record<FlowName, () => Promise<void>>;
 
   function openToday(): void {
@@ -355,10 +380,10 @@ export function createFlows({ invoke, page, settings }: FlowDependencies) {
   return {
     ...started,
     stop,
-    today: unlessWaiting(openToday),
+    today: whenFree(openToday),
     runToday,
     cancelToday,
-    settings: unlessWaiting(openSettings),
+    settings: whenFree(openSettings),
   };
 }
 
