@@ -77,6 +77,7 @@ add_library(tidex_shell STATIC
   src/shell/dialogs.cpp
   src/shell/engine_environment.cpp
   src/shell/facilities.cpp
+  src/shell/path_chooser.cpp
   src/shell/logging.cpp
   src/shell/main_window.cpp
   src/shell/page_journal.cpp
@@ -144,6 +145,7 @@ add_executable(tidex-shell-tests
   tests/shell/tray_test.cpp
   tests/shell/page_residency_test.cpp
   tests/shell/page_journal_test.cpp
+  tests/shell/path_chooser_test.cpp
   tests/shell/transport_test.cpp
   tests/shell/command_worker_test.cpp
   tests/shell/dbus_test.cpp

@@ -126,7 +126,8 @@ Frontend::Frontend(platform::Platform& os, const QString& data_folder,
                  }
                },
            .start_at_login = [](bool enabled) { return shell::set_start_at_login(enabled); },
-           .starts_at_login = [] { return shell::start_at_login_enabled(); }}),
+           .starts_at_login = [] { return shell::start_at_login_enabled(); }},
+          [&os] { return os.desktop_path(); }),
       run_facilities_(worker_, facilities_),
       transport_([this] { return view_->page()->url(); }, run_facilities_,
                  [this](std::string name, std::string args_json, shell::Transport::Done done) {

@@ -1,5 +1,6 @@
 #include "shell/facilities.hpp"
 
+#include <QFile>
 #include <QString>
 #include <algorithm>
 #include <functional>
@@ -13,12 +14,14 @@
 #include "contract/shell.hpp"
 #include "core/bridge.hpp"
 #include "core/json_input.hpp"
+#include "platform/names.hpp"
 #include "platform/platform.hpp"
 #include "shell/color_scheme.hpp"
 #include "shell/config.hpp"
 #include "shell/dialogs.hpp"
 #include "shell/notifications.hpp"
 #include "shell/page_journal.hpp"
+#include "shell/path_chooser.hpp"
 
 namespace tidex_lib::shell {
 
@@ -49,6 +52,7 @@ struct Context {
   PageJournal& journal;
   std::function<void()>& page_ready;
   ShellFacilities::AutoHooks& automatic;
+  ShellFacilities::DesktopLookup& desktop;
 };
 
 void reply_invalid(const Facilities::Reply& reply, std::string_view name, std::string_view why) {
@@ -152,6 +156,25 @@ constexpr Facility kFacilities[] = {
        const bool on = context.automatic.starts_at_login && context.automatic.starts_at_login();
        reply(std::string(on ? "true" : "false"));
      }},
+    {contract::kChooserPath,
+     [](Context& context, const json&, const Facilities::Reply& reply) {
+       const std::optional<std::filesystem::path> desktop =
+           context.desktop ? context.desktop() : std::nullopt;
+       const std::string desktop_text = desktop ? commands::path_text(*desktop) : std::string();
+       choose_path(
+           context.dialog_parent(),
+           desktop ? QFile::decodeName(desktop->native().c_str()) : QString(),
+           [reply, desktop_text](std::optional<QString> chosen) {
+             if (!chosen) {
+               reply(std::string("null"));
+               return;
+             }
+             // The path as the commands compare it: text made from its bytes.
+             const std::filesystem::path native(QFile::encodeName(*chosen).toStdString());
+             const json out = {{"path", commands::path_text(native)}, {"desktop", desktop_text}};
+             reply(out.dump(-1, ' ', false, json::error_handler_t::replace));
+           });
+     }},
 };
 
 // Each facility of the contract has its entry here, in the contract's order.
@@ -193,8 +216,10 @@ std::optional<std::string> oversized_text(std::string_view name, const json& arg
   return std::nullopt;
 }
 
+// The modal dialogs: one is open at a time.
 bool is_box(std::string_view name) {
-  return name == contract::kDialogAsk || name == contract::kDialogMessage;
+  return name == contract::kDialogAsk || name == contract::kDialogMessage ||
+         name == contract::kChooserPath;
 }
 
 }  // namespace
@@ -207,12 +232,13 @@ struct ShellFacilities::WaitingBox {
 
 ShellFacilities::ShellFacilities(std::function<QWidget*()> dialog_parent, ColorScheme& scheme,
                                  PageJournal& journal, std::function<void()> page_ready,
-                                 AutoHooks automatic)
+                                 AutoHooks automatic, DesktopLookup desktop)
     : dialog_parent_(std::move(dialog_parent)),
       scheme_(scheme),
       journal_(journal),
       page_ready_(std::move(page_ready)),
-      automatic_(std::move(automatic)) {}
+      automatic_(std::move(automatic)),
+      desktop_(std::move(desktop)) {}
 
 ShellFacilities::~ShellFacilities() = default;
 
@@ -238,7 +264,7 @@ bool ShellFacilities::handle(std::string_view name, std::string_view args_json, 
     return true;
   }
   if (!is_box(name)) {
-    Context context{dialog_parent_, scheme_, journal_, page_ready_, automatic_};
+    Context context{dialog_parent_, scheme_, journal_, page_ready_, automatic_, desktop_};
     facility->run(context, args, reply);
     return true;
   }
@@ -258,7 +284,7 @@ bool ShellFacilities::handle(std::string_view name, std::string_view args_json, 
 void ShellFacilities::open_box(std::unique_ptr<WaitingBox> box) {
   box_open_ = true;
   std::weak_ptr<bool> alive = alive_;
-  Context context{dialog_parent_, scheme_, journal_, page_ready_, automatic_};
+  Context context{dialog_parent_, scheme_, journal_, page_ready_, automatic_, desktop_};
   box->facility->run(context, box->args,
                      [this, alive, reply = std::move(box->reply)](CallResult result) {
                        reply(std::move(result));

@@ -3,8 +3,10 @@
 #include <cstddef>
 #include <deque>
 #include <expected>
+#include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "core/auto/desktop_watch.hpp"
@@ -30,6 +32,8 @@ class PageJournal;
 //                         (AutoHooks::configure; decode_organize_settings)
 //   autostart:set         {enabled}               -> null, or why it failed
 //   autostart:get                                 -> true when the entry starts this program
+//   chooser:path                                  -> {path, desktop} chosen, or null
+//                         (path_chooser.hpp; waits its turn as a box does)
 // A missing or empty title is "Tidex"; other missing texts are empty. Texts
 // longer than their cap (kMaxTitleLength for titles, kMaxMessageLength for
 // messages, kMaxBodyLength for bodies, in UTF-16 units) are refused with the
@@ -45,10 +49,15 @@ class ShellFacilities : public Facilities {
     std::function<bool()> starts_at_login;
   };
 
+  // Where the Desktop is now (platform.hpp's desktop_path), for the chooser.
+  using DesktopLookup = std::function<std::optional<std::filesystem::path>()>;
+
   // `dialog_parent` gives the window the boxes belong to (may be null);
-  // `page_ready` runs after page:ready has been answered.
+  // `page_ready` runs after page:ready has been answered; `desktop` says
+  // where chooser:path opens (unset: nowhere in particular, no Desktop).
   ShellFacilities(std::function<QWidget*()> dialog_parent, ColorScheme& scheme,
-                  PageJournal& journal, std::function<void()> page_ready, AutoHooks automatic = {});
+                  PageJournal& journal, std::function<void()> page_ready, AutoHooks automatic = {},
+                  DesktopLookup desktop = {});
   ~ShellFacilities() override;
 
   bool handle(std::string_view name, std::string_view args_json, Reply reply) override;
@@ -68,6 +77,7 @@ class ShellFacilities : public Facilities {
   PageJournal& journal_;
   std::function<void()> page_ready_;
   AutoHooks automatic_;
+  DesktopLookup desktop_;
   bool box_open_ = false;
   std::deque<std::unique_ptr<WaitingBox>> waiting_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
