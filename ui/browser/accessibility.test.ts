@@ -68,6 +68,7 @@ describe.each(['light', 'dark'] as const)('the %s scheme', (colorScheme) => {
   it('both views, the context menu and both dialogs pass the audit', async () => {
     const { page } = await openPage(session, {
       colorScheme,
+      storage: { tidex_excluded_paths: JSON.stringify(['/home/user/Desktop/report.pdf', '/home/user/Desktop/資料']) },
       answers: {
         undo_last_operation: [{ ok: true, value: 4 }],
         get_organization_preview: [{ ok: true, value: records }],

@@ -80,7 +80,9 @@ describe('a custom colour', () => {
     // The settings view's 追加 and the preview's 実行する take the same text colour.
     await page.getByTitle('設定').click();
     expect(
-      await page.getByRole('button', { name: '追加' }).evaluate((element) => getComputedStyle(element).color),
+      await page
+        .getByRole('button', { name: '追加', exact: true })
+        .evaluate((element) => getComputedStyle(element).color),
     ).toBe(expected);
   });
 

@@ -207,7 +207,7 @@ describe('the rules box', () => {
     await page.getByTitle('設定').click();
     await page.getByPlaceholder('例: VideoProject').fill('VideoProject');
     await page.getByPlaceholder('拡張子 (例: mp4, mov)').fill('mp4');
-    await page.getByRole('button', { name: '追加' }).click();
+    await page.getByRole('button', { name: '追加', exact: true }).click();
     const name = page.getByRole('textbox', { name: 'ルール名', exact: true }).last();
     expect(await name.inputValue()).toBe('VideoProject');
     expect(await name.evaluate((element) => element === document.activeElement)).toBe(true);

@@ -47,7 +47,7 @@ describe.each(['light', 'dark'] as const)('the sixteen palettes in the %s scheme
   it('give the primary buttons their four roles from the palette table', async () => {
     const { page } = await openPage(session, { storage: { tidex_color_mode: JSON.stringify(mode) } });
     await page.getByTitle('設定').click();
-    const button = page.getByRole('button', { name: '追加' });
+    const button = page.getByRole('button', { name: '追加', exact: true });
     const roles = () =>
       button.evaluate((element) => {
         const style = getComputedStyle(element);

@@ -68,6 +68,14 @@ describe.each([
     const { page, violations, consoleErrors } = await openPage(session, {
       colorScheme,
       fixedTime: new Date(2026, 0, 5, 9, 41, 7),
+      // Three excluded paths, one too long for its row.
+      storage: {
+        tidex_excluded_paths: JSON.stringify([
+          '/home/user/Desktop/report.pdf',
+          '/home/user/Desktop/プロジェクト資料_2026年度_第3四半期_営業会議_議事録_最終版_修正済み/参考資料.xlsx',
+          '/home/user/Desktop/memo.txt',
+        ]),
+      },
       answers: {
         undo_last_operation: [{ ok: true, value: 4 }],
         get_organization_preview: [{ ok: true, value: previewRecords }],

@@ -28,7 +28,7 @@ describe('the rules box says why 追加 adds nothing', () => {
     const extensionsField = page.getByRole('textbox', { name: '新しいルールの拡張子' });
     await nameField.fill(name);
     await extensionsField.fill(extensions);
-    await page.getByRole('button', { name: '追加' }).click();
+    await page.getByRole('button', { name: '追加', exact: true }).click();
     const alert = page.getByRole('alert');
     expect(await alert.textContent()).toBe(said);
     // Nothing stored, both texts kept; Enter says the same.
@@ -101,5 +101,86 @@ describe('the prefix fields', () => {
       () => window.fakeTidex.calls.find((call) => call.name === 'get_organization_preview')?.args,
     );
     expect(sent).toEqual({ prefix: '★', excluded: [] });
+  });
+});
+
+describe('the excluded paths', () => {
+  const desktop = '/home/u/Desktop';
+  const chosen = (path: string) => ({ ok: true, value: { path, desktop } });
+  const stored = (page: Page): Promise<unknown> =>
+    page.evaluate(() => JSON.parse(localStorage.getItem('tidex_excluded_paths') ?? 'null'));
+
+  it('adds what the file chooser gives, sends it with the next command, and removes it again', async () => {
+    const { page } = await openPage(session, {
+      answers: {
+        'chooser:path': [chosen(`${desktop}/report.pdf`), { ok: true, value: null }],
+        get_organization_preview: [{ ok: true, value: [] }],
+      },
+    });
+    await page.getByTitle('設定').click();
+    expect(await page.getByText('除外するパスはありません').isVisible()).toBe(true);
+    const add = page.getByRole('button', { name: '追加...' });
+    await add.click();
+    const row = page.getByRole('listitem', { name: `${desktop}/report.pdf` });
+    await row.waitFor();
+    expect(await row.locator('[title]').getAttribute('title')).toBe(`${desktop}/report.pdf`);
+    expect(await stored(page)).toEqual([`${desktop}/report.pdf`]);
+    // An entry of the Desktop's top level, as meant: nothing to say.
+    expect(await page.getByRole('status').count()).toBe(0);
+    // Closed without a choice: nothing changes.
+    await add.click();
+    await page.waitForFunction(
+      () => window.fakeTidex.calls.filter((call) => call.name === 'chooser:path').length === 2,
+    );
+    expect(await stored(page)).toEqual([`${desktop}/report.pdf`]);
+
+    await page.getByRole('button', { name: '戻る' }).click();
+    await page.getByRole('button', { name: '拡張子ごとに整理' }).click();
+    await page.getByRole('status').filter({ hasText: '整理不要' }).waitFor();
+    const sent = await page.evaluate(
+      () => window.fakeTidex.calls.find((call) => call.name === 'get_organization_preview')?.args,
+    );
+    expect(sent).toEqual({ prefix: '◇', excluded: [`${desktop}/report.pdf`] });
+
+    await page.getByTitle('設定').click();
+    await page.getByRole('button', { name: '除外「report.pdf」を削除' }).click();
+    expect(await stored(page)).toEqual([]);
+    expect(await page.getByText('除外するパスはありません').isVisible()).toBe(true);
+  });
+
+  it.each([
+    [
+      'a path below a folder of the Desktop',
+      `${desktop}/資料/a.txt`,
+      '「a.txt」はデスクトップの直下にないため、除外しても効果はありません。',
+    ],
+    ['a path elsewhere', '/tmp/x', '「x」はデスクトップの直下にないため、除外しても効果はありません。'],
+    ['the Desktop itself', desktop, '「Desktop」はデスクトップを含むため、デスクトップのすべてが除外されます。'],
+    ['a folder above it', '/home/u', '「u」はデスクトップを含むため、デスクトップのすべてが除外されます。'],
+  ])('accepts %s, saying what it does', async (_case, path, said) => {
+    const { page } = await openPage(session, { answers: { 'chooser:path': [chosen(path)] } });
+    await page.getByTitle('設定').click();
+    await page.getByRole('button', { name: '追加...' }).click();
+    await page.getByRole('listitem', { name: path }).waitFor();
+    expect(await stored(page)).toEqual([path]);
+    expect(await page.getByText(said).isVisible()).toBe(true);
+  });
+
+  it('cuts a long path in the middle, keeping its last part whole', async () => {
+    const long = `${desktop}/${'とても長いフォルダの名前/'.repeat(8)}2026年度_議事録_最終版.docx`;
+    const { page } = await openPage(session, {
+      storage: { tidex_excluded_paths: JSON.stringify([long, `${desktop}/a.txt`]) },
+    });
+    await page.getByTitle('設定').click();
+    const row = page.getByRole('listitem', { name: long });
+    const [head, tail] = await row.evaluate((element) =>
+      ['.head', '.tail'].map((selector) => {
+        const part = element.querySelector(selector) as HTMLElement;
+        return { cut: part.scrollWidth > part.clientWidth, text: part.textContent };
+      }),
+    );
+    expect(head?.cut).toBe(true);
+    expect(tail).toEqual({ cut: false, text: '/2026年度_議事録_最終版.docx' });
+    expect(await row.evaluate((element) => element.getBoundingClientRect().right)).toBeLessThanOrEqual(1024);
   });
 });

@@ -8,6 +8,7 @@ import { PageState } from './page-state.svelte';
 import { createSettings } from './settings';
 import { followSystemScheme } from './system-scheme';
 import { recordPage, restorePage } from './page-journal.svelte';
+import { addChosenPath } from './excluded-paths';
 
 interface TableEntry {
   name: string;
@@ -59,6 +60,8 @@ async function callsOfThePage(): Promise<TableEntry[]> {
     await tellAutoOrganize(backend.invoke, page, createSettings());
     await new StartAtLoginSwitch(backend.invoke, page, { value: false }).load();
     await tellStartAtLogin(backend.invoke, page, true);
+    // The settings' file chooser for an excluded path.
+    await addChosenPath(backend.invoke, createSettings().excludedPaths);
     made.push(...backend.calls.map((call) => ({ name: call.name, keys: Object.keys(call.args) })));
   }
   return made;
