@@ -79,6 +79,7 @@ describe.each([
       answers: {
         undo_last_operation: [{ ok: true, value: 4 }],
         get_organization_preview: [{ ok: true, value: previewRecords }],
+        get_classification_preview: [{ ok: false, value: 'Permission denied (os error 13)' }],
       },
     });
     await page.waitForFunction(
@@ -117,6 +118,14 @@ describe.each([
     await page.mouse.click(600, 300, { button: 'right' });
     await page.getByRole('menu').waitFor();
     await screenshot(page, `menu-${scheme}`);
+
+    // A failure in the status line.
+    await page.keyboard.press('Escape');
+    await page.getByRole('button', { name: '内容で分類' }).click();
+    await page.getByRole('alert').waitFor();
+    await page.mouse.move(0, 0);
+    await screenshot(page, `main-error-${scheme}`);
+    expect(await overflows(page)).toEqual([]);
 
     expect(violations).toEqual([]);
     expect(consoleErrors).toEqual([]);
