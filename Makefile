@@ -29,8 +29,8 @@ FUZZ_JOBS    ?= 1
 FUZZ_ARGS    := -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++-16 -DTIDEX_FUZZER=ON \
                 -DTIDEX_BUILD_SHELL=OFF -DTIDEX_PAGE_TESTS=OFF
 
-.PHONY: all deps configure build run check test bench package clean windows-deps windows \
-        asan-build test-asan fuzz
+.PHONY: all deps configure build run check test bench bench-history package clean windows-deps \
+        windows asan-build test-asan fuzz
 
 all: build
 
@@ -112,6 +112,12 @@ fuzz:
 
 bench: build
 	./$(BUILD)/tidex-bench
+
+# What the history of moves costs per move over 1,000,000 files in waves, and
+# the resident memory of tidex-cli watch across waves of 100,000 arrivals.
+bench-history: build
+	./$(BUILD)/tidex-history-bench
+	bench/watch_memory.sh $(BUILD)/tidex-cli
 
 # The Debian package: $(BUILD)/tidex_<version>_<arch>.deb (its test runs in
 # make test).

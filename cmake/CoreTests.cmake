@@ -41,6 +41,7 @@ set(tidex_core_test_sources
   tests/core/text_test.cpp
   tests/core/today_test.cpp
   tests/core/undo_test.cpp
+  tests/core/vanished_entries_test.cpp
 )
 # The Linux layer's own cases: XDG folders, renames, local time, the trash;
 # and the in-memory platform, which gives the errno values of Linux calls.
@@ -119,6 +120,14 @@ target_link_libraries(tidex-test-rename-gate PRIVATE ${CMAKE_DL_LIBS})
 add_test(NAME cli-stop COMMAND ${CMAKE_SOURCE_DIR}/tests/core/cli_stop_test.sh
          $<TARGET_FILE:tidex-cli> $<TARGET_FILE:tidex-test-rename-gate>)
 set_tests_properties(cli-stop PROPERTIES ENVIRONMENT "LANG=C.UTF-8;LC_ALL=C.UTF-8")
+# Entries deleted on disk while the first move is held.
+add_test(NAME cli-vanish COMMAND ${CMAKE_SOURCE_DIR}/tests/core/cli_vanish_test.sh
+         $<TARGET_FILE:tidex-cli> $<TARGET_FILE:tidex-test-rename-gate>)
+set_tests_properties(cli-vanish PROPERTIES ENVIRONMENT "LANG=C.UTF-8;LC_ALL=C.UTF-8" LABELS check)
+# Links and other users' folders at the target names, as an unprivileged user.
+add_test(NAME cli-links COMMAND ${CMAKE_SOURCE_DIR}/tests/core/cli_links_test.sh
+         $<TARGET_FILE:tidex-cli>)
+set_tests_properties(cli-links PROPERTIES SKIP_RETURN_CODE 77 LABELS check)
 add_test(NAME cli-foreign-home COMMAND ${CMAKE_SOURCE_DIR}/tests/core/foreign_home_test.sh
          $<TARGET_FILE:tidex-cli> organize_files "{\"prefix\":\"x\",\"excluded\":[]}")
 set_tests_properties(cli-foreign-home PROPERTIES LABELS check)
@@ -162,6 +171,8 @@ set_tests_properties(layering PROPERTIES LABELS check)
 
 add_executable(tidex-bench bench/core_bench.cpp)
 target_link_libraries(tidex-bench PRIVATE tidex_core tidex_warnings)
+add_executable(tidex-history-bench bench/history_bench.cpp)
+target_link_libraries(tidex-history-bench PRIVATE tidex_core tidex_warnings)
 add_executable(tidex-trash-bench bench/trash_bench.cpp)
 target_link_libraries(tidex-trash-bench PRIVATE tidex_core tidex_warnings)
 

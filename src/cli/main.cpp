@@ -219,6 +219,9 @@ int run_watch(std::string_view args_json) {
   }
   const automatic::OrganizeSettings settings = std::move(*decoded);
   tidex_lib::state::AppState state;
+  // Nothing can undo what the watch moves: it keeps no history, so that its
+  // memory does not grow with the files it organises.
+  state.history.keep(false);
   automatic::DesktopWatch watch(os, state.put_back,
                                 settings.settle.value_or(automatic::kDefaultSettle));
   tidex_cli::begin_watch(watch);
