@@ -22,6 +22,11 @@ class RunContext {
   // second while the run goes on, and once when it ends; `done` never goes
   // back and never passes `total` within one run.
   virtual void progress(std::uint64_t done, std::uint64_t total) = 0;
+
+  // A run that failed part-way has recorded the `moves` moves it made as the
+  // history's newest batch, so that undo puts them back; its error follows.
+  // Not called for a run that ends or stops, nor when nothing moved.
+  virtual void recorded_before_failure(std::uint64_t moves) { (void)moves; }
 };
 
 // A run that nobody watches: never stopped, its progress unheard.

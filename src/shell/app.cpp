@@ -237,6 +237,14 @@ void Frontend::connect_worker() {
                                      qstr(contract::payloads::payload_json(
                                          contract::payloads::RunStopped{.command = command})));
                    });
+  QObject::connect(&worker_, &shell::CommandWorker::recorded_before_failure, &residency_,
+                   [this](const QString& name, quint64 moves) {
+                     const std::string command = name.toStdString();
+                     residency_.post(
+                         qstr(contract::kRunRecorded),
+                         qstr(contract::payloads::payload_json(
+                             contract::payloads::RunRecorded{.command = command, .moves = moves})));
+                   });
 }
 
 void Frontend::tell_undoable() {

@@ -34,6 +34,15 @@ class WatchedCall : public RunContext {
         Qt::QueuedConnection);
   }
 
+  void recorded_before_failure(std::uint64_t moves) override {
+    QMetaObject::invokeMethod(
+        &worker_,
+        [worker = &worker_, name = name_, moves] {
+          emit worker->recorded_before_failure(name, moves);
+        },
+        Qt::QueuedConnection);
+  }
+
   // Whether the call was told to stop (and so stopped before its end).
   bool stopped() const { return stopped_; }
 

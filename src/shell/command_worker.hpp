@@ -80,6 +80,9 @@ class CommandWorker : public QObject {
   void progress(const QString& name, quint64 done, quint64 total);
   // The call `name` stopped as asked, before its end; its `done` follows.
   void stopped_early(const QString& name);
+  // The call `name` failed part-way after recording the `moves` moves it
+  // made as the history's newest batch; its `done`, with the error, follows.
+  void recorded_before_failure(const QString& name, quint64 moves);
   // The thread has ended after shut_down().
   void stopped();
 

@@ -32,23 +32,34 @@ struct Mover {
   const char* what;
   // Makes entry `name` on the Desktop (a file, or a folder for classify).
   std::function<void(const TempHome&, const std::string& name)> make;
-  std::function<Result<std::uint64_t>(platform::Platform&, state::AppState&)> run;
+  std::function<Result<std::uint64_t>(platform::Platform&, state::AppState&, RunContext&)> run;
+};
+
+// A run that notes what a failing command says it recorded.
+class NotedRun : public RunContext {
+ public:
+  bool stop_requested() override { return false; }
+  void progress(std::uint64_t, std::uint64_t) override {}
+  void recorded_before_failure(std::uint64_t moves) override { recorded.push_back(moves); }
+  std::vector<std::uint64_t> recorded;
 };
 
 const std::vector<Mover>& movers() {
   static const std::vector<Mover> all = {
       {"organize_files",
        [](const TempHome& h, const std::string& name) { h.file(name + ".txt", name); },
-       [](platform::Platform& os, state::AppState& s) { return organize_files(os, s, "◇", {}); }},
+       [](platform::Platform& os, state::AppState& s, RunContext& r) {
+         return organize_files(os, s, "◇", {}, r);
+       }},
       {"organize_today_files",
        [](const TempHome& h, const std::string& name) { h.file(name + ".txt", name); },
-       [](platform::Platform& os, state::AppState& s) {
-         return organize_today_files(os, s, "▶", "work", {});
+       [](platform::Platform& os, state::AppState& s, RunContext& r) {
+         return organize_today_files(os, s, "▶", "work", {}, r);
        }},
       {"classify_folders",
        [](const TempHome& h, const std::string& name) { h.file(name + "/a.txt", name); },
-       [](platform::Platform& os, state::AppState& s) {
-         return classify_folders(os, s, "◇", {}, kRules);
+       [](platform::Platform& os, state::AppState& s, RunContext& r) {
+         return classify_folders(os, s, "◇", {}, kRules, r);
        }},
   };
   return all;
@@ -97,9 +108,11 @@ TEST(VanishedEntries, AreMissedNotFailed) {
       }
     });
     state::AppState state;
-    auto moved = mover.run(racing, state);
+    NotedRun noted;
+    auto moved = mover.run(racing, state, noted);
     ASSERT_TRUE(moved) << moved.error();
     EXPECT_GT(deleted, 0);
+    EXPECT_TRUE(noted.recorded.empty());
     EXPECT_EQ(*moved, static_cast<std::uint64_t>(kEntries - deleted));
     const auto after_run = every_content(home.desktop());
     EXPECT_EQ(after_run.size(), static_cast<std::size_t>(kEntries - deleted));
@@ -115,8 +128,8 @@ TEST(VanishedEntries, AreMissedNotFailed) {
 }
 
 // A failure that is not a vanished entry (here an I/O error at the fifth
-// move) ends the run with that error, after recording the four moves made:
-// undo puts them back.
+// move) ends the run with that error, after recording the four moves made
+// and telling its caller so: undo puts them back.
 TEST(VanishedEntries, AFailingRunRecordsWhatItMoved) {
   for (const Mover& mover : movers()) {
     SCOPED_TRACE(mover.what);
@@ -129,8 +142,11 @@ TEST(VanishedEntries, AFailingRunRecordsWhatItMoved) {
     FaultPlatform failing(os);
     failing.fail({Call::kRename, 5}, platform::OsError(tidex_test::kIoError.code));
     state::AppState state;
-    auto moved = mover.run(failing, state);
+    NotedRun noted;
+    auto moved = mover.run(failing, state, noted);
     ASSERT_FALSE(moved);
+    // The caller heard of the batch before the error.
+    EXPECT_EQ(noted.recorded, std::vector<std::uint64_t>{4});
     EXPECT_EQ(moved.error(), tidex_test::failed(Kind::kSystem, tidex_test::kIoError));
     const std::vector<state::BatchSummary> batches = state.history.batches();
     ASSERT_EQ(batches.size(), 1u);

@@ -265,6 +265,40 @@ TEST_F(FrontendTest, StopEndsTheRunningCommandBetweenTwoEntries) {
   EXPECT_TRUE(frontend->tray()->icon()->toolTip().isEmpty());  // idle again
 }
 
+// A run that fails part-way tells the page how many moves it recorded,
+// before its error: the page's history shows them, and undo takes them back.
+TEST_F(FrontendTest, AFailedRunTellsWhatItRecordedBeforeItsError) {
+  // notes.txt, listed second, finds a file where its folder should be.
+  ASSERT_TRUE(os_.add_file(kDesktop + "/◇TXT", "in the way"));
+  auto frontend = make_frontend();
+  ASSERT_TRUE(frontend->start().has_value());
+  // Events reach a page once it said it is ready; until then they are held.
+  ASSERT_TRUE(wait_until(
+      [&] { return frontend->residency().page_state() == PageResidency::PageState::kReady; },
+      30000));
+  std::vector<std::string> heard;
+  QObject::connect(&frontend->transport(), &Transport::page_event,
+                   [&](const QString& name, const QString& payload) {
+                     if (name == "run:recorded") {
+                       heard.push_back((name + " " + payload).toStdString());
+                     }
+                   });
+  QObject::connect(&frontend->transport(), &Transport::reply,
+                   [&](double id, bool ok, const QString&) {
+                     if (id == 1001) {
+                       heard.push_back(ok ? "ok" : "failed");
+                     }
+                   });
+  frontend->transport().invoke(1001, "organize_files", R"({"prefix":"◇","excluded":[]})");
+  ASSERT_TRUE(wait_until([&] { return heard.size() == 2; })) << heard.size();
+  EXPECT_EQ(heard, (std::vector<std::string>{
+                       R"(run:recorded {"command":"organize_files","moves":1})",
+                       "failed",
+                   }));
+  EXPECT_EQ(call(*frontend, "undo_last_operation", "{}"), std::make_pair(true, QString("1")));
+  EXPECT_EQ(os_.snapshot(kDesktop).count("report.pdf"), 1u);
+}
+
 TEST_F(FrontendTest, AHiddenStartPutsOnlyTheIconInTheTray) {
   auto frontend = make_frontend();
   ASSERT_TRUE(frontend->start(/*hidden=*/true).has_value());

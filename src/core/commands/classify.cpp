@@ -185,6 +185,9 @@ Result<std::uint64_t> classify_folders(platform::Platform& os, state::AppState& 
   // What moved before a failure is recorded as well: undo puts it back.
   const std::uint64_t count = moves->record(state.history);
   if (!moved) {
+    if (count > 0) {
+      run.recorded_before_failure(count);
+    }
     return std::unexpected(std::move(moved.error()));
   }
   return count;

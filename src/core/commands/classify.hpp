@@ -44,10 +44,15 @@ Result<void> show_classification_preview(platform::Platform& os, const std::stri
 
 // Moves each selected folder into its category folder (created when
 // missing), a taken name getting a time suffix, and records the moves as one
-// batch when the run ends without error. Returns the number moved. The
+// batch. Returns the number moved. The
 // Desktop's entries are listed first, then gone through under `run`'s watch
 // (their number is its total); a run stopped between two of them records
-// and returns the moves made up to there.
+// and returns the moves made up to there. Every move is made relative to the
+// Desktop opened once; a target that is not a real folder of the Desktop's
+// owner on its volume fails the run with kRefusedTarget. An entry gone by
+// the time it is moved is passed over and not counted. A run that fails
+// part-way records the moves it made as one batch, tells `run`
+// (recorded_before_failure), then returns its error.
 Result<std::uint64_t> classify_folders(platform::Platform& os, state::AppState& state,
                                        const std::string& prefix,
                                        const std::vector<std::string>& excluded,

@@ -17,6 +17,7 @@ export type {
   PageJournal,
   ProgramEvents,
   RunProgress,
+  RunRecorded,
   RunStopped,
   ShellFacilities,
 } from '../generated/contract';

@@ -539,6 +539,49 @@ describe('while a flow waits on a box', () => {
   );
 });
 
+describe('a command that fails part-way', () => {
+  const cases = [
+    {
+      name: 'organise',
+      command: 'organize_files',
+      answers: { get_organization_preview: [{ filename: 'a.txt', target_dir: '◇TXT' }] },
+      start: async (flows: ReturnType<typeof createFlows>) => {
+        await flows.organize();
+        return page.executePreview();
+      },
+      recorded: 4,
+      entry: 'エラーで中断しました。4 個のファイルを整理しました。「元に戻す」で戻せます。',
+    },
+    {
+      name: 'organise, before any move',
+      command: 'organize_files',
+      answers: { get_organization_preview: [{ filename: 'a.txt', target_dir: '◇TXT' }] },
+      start: async (flows: ReturnType<typeof createFlows>) => {
+        await flows.organize();
+        return page.executePreview();
+      },
+      recorded: 0,
+      entry: undefined,
+    },
+  ];
+  it.each(cases)(
+    '$name shows its error, and what it moved as a history entry',
+    async ({ command, answers, start, recorded, entry }) => {
+      let fail!: (text: string) => void;
+      const answer = new Promise<number>((_resolve, reject) => (fail = reject));
+      const { flows } = setUp({ ...answers, [command]: answer });
+      const running = start(flows);
+      await vi.waitFor(() => expect(page.work).not.toBeNull());
+      if (recorded > 0) page.markRecorded(recorded);
+      fail('Input/output error (os error 5)');
+      await running;
+      expect(page.statusText).toBe('エラー: Input/output error (os error 5)');
+      expect(page.historyLog[0]?.msg).toBe(entry);
+      expect(page.work).toBeNull();
+    },
+  );
+});
+
 describe('a command stopped by 中止', () => {
   const cases = [
     {

@@ -27,6 +27,11 @@ export const QUESTION_DELETE_DUPLICATES =
 /** What the status line, the history and the notification say first of a command that 中止 stopped. */
 export const STOPPED_PREFIX = '中止しました。';
 
+/** What the history says first of a command that failed part-way after moving entries. */
+export const FAILED_PART_WAY_PREFIX = 'エラーで中断しました。';
+/** ... and last: those moves are the newest batch of undo. */
+export const UNDO_HINT = '「元に戻す」で戻せます。';
+
 export function errorText(error: unknown): string {
   return `${ERROR_PREFIX}${String(error)}`;
 }
@@ -286,8 +291,11 @@ export function createFlows({ invoke, page, settings }: FlowDependencies) {
     if (page.work) return null; // started meanwhile, from the tray
     page.beginWork(COMMAND_WORK[flow.command].working);
     const result = await run(flow.command, ...flow.args({ settings, page })); // a failure is its value
+    const recorded = page.recordedMoves();
     const stopped = page.endWork();
     if (!('value' in result)) {
+      // The status line shows the error; what moved before it is undoable.
+      if (recorded > 0) page.addHistoryEntry(`${FAILED_PART_WAY_PREFIX}${flow.stopped(recorded)}${UNDO_HINT}`);
       if (flow.failureBox) await showMessage(String(result.error), 'error');
       return result;
     }

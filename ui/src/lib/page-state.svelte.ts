@@ -42,6 +42,8 @@ export interface Work {
   showFigures: boolean;
   /** Whether the program said that the command stopped, as asked, before its end. */
   stopped: boolean;
+  /** The moves a command that failed part-way recorded for undo, as the program said before its error. */
+  recorded: number;
 }
 
 /** The status line of a running command: its label, then its figures once they show. */
@@ -115,7 +117,7 @@ export class PageState {
 
   /** A command that moves or deletes starts: the status line says `label`, and later how far it is. */
   beginWork(label: string): void {
-    this.work = { label, done: 0, total: 0, showFigures: false, stopped: false };
+    this.work = { label, done: 0, total: 0, showFigures: false, stopped: false, recorded: 0 };
     this.statusText = label;
     this.#figuresDue = false;
     clearTimeout(this.#figuresTimer);
@@ -141,6 +143,16 @@ export class PageState {
   /** The program said that the running command stopped before its end. */
   markStopped(): void {
     if (this.work) this.work = { ...this.work, stopped: true };
+  }
+
+  /** The program said that the running command, failing part-way, recorded `moves` moves for undo. */
+  markRecorded(moves: number): void {
+    if (this.work) this.work = { ...this.work, recorded: moves };
+  }
+
+  /** What the running command, failing part-way, recorded for undo (0 when the program said nothing). */
+  recordedMoves(): number {
+    return this.work?.recorded ?? 0;
   }
 
   /** The command has answered; tells whether it had stopped before its end. */

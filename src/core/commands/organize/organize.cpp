@@ -183,6 +183,9 @@ Result<std::uint64_t> organize_files(platform::Platform& os, state::AppState& st
   // What moved before a failure is recorded as well: undo puts it back.
   const std::uint64_t count = moves->record(state.history);
   if (!moved) {
+    if (count > 0) {
+      run.recorded_before_failure(count);
+    }
     return std::unexpected(std::move(moved.error()));
   }
   return count;

@@ -89,7 +89,9 @@ Result<std::uint64_t> organize_today_files(platform::Platform& os, state::AppSta
         parts.extension && is_unicode_name(*parts.extension) ? *parts.extension : NativeNameView();
     if (auto moved = moves->move(file.name, today_name, parts.stem, extension); !moved) {
       // What moved before is recorded: undo puts it back.
-      moves->record(state.history);
+      if (const std::uint64_t count = moves->record(state.history); count > 0) {
+        run.recorded_before_failure(count);
+      }
       return std::unexpected(std::move(moved.error()));
     }
     tracker.step();

@@ -19,10 +19,14 @@ std::string date_tag(const platform::LocalDate& date);
 // the folder's settings file, a file in use; organize/selection.hpp) into
 // the Desktop folder `today_prefix` + date tag + "-" + `folder_name`, which
 // is created even when no file qualifies.
-// Records the moves as one batch when at least one file moved and nothing
-// failed. Returns the number moved. The qualifying files are the total of
-// `run`; a run stopped between two of them records and returns the moves
-// made up to there.
+// Records the moves as one batch when at least one file moved. Returns the
+// number moved. The qualifying files are the total of `run`; a run stopped
+// between two of them records and returns the moves made up to there.
+// Every move is made relative to the Desktop opened once; a target that is
+// not a real folder of the Desktop's owner on its volume fails the run with
+// kRefusedTarget. An entry gone by the time it is moved is passed over and
+// not counted. A run that fails part-way records the moves it made as one
+// batch, tells `run` (recorded_before_failure), then returns its error.
 Result<std::uint64_t> organize_today_files(platform::Platform& os, state::AppState& state,
                                            const std::string& today_prefix,
                                            const std::string& folder_name,
