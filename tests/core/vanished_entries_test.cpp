@@ -161,6 +161,24 @@ TEST(VanishedEntries, AFailingRunRecordsWhatItMoved) {
   }
 }
 
+// A target folder deleted while the run goes on (the user tidying up by
+// hand) is made again, and the run goes on into the new one.
+TEST(VanishedEntries, ATargetFolderDeletedMidRunIsMadeAgain) {
+  TempHome home;
+  TestSystemPlatform os;
+  for (const char* name : {"a.txt", "b.txt", "c.txt"}) {
+    home.file(name, name);
+  }
+  FaultPlatform racing(os);
+  racing.before({Call::kRename, 2},
+                [&](const FaultPlatform::CallInfo&) { fs::remove_all(home.at("◇TXT")); });
+  state::AppState state;
+  ASSERT_EQ(*organize_files(racing, state, "◇", {}), 3u);
+  // The first file went with the folder; the other two are in the new one.
+  EXPECT_EQ(tidex_test::names_in(home.at("◇TXT")).size(), 2u);
+  EXPECT_EQ(tidex_test::names_in(home.desktop()), std::vector<std::string>{"◇TXT"});
+}
+
 // The history's read side: each batch's moves in order, with the name,
 // its former folder (the Desktop) and its new path.
 TEST(VanishedEntries, TheHistoryReadsBackEachMove) {

@@ -95,6 +95,15 @@ case $command in
     [[ $(basename "$suffixed") =~ ^Report_[0-9]{13}\.pdf$ ]] || check suffixed-name "Report_<ms>.pdf" "$suffixed"
     check new-moved new "$(cat "$suffixed")"
     check text b.txt "$(names "$desk/◇TXT")"
+    # A link standing where a target folder should be (made on the host:
+    # wine shows it as a reparse point) is refused and receives nothing.
+    mkdir -p "$root/elsewhere"
+    ln -s "$root/elsewhere" "$desk/◇JPG"
+    echo photo >"$desk/a.jpg"
+    cli organize_files '{"prefix":"◇","excluded":[]}'
+    check link-refused "1 移動先にできません: $win_desk\\◇JPG（リンクです）" "$status $err"
+    check link-empty "" "$(ls -A "$root/elsewhere")"
+    check link-kept photo "$(cat "$desk/a.jpg")"
     ;;
 
   organize_today_files)

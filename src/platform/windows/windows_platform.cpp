@@ -328,8 +328,13 @@ OsResult<std::unique_ptr<FolderHandle>> WindowsPlatform::open_target_folder(
     return std::unexpected(opened.error());
   }
   const auto [handle, info] = *opened;
+  // The name's own attributes as well: where the open followed a link in
+  // spite of the flag (wine does, for the host's symbolic links), they
+  // still tell that a reparse point stands there.
+  const DWORD named = GetFileAttributesW(system_path(path).c_str());
   std::optional<ErrorKind> refusal;
-  if ((info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+  if ((info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 ||
+      (named != INVALID_FILE_ATTRIBUTES && (named & FILE_ATTRIBUTE_REPARSE_POINT) != 0)) {
     refusal = ErrorKind::kTargetIsLink;
   } else if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
     refusal = ErrorKind::kTargetNotFolder;
