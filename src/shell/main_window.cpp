@@ -10,6 +10,7 @@
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
 #include <QWebEngineView>
+#include <QWindow>
 
 #include "shell/config.hpp"
 #include "shell/web_page.hpp"
@@ -70,6 +71,7 @@ QWebEngineView* create_main_window(QWebEngineProfile* profile, QWebChannel* chan
   // source, ...) would only lead away from it.
   view->setContextMenuPolicy(Qt::NoContextMenu);
   new ModalFocus(view);
+  new KeepPlace(view);
 
   auto* page = new AppPage(profile, view);
   page->scripts().insert(channel_script());
@@ -132,6 +134,29 @@ bool ModalFocus::eventFilter(QObject* watched, QEvent* event) {
     if (over_window && modal->isVisible()) {
       modal->raise();
       modal->activateWindow();
+    }
+  }
+  return QObject::eventFilter(watched, event);
+}
+
+KeepPlace::KeepPlace(QWidget* window) : QObject(window), window_(window) {
+  window_->installEventFilter(this);
+}
+
+bool KeepPlace::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == window_) {
+    if (event->type() == QEvent::Hide && !window_->isMinimized()) {
+      // Where its content stands, as the window manager left it (the
+      // frame's extents are not known again until it is mapped).
+      place_ = window_->geometry().topLeft();
+    } else if (event->type() == QEvent::Show && place_) {
+      // Sent before the window is mapped: the place goes with it as the
+      // window's own (a plain move to where Qt thinks it still is does
+      // nothing).
+      if (QWindow* handle = window_->windowHandle()) {
+        handle->setPosition(*place_);
+      }
+      place_.reset();  // once: a window restored from minimised stays where it is
     }
   }
   return QObject::eventFilter(watched, event);

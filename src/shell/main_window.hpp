@@ -1,9 +1,11 @@
 #pragma once
 
 #include <QObject>
+#include <QPoint>
 #include <QPointer>
 #include <QWidget>
 #include <functional>
+#include <optional>
 
 #include "shell/tray/tray.hpp"
 
@@ -23,7 +25,8 @@ inline constexpr Qt::WindowFlags kMainWindowFlags =
     Qt::WindowCloseButtonHint;
 
 // Creates the window (1024 x 580 logical pixels, not resizable, title
-// "Tidex", the given icon, the frame kMainWindowFlags, a ModalFocus) with a page of `profile` that
+// "Tidex", the given icon, the frame kMainWindowFlags, a ModalFocus and a
+// KeepPlace) with a page of `profile` that
 // loads the start page and talks over `channel`, stating `system_scheme` to it
 // (state_system_scheme). The caller owns the view; its page is its child.
 QWebEngineView* create_main_window(QWebEngineProfile* profile, QWebChannel* channel,
@@ -89,6 +92,24 @@ class ModalFocus : public QObject {
 
  private:
   QWidget* window_;
+};
+
+// Keeps `window` where it was on screen when it is shown again: a window
+// the user moved is placed afresh by the window manager when it is mapped
+// again, unless it asks for its place. Watches `window` from its
+// construction; owned by it.
+class KeepPlace : public QObject {
+  Q_OBJECT
+
+ public:
+  explicit KeepPlace(QWidget* window);
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  QWidget* window_;
+  std::optional<QPoint> place_;
 };
 
 // Reports the show and hide events of `window`: `shown(true)` when it was

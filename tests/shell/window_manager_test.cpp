@@ -250,6 +250,11 @@ TEST_F(WindowManagerTest, TheWindowKeepsItsPlaceWhenShownAgain) {
     }
     return std::pair{window_->frameGeometry().topLeft(), window_->geometry().topLeft()};
   };
+  // Moved by the user (through the window manager) away from where it was put.
+  const QPoint placed = settled_place().first;
+  xdotool({"windowmove", QString::number(window_->winId()), QString::number(placed.x() + 137),
+           QString::number(placed.y() + 61)});
+  ASSERT_TRUE(wait_until([&] { return window_->frameGeometry().topLeft() != placed; }));
   const auto first = settled_place();
   struct Case {
     const char* how;
