@@ -240,14 +240,15 @@ int run_watch(std::string_view args_json) {
     if (batch->empty()) {
       break;  // stopped
     }
-    auto organised = automatic::organize_arrivals(os, state, settings, *batch);
+    auto organised = automatic::organize_batch(os, state, settings, watch, *batch);
     if (!organised) {
       std::cerr << tidex_lib::error_text(organised.error()) << '\n';
       status = 1;
       break;
     }
-    for (const tidex_lib::CommandError& failure : organised->failures) {
-      std::cerr << tidex_lib::error_text(failure) << '\n';
+    // Each file's failure once; the watch tries it again later.
+    for (const std::string& failure : organised->told) {
+      std::cerr << failure << '\n';
     }
     if (organised->moved > 0) {
       std::cout << "{\"ok\":" << organised->moved << "}\n" << std::flush;

@@ -2,6 +2,8 @@
 
 #include <QDateTime>
 #include <QPointer>
+#include <QStringList>
+#include <algorithm>
 #include <atomic>
 #include <utility>
 
@@ -45,7 +47,7 @@ void AutoOrganizer::configure(bool enabled, auto_organize::OrganizeSettings sett
 }
 
 void AutoOrganizer::start() {
-  watch_ = std::make_unique<auto_organize::DesktopWatch>(os_, state_->put_back,
+  watch_ = std::make_shared<auto_organize::DesktopWatch>(os_, state_->put_back,
                                                          settings_.settle.value_or(settle_));
   thread_ = std::thread([this, watch = watch_.get()] {
     // The quit requests are the GUI thread's, as for the worker.
@@ -91,54 +93,68 @@ void AutoOrganizer::organize(std::vector<platform::NativeName> names) {
     return;  // turned off since the batch came due
   }
   // Written on the worker's thread before its outcome is handed over.
-  auto moved_count = std::make_shared<std::atomic<std::uint64_t>>(0);
+  auto outcome = std::make_shared<auto_organize::BatchOutcome>();
   worker_.submit_task(
-      [&os = os_, state = state_, settings = settings_, names = std::move(names),
-       moved_count]() -> std::optional<CallResult> {
-        auto organised = auto_organize::organize_arrivals(os, *state, settings, names);
-        std::uint64_t moved = 0;
-        std::vector<std::string> errors;
+      [&os = os_, state = state_, settings = settings_, watch = watch_, names = std::move(names),
+       outcome]() -> std::optional<CallResult> {
+        auto organised = auto_organize::organize_batch(os, *state, settings, *watch, names);
         if (!organised) {
-          errors.push_back(error_text(organised.error()));
+          outcome->told.push_back(error_text(organised.error()));
         } else {
-          moved = organised->moved;
-          moved_count->store(moved);
-          for (const CommandError& failure : organised->failures) {
-            errors.push_back(error_text(failure));
-          }
+          *outcome = std::move(*organised);
         }
-        if (moved == 0 && errors.empty()) {
-          return std::nullopt;  // nothing of the batch was left to move
+        if (outcome->moved == 0 && outcome->told.empty()) {
+          return std::nullopt;  // nothing moved, and no failure that was not told before
         }
         // When it ended: the page hears of it later when it is away.
-        const auto at = static_cast<std::uint64_t>(QDateTime::currentMSecsSinceEpoch());
-        return CallResult(contract::payloads::payload_json(
-            contract::payloads::AutoOrganized{.moved = moved, .errors = errors, .at = at}));
+        return CallResult(organized_payload(*outcome, QDateTime::currentMSecsSinceEpoch()));
       },
-      [self = QPointer(this), moved_count](std::optional<CallResult> result) {
+      [self = QPointer(this), outcome](std::optional<CallResult> result) {
         if (!self || !result || !*result) {
           return;
         }
         self->hooks_.send(contract::kAutoOrganized, **result);
-        self->batch_done(moved_count->load());
+        self->batch_done(*outcome);
       });
 }
 
-void AutoOrganizer::batch_done(std::uint64_t moved) {
-  if (moved == 0) {
-    return;
+std::string AutoOrganizer::organized_payload(const auto_organize::BatchOutcome& outcome,
+                                             std::int64_t at_ms) {
+  const auto shown =
+      outcome.told.begin() + static_cast<std::ptrdiff_t>(std::min(outcome.told.size(), kMaxErrorsTold));
+  return contract::payloads::payload_json(contract::payloads::AutoOrganized{
+      .moved = outcome.moved,
+      .failed = outcome.failed,
+      .errors = std::vector<std::string>(outcome.told.begin(), shown),
+      .at = static_cast<std::uint64_t>(at_ms)});
+}
+
+void AutoOrganizer::batch_done(const auto_organize::BatchOutcome& outcome) {
+  gathered_moved_ += outcome.moved;
+  if (!outcome.told.empty()) {
+    if (gathered_failed_ == 0) {
+      first_failure_ = outcome.told.front();
+    }
+    gathered_failed_ += outcome.told.size();
   }
-  gathered_ += moved;
-  if (!gather_timer_.isActive()) {
+  if ((gathered_moved_ > 0 || gathered_failed_ > 0) && !gather_timer_.isActive()) {
     gather_timer_.start();
   }
 }
 
 void AutoOrganizer::tell_gathered() {
-  const std::uint64_t moved = std::exchange(gathered_, 0);
+  const std::uint64_t moved = std::exchange(gathered_moved_, 0);
+  const std::uint64_t failed = std::exchange(gathered_failed_, 0);
+  QStringList lines;
   if (moved > 0) {
-    hooks_.notify(QStringLiteral("Tidex"),
-                  QStringLiteral("自動整理: %1 個のファイルを拡張子別に移動しました。").arg(moved));
+    lines << QStringLiteral("自動整理: %1 個のファイルを拡張子別に移動しました。").arg(moved);
+  }
+  if (failed > 0) {
+    lines << QStringLiteral("%1 個のファイルを整理できませんでした").arg(failed)
+          << QString::fromStdString(first_failure_);
+  }
+  if (!lines.isEmpty()) {
+    hooks_.notify(QStringLiteral("Tidex"), lines.join(QLatin1Char('\n')));
   }
 }
 

@@ -24,13 +24,17 @@ namespace tidex_lib::shell {
 // While on, watches the Desktop on a thread of its own and hands each batch
 // of arrivals to the command worker, where it runs in order with the user's
 // commands, on the same history, as an automatic batch. Tells the page:
-//   auto:organized  {"moved": N, "errors": [TEXT, ...], "at": MS}  after each
-//                   batch that moved a file or failed to; MS is when it ended
+//   auto:organized  {"moved": N, "failed": F, "errors": [TEXT, ...], "at": MS}
+//                   after each batch that moved a file or met a new failure:
+//                   F files could not be moved (tried again later), TEXT
+//                   "{path}: {reason}" for the first kMaxErrorsTold files that
+//                   failed for the first time; MS is when it ended
 //   auto:stopped    {"error": TEXT}  when the watch ended by itself (the
 //                   Desktop went); configuring it on again starts a new one
 // and the user one notification for the batches that end within `gather` of
-// the first (the page may be away while the window is hidden, so the
-// notification is the shell's). Lives on the GUI thread.
+// the first: the files moved, and the files that failed for the first time
+// with the first one's reason (the page may be away while the window is
+// hidden, so the notification is the shell's). Lives on the GUI thread.
 class AutoOrganizer : public QObject {
   Q_OBJECT
 
@@ -43,6 +47,12 @@ class AutoOrganizer : public QObject {
   };
 
   static constexpr std::chrono::milliseconds kNoticeGather{3000};
+  // The most failure texts one auto:organized event carries.
+  static constexpr std::size_t kMaxErrorsTold = 5;
+
+  // The auto:organized payload of `outcome`, a batch that ended at `at_ms`.
+  static std::string organized_payload(const auto_organize::BatchOutcome& outcome,
+                                       std::int64_t at_ms);
 
   AutoOrganizer(platform::Platform& os, std::shared_ptr<state::AppState> state,
                 CommandWorker& worker, Hooks hooks,
@@ -69,10 +79,10 @@ class AutoOrganizer : public QObject {
  private:
   void start();
   void stop();
-  void organize(std::vector<platform::NativeName> names);  // GUI thread
-  void ended(std::optional<std::string> error);            // GUI thread
-  void batch_done(std::uint64_t moved);                    // GUI thread
-  void tell_gathered();                                    // GUI thread
+  void organize(std::vector<platform::NativeName> names);       // GUI thread
+  void ended(std::optional<std::string> error);                 // GUI thread
+  void batch_done(const auto_organize::BatchOutcome& outcome);  // GUI thread
+  void tell_gathered();                                         // GUI thread
 
   platform::Platform& os_;
   std::shared_ptr<state::AppState> state_;
@@ -80,10 +90,13 @@ class AutoOrganizer : public QObject {
   Hooks hooks_;
   std::chrono::milliseconds settle_;
   auto_organize::OrganizeSettings settings_;
-  std::unique_ptr<auto_organize::DesktopWatch> watch_;
+  // Shared with the batch running on the worker, which tells it of failures.
+  std::shared_ptr<auto_organize::DesktopWatch> watch_;
   std::thread thread_;
   QTimer gather_timer_;
-  std::uint64_t gathered_ = 0;
+  std::uint64_t gathered_moved_ = 0;
+  std::uint64_t gathered_failed_ = 0;
+  std::string first_failure_;
 };
 
 }  // namespace tidex_lib::shell

@@ -3,6 +3,7 @@
 // with a clock of the test's own.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <filesystem>
@@ -208,12 +209,13 @@ TEST(ArrivalTracker, ABurstGivesFewBatchesWithEveryFileOnce) {
 
 // The whole watch on a Desktop in memory, through a fault platform for the
 // cases that make calls fail or count them. The test's clock moves on only
-// while the watch waits; a wait with no end ends the run.
+// while the watch waits; a wait with no end, or one past the run's end,
+// ends the run.
 class DesktopWatchInMemory : public ::testing::Test {
  protected:
   DesktopWatchInMemory() {
     os.set_watch_idle([this](std::optional<milliseconds> timeout) {
-      if (!timeout) {
+      if (!timeout || now + *timeout > deadline) {
         watch.interrupt();
         return;
       }
@@ -222,9 +224,11 @@ class DesktopWatchInMemory : public ::testing::Test {
     });
   }
 
-  // Runs the watch until it has nothing left to wait for, organising each
-  // batch; returns the files moved per batch.
-  std::vector<std::uint64_t> run() {
+  // Runs the watch until it has nothing left to wait for within
+  // `for_at_most`, organising each batch; returns the files moved per batch.
+  // The failures told go into `told`.
+  std::vector<std::uint64_t> run(milliseconds for_at_most = std::chrono::hours(1)) {
+    deadline = now + for_at_most;
     std::vector<std::uint64_t> moved;
     while (true) {
       auto batch = watch.next_batch();
@@ -232,14 +236,22 @@ class DesktopWatchInMemory : public ::testing::Test {
       if (!batch || batch->empty()) {
         break;
       }
-      auto organised = organize_arrivals(faulty, state, settings, *batch);
+      auto organised = organize_batch(faulty, state, settings, watch, *batch);
       EXPECT_TRUE(organised);
       if (organised) {
         moved.push_back(organised->moved);
-        failures.insert(failures.end(), organised->failures.begin(), organised->failures.end());
+        told.insert(told.end(), organised->told.begin(), organised->told.end());
+        if (organised->moved > 0) {
+          moved_at.push_back(now - kStart);
+        }
       }
     }
     return moved;
+  }
+
+  // What a failure of `name` on the Desktop reads as.
+  std::string told_of(const std::string& name, const tidex_test::Fault& fault) const {
+    return (desktop / name).string() + ": " + fault.text;
   }
 
   const fs::path desktop = "/home/user/Desktop";
@@ -248,8 +260,11 @@ class DesktopWatchInMemory : public ::testing::Test {
   state::AppState state;
   OrganizeSettings settings{"◇", {}};
   Instant now = kStart;
+  Instant deadline = Instant::max();
   milliseconds waited{0};
-  std::vector<CommandError> failures;
+  std::vector<std::string> told;
+  // When each batch that moved files ran, from the start.
+  std::vector<Instant::duration> moved_at;
   DesktopWatch watch{faulty, state.put_back, kSettle, [this] { return now; }};
 };
 
@@ -336,9 +351,8 @@ TEST_F(DesktopWatchInMemory, ExclusionsCollisionsAndAFailedMove) {
   ASSERT_TRUE(os.add_file(desktop / "z.md", "Z"));
   faulty.fail({Call::kRename, 0, desktop / "locked.txt"}, platform::OsError(EACCES));
 
-  EXPECT_EQ(run(), std::vector<std::uint64_t>{2});
-  ASSERT_EQ(failures.size(), 1u);
-  EXPECT_EQ(failures[0], (Failure{Kind::kPermissionDenied, EACCES, desktop / "locked.txt"}));
+  EXPECT_EQ(run(kSettle), std::vector<std::uint64_t>{2});
+  EXPECT_EQ(told, std::vector<std::string>{told_of("locked.txt", tidex_test::kAccessDenied)});
   const auto tree = os.snapshot(desktop);
   EXPECT_EQ(tree.at("◇TXT/a.txt"), "file:earlier");
   std::size_t suffixed = 0;
@@ -352,8 +366,75 @@ TEST_F(DesktopWatchInMemory, ExclusionsCollisionsAndAFailedMove) {
   EXPECT_EQ(tree.at("locked.txt"), "file:L");
   EXPECT_EQ(tree.at("link.url"), "file:U");
   EXPECT_EQ(tree.at("◇MD/z.md"), "file:Z");
-  // The failed one is left be: it does not come back every settle period.
-  EXPECT_TRUE(run().empty());
+  // The failed one is tried again, less and less often, and told of once.
+  const std::vector<std::uint64_t> retries = run(std::chrono::minutes(10));
+  EXPECT_GE(retries.size(), 8u);
+  EXPECT_LE(retries.size(), 12u);
+  EXPECT_TRUE(std::ranges::all_of(retries, [](std::uint64_t moved) { return moved == 0; }));
+  EXPECT_EQ(told.size(), 1u);
+  EXPECT_EQ(os.snapshot(desktop).at("locked.txt"), "file:L");
+}
+
+// A move that fails leaves its file pending: it is tried again after 1 s,
+// 2 s, 4 s..., told of once however often it fails, and moved once the
+// fault is gone.
+TEST_F(DesktopWatchInMemory, AFailedMoveIsTriedAgainUntilItGoesThrough) {
+  ASSERT_TRUE(watch.open());
+  ASSERT_TRUE(os.add_file(desktop / "a.txt", "A"));
+  ASSERT_TRUE(os.add_file(desktop / "b.txt", "B"));
+  ASSERT_TRUE(os.add_file(desktop / "c.pdf", "C"));
+  for (int nth = 1; nth <= 3; ++nth) {
+    // A read-only target for the first three tries.
+    faulty.fail({Call::kRename, nth, desktop / "a.txt"}, platform::OsError(EACCES));
+    faulty.fail({Call::kRename, nth, desktop / "b.txt"}, platform::OsError(EACCES));
+  }
+  // A full disk for the target's first two creations.
+  faulty.fail({Call::kCreateFolder, 1, desktop / "◇PDF"}, platform::OsError(ENOSPC));
+  faulty.fail({Call::kCreateFolder, 2, desktop / "◇PDF"}, platform::OsError(ENOSPC));
+
+  run();
+  EXPECT_EQ(os.snapshot(desktop), (std::map<std::string, std::string>{
+                                      {"◇TXT", "dir"},
+                                      {"◇TXT/a.txt", "file:A"},
+                                      {"◇TXT/b.txt", "file:B"},
+                                      {"◇PDF", "dir"},
+                                      {"◇PDF/c.pdf", "file:C"},
+                                  }));
+  EXPECT_EQ(told, (std::vector<std::string>{told_of("a.txt", tidex_test::kAccessDenied),
+                                            told_of("b.txt", tidex_test::kAccessDenied),
+                                            told_of("c.pdf", tidex_test::kNoSpace)}));
+  // Settled after 2 s; c.pdf went on the third try (1 + 2 s later), the
+  // others on the fourth (1 + 2 + 4 s later).
+  EXPECT_EQ(moved_at, (std::vector<Instant::duration>{milliseconds(5000), milliseconds(9000)}));
+}
+
+// Files that a target's removal or another program's move strand are not
+// left behind: a target gone mid-batch is made again, and a file taken by
+// someone else meanwhile is passed over without a word.
+TEST_F(DesktopWatchInMemory, ATargetGoneMidBatchIsMadeAgain) {
+  ASSERT_TRUE(watch.open());
+  for (int i = 0; i < 6; ++i) {
+    ASSERT_TRUE(os.add_file(desktop / ("t" + std::to_string(i) + ".txt"), "T"));
+  }
+  ASSERT_TRUE(os.add_file(desktop / "taken.pdf", "P"));
+  faulty.before({Call::kRename, 3}, [&](const FaultPlatform::CallInfo&) {
+    ASSERT_TRUE(os.rename_no_replace(desktop / "◇TXT", desktop / "renamed"));
+  });
+  faulty.before({Call::kRename, 0, desktop / "taken.pdf"}, [&](const FaultPlatform::CallInfo&) {
+    ASSERT_TRUE(os.rename_no_replace(desktop / "taken.pdf", "/home/user/taken.pdf"));
+  });
+
+  EXPECT_EQ(run(), std::vector<std::uint64_t>{6});
+  EXPECT_TRUE(told.empty()) << told.front();
+  const auto tree = os.snapshot(desktop);
+  EXPECT_EQ(std::ranges::count_if(tree,
+                                  [](const auto& entry) {
+                                    return entry.first.ends_with(".txt") &&
+                                           !entry.first.starts_with("t");
+                                  }),
+            6);
+  EXPECT_TRUE(tree.contains("◇TXT") && tree.contains("renamed"));
+  EXPECT_TRUE(os.snapshot("/home/user").contains("taken.pdf"));
 }
 
 TEST_F(DesktopWatchInMemory, LostEventsAreFoundByOneListing) {

@@ -94,7 +94,8 @@ for _ in $(seq 1 50); do
 done
 kill "$watch_pid"
 wait "$watch_pid" || true
-check watch-error "移動先にできません: $home/Desktop/◇PDF（リンクです）" "$(head -n 1 "$base/err")"
+# The failure names the file that stays, then why.
+check watch-error "$home/Desktop/new.pdf: 移動先にできません: $home/Desktop/◇PDF（リンクです）" "$(head -n 1 "$base/err")"
 check watch-victim "" "$(ls -A "$victim")"
 check watch-stays pdf "$(cat "$home/Desktop/new.pdf")"
 

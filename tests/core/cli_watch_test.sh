@@ -9,7 +9,8 @@ home=$(mktemp -d)
 export HOME=$home XDG_CONFIG_HOME=$home/.config XDG_DATA_HOME=$home/.local/share
 desk=$home/Desktop
 pid=
-trap '[ -n "$pid" ] && kill "$pid" 2>/dev/null; rm -rf "$home"' EXIT
+user_home=
+trap '[ -n "$pid" ] && kill "$pid" 2>/dev/null; rm -rf "$home" ${user_home:+"$user_home"}' EXIT
 mkdir -p "$desk"
 
 failures=0
@@ -104,6 +105,39 @@ wait "$pid"; status=$?
 set -e
 pid=
 check gone "1 デスクトップディレクトリが見つかりません" "$status $(cat "$home/err")"
+
+# A read-only target, as a user who cannot write it: the file stays on the
+# Desktop and pending, its failure is told once however often it is tried,
+# and it moves once the target is writable again.
+as_user=()
+if [ "$(id -u)" = 0 ]; then
+  as_user=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+fi
+if "${as_user[@]}" true 2>/dev/null; then
+  user_home=$(mktemp -d)
+  chown 65534:65534 "$user_home" 2>/dev/null || true
+  udesk=$user_home/Desktop
+  "${as_user[@]}" mkdir -p "$udesk/◇TXT"
+  chmod 555 "$udesk/◇TXT"
+  HOME=$user_home XDG_CONFIG_HOME=$user_home/.config XDG_DATA_HOME=$user_home/.local/share \
+    "${as_user[@]}" "$cli" watch '{"prefix":"◇","excluded":[],"settleMs":100}' >"$home/out" 2>"$home/err" &
+  pid=$!
+  wait_for watching "$pid" || { echo "FAIL: no watch as a user"; failures=$((failures + 1)); }
+  "${as_user[@]}" sh -c "echo blocked >'$udesk/blocked.txt'"
+  # Tried at about 0.1, 1.1, 3.1 and 7.1 s.
+  sleep 4
+  check read-only-stays blocked "$(cat "$udesk/blocked.txt" 2>/dev/null)"
+  check told-once "$udesk/blocked.txt: Permission denied (os error 13)" "$(cat "$home/err")"
+  chmod 755 "$udesk/◇TXT"
+  wait_for test -f "$udesk/◇TXT/blocked.txt" || { echo "FAIL blocked.txt not moved once writable"; failures=$((failures + 1)); }
+  kill -TERM "$pid"
+  wait "$pid" || true
+  pid=
+  check retried-batch '{"ok":1}' "$(cat "$home/out")"
+  rm -rf "$user_home"
+else
+  echo "note: cannot run as another user here; the read-only target goes untested"
+fi
 
 if [ "$failures" -ne 0 ]; then
   exit 1

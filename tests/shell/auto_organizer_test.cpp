@@ -139,7 +139,7 @@ TEST_F(AutoOrganizerTest, BatchesRunOnTheWorkerInOrderWithTheUsersCommands) {
   EXPECT_TRUE(QFile::exists(desktop + "/report.pdf"));  // not moved beside the worker
   release();
   ASSERT_TRUE(wait_until([&] { return order.size() == 4; }));
-  const std::string one = R"(auto:organized={"moved":1,"errors":[]})";
+  const std::string one = R"(auto:organized={"moved":1,"failed":0,"errors":[]})";
   EXPECT_EQ(order, (std::vector<std::string>{"hold=null", one, one, "undo_last_operation=1"}));
   // The undo took the newest batch back; the other stays organised, and
   // what was there before stays where it was.
@@ -160,6 +160,53 @@ TEST_F(AutoOrganizerTest, BatchesRunOnTheWorkerInOrderWithTheUsersCommands) {
   EXPECT_EQ(order.back(), one);
   EXPECT_TRUE(QFile::exists(desktop + "/◇MD/notes.md"));
   EXPECT_TRUE(QFile::exists(desktop + "/photo.png"));
+}
+
+// A target that cannot be used (a file stands at its name): the files stay
+// pending, one notification and one event tell of each once with the
+// reason, the retries say nothing more, and the files go once it is freed.
+TEST_F(AutoOrganizerTest, FailuresAreToldOnceAndTheFilesGoOnceTheyCan) {
+  write(desktop + "/◇TXT", "a file where the folder should be");
+  turn_on();
+  write(desktop + "/a.txt", "a");
+  write(desktop + "/b.txt", "b");
+  ASSERT_TRUE(wait_until([&] { return notices.size() == 1; }));
+  const std::string first = (desktop + "/a.txt").toStdString();
+  const std::string second = (desktop + "/b.txt").toStdString();
+  const QString reason = QStringLiteral(": Not a directory (os error 20)");
+  // The two may have settled in one batch or in two.
+  std::uint64_t moved = 0;
+  std::uint64_t failed = 0;
+  std::vector<std::string> errors;
+  for (const std::string& entry : order) {
+    const auto payload = nlohmann::json::parse(entry.substr(entry.find('=') + 1));
+    moved += payload["moved"].get<std::uint64_t>();
+    failed += payload["failed"].get<std::uint64_t>();
+    for (const auto& error : payload["errors"]) {
+      errors.push_back(error.get<std::string>());
+    }
+  }
+  EXPECT_EQ(moved, 0u);
+  EXPECT_EQ(failed, 2u);
+  ASSERT_EQ(errors.size(), 2u);
+  // Arrival order is the system's: either file may come first.
+  const bool a_first = errors[0].starts_with(first);
+  EXPECT_EQ(errors, (std::vector<std::string>{(a_first ? first : second) + reason.toStdString(),
+                                              (a_first ? second : first) + reason.toStdString()}));
+  EXPECT_EQ(notices.back(), QStringLiteral("2 個のファイルを整理できませんでした\n") +
+                                QString::fromStdString(errors[0]));
+  // Tried again after 1 s and 2 s: nothing new is told.
+  const std::size_t events = order.size();
+  wait_until([] { return false; }, 3500);
+  EXPECT_EQ(order.size(), events);
+  EXPECT_EQ(notices.size(), 1u);
+  EXPECT_TRUE(QFile::exists(desktop + "/a.txt"));
+
+  ASSERT_TRUE(QFile::remove(desktop + "/◇TXT"));
+  ASSERT_TRUE(wait_until([&] { return order.size() > events; }, 10000));
+  EXPECT_EQ(order.back(), R"(auto:organized={"moved":2,"failed":0,"errors":[]})");
+  EXPECT_TRUE(QFile::exists(desktop + "/◇TXT/a.txt"));
+  EXPECT_TRUE(QFile::exists(desktop + "/◇TXT/b.txt"));
 }
 
 TEST_F(AutoOrganizerTest, OffStopsTheWatchAndOnAgainStartsOne) {

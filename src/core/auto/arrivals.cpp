@@ -18,6 +18,8 @@ void ArrivalTracker::start(const std::vector<NativeName>& present) {
   kept_.clear();
   pending_.clear();
   ready_.clear();
+  retries_.clear();
+  failures_.clear();
   by_order_.clear();
   in_progress_.clear();
   in_progress_for_.clear();
@@ -118,13 +120,17 @@ void ArrivalTracker::relist(const std::vector<Listed>& present, Instant now) {
 }
 
 std::optional<Instant> ArrivalTracker::due() const {
-  if (ready_.empty() || !last_change_) {
-    return std::nullopt;
+  std::optional<Instant> when;
+  if (!ready_.empty() && last_change_) {
+    const Instant oldest = ready_.begin()->first;
+    const Instant quiet = *last_change_ + settle_;
+    const Instant longest = oldest + 2 * settle_;
+    when = std::max(oldest + settle_, std::min(quiet, longest));
   }
-  const Instant oldest = ready_.begin()->first;
-  const Instant quiet = *last_change_ + settle_;
-  const Instant longest = oldest + 2 * settle_;
-  return std::max(oldest + settle_, std::min(quiet, longest));
+  if (!retries_.empty() && (!when || retries_.begin()->first < *when)) {
+    when = retries_.begin()->first;
+  }
+  return when;
 }
 
 std::vector<NativeName> ArrivalTracker::take_batch(Instant now) {
@@ -133,17 +139,42 @@ std::vector<NativeName> ArrivalTracker::take_batch(Instant now) {
   if (!when || now < *when) {
     return batch;
   }
-  while (!ready_.empty() && ready_.begin()->first + settle_ <= now) {
-    const std::uint64_t order = ready_.begin()->second;
-    ready_.erase(ready_.begin());
+  const auto take = [&](std::set<Ready>& from) {
+    const std::uint64_t order = from.begin()->second;
+    from.erase(from.begin());
     const auto found = by_order_.find(order);
     NativeName name = *found->second;
     by_order_.erase(found);
     pending_.erase(name);
     kept_.insert(hash(name));
     batch.push_back(std::move(name));
+  };
+  // The failed names whose back-off has passed go with the batch.
+  while (!retries_.empty() && retries_.begin()->first <= now) {
+    take(retries_);
+  }
+  while (!ready_.empty() && ready_.begin()->first + settle_ <= now) {
+    take(ready_);
   }
   return batch;
+}
+
+bool ArrivalTracker::failed(NativeNameView name, Instant now) {
+  NativeName key(name);
+  const std::uint32_t failures = ++failures_[key];
+  kept_.erase(hash(name));
+  if (pending_.contains(key)) {
+    return failures == 1;  // it changed since: it is tried once it settles
+  }
+  // 1 s, 2 s, 4 s, ... up to the longest back-off.
+  constexpr std::uint32_t kMostDoublings = 20;
+  const auto delay = std::min<std::chrono::milliseconds>(
+      kFirstRetry * (std::uint64_t{1} << std::min(failures - 1, kMostDoublings)), kLongestRetry);
+  Pending pending{now, next_order_++, in_progress_for_.contains(key), now + delay};
+  auto placed = pending_.emplace(std::move(key), pending).first;
+  by_order_.emplace(pending.order, &placed->first);
+  ready(placed->second);
+  return failures == 1;
 }
 
 void ArrivalTracker::arrive(NativeNameView name, Instant now) {
@@ -156,12 +187,10 @@ void ArrivalTracker::arrive(NativeNameView name, Instant now) {
     stamp(found->first, found->second, now);
     return;
   }
-  Pending pending{now, next_order_++, in_progress_for_.contains(key)};
+  Pending pending{now, next_order_++, in_progress_for_.contains(key), std::nullopt};
   auto [placed, inserted] = pending_.emplace(std::move(key), pending);
   by_order_.emplace(pending.order, &placed->first);
-  if (!pending.held) {
-    ready_.insert({now, pending.order});
-  }
+  ready(placed->second);
 }
 
 void ArrivalTracker::touch(NativeNameView name, Instant now) {
@@ -173,6 +202,7 @@ void ArrivalTracker::touch(NativeNameView name, Instant now) {
 
 void ArrivalTracker::forget(NativeNameView name) {
   kept_.erase(hash(name));
+  failures_.erase(NativeName(name));
   if (auto found = pending_.find(NativeName(name)); found != pending_.end()) {
     unready(found->second);
     by_order_.erase(found->second.order);
@@ -182,15 +212,31 @@ void ArrivalTracker::forget(NativeNameView name) {
 
 void ArrivalTracker::stamp(const NativeName& /*name*/, Pending& pending, Instant now) {
   unready(pending);
+  // A failed name that changes is an arrival again: it settles first.
   pending.changed = now;
-  if (!pending.held) {
-    ready_.insert({now, pending.order});
-  }
+  pending.retry_at.reset();
+  ready(pending);
 }
 
 void ArrivalTracker::unready(const Pending& pending) {
-  if (!pending.held) {
+  if (pending.held) {
+    return;
+  }
+  if (pending.retry_at) {
+    retries_.erase({*pending.retry_at, pending.order});
+  } else {
     ready_.erase({pending.changed, pending.order});
+  }
+}
+
+void ArrivalTracker::ready(const Pending& pending) {
+  if (pending.held) {
+    return;
+  }
+  if (pending.retry_at) {
+    retries_.insert({*pending.retry_at, pending.order});
+  } else {
+    ready_.insert({pending.changed, pending.order});
   }
 }
 
@@ -226,7 +272,8 @@ void ArrivalTracker::in_progress_gone(NativeNameView name, Instant now) {
     // What the download left is new from now on: it waits a whole settle period.
     found->second.held = false;
     found->second.changed = now;
-    ready_.insert({now, found->second.order});
+    found->second.retry_at.reset();
+    ready(found->second);
     last_change_ = now;
   }
 }

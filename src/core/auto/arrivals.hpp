@@ -42,12 +42,20 @@ using commands::is_in_progress_name;
 // when its oldest ready arrival has waited twice that, so that a long
 // stream of arrivals is still organised in a few batches.
 //
+// A name whose move failed is pending again: it is tried once more after a
+// back-off (kFirstRetry, doubling with each failure in a row up to
+// kLongestRetry), with whatever batch is taken then or in a batch of its
+// own, and as an arrival again once it changes.
+//
 // The tracker keeps the names present at the start as 64-bit hashes (a
 // name whose hash matches one of them is taken as present, and stays) and
 // the pending arrivals by name; nothing else of the folder. Not thread-safe;
 // times come from the caller.
 class ArrivalTracker {
  public:
+  static constexpr std::chrono::milliseconds kFirstRetry{1000};
+  static constexpr std::chrono::milliseconds kLongestRetry{300'000};
+
   explicit ArrivalTracker(std::chrono::milliseconds settle = kDefaultSettle) : settle_(settle) {}
 
   // Starts over: the names in `present` are the folder's at the start; none
@@ -82,7 +90,13 @@ class ArrivalTracker {
   // does not come again.
   std::vector<NativeName> take_batch(Instant now);
 
-  // The number of pending arrivals, held ones included.
+  // The move of `name` failed at `now`: it is pending again, ready once its
+  // back-off has passed. Returns true for its first failure in a row (the
+  // one to tell of); false when it failed before and has not been moved,
+  // removed or relisted away since.
+  bool failed(NativeNameView name, Instant now);
+
+  // The number of pending arrivals, held ones and failed ones included.
   std::size_t pending() const { return pending_.size(); }
 
  private:
@@ -90,6 +104,8 @@ class ArrivalTracker {
     Instant changed;
     std::uint64_t order = 0;  // of first arrival
     bool held = false;        // a download or lock file of this name stands beside it
+    // When a failed move is tried again; nothing for an arrival that settles.
+    std::optional<Instant> retry_at;
   };
   using Ready = std::pair<Instant, std::uint64_t>;
 
@@ -100,6 +116,7 @@ class ArrivalTracker {
   void forget(NativeNameView name);
   void stamp(const NativeName& name, Pending& pending, Instant now);
   void unready(const Pending& pending);
+  void ready(const Pending& pending);
   void in_progress_stands(NativeNameView name);
   void in_progress_gone(NativeNameView name, Instant now);
 
@@ -108,6 +125,11 @@ class ArrivalTracker {
   std::unordered_map<NativeName, Pending> pending_;
   // The unheld pending arrivals by their last change: (changed, order).
   std::set<Ready> ready_;
+  // The unheld failed names by when they are tried again: (retry_at, order).
+  std::set<Ready> retries_;
+  // The failures in a row of each name whose move failed, until it is moved,
+  // removed or relisted away.
+  std::unordered_map<NativeName, std::uint32_t> failures_;
   std::unordered_map<std::uint64_t, const NativeName*> by_order_;
   // The in-progress names standing, and the final names they stand for
   // with their number.

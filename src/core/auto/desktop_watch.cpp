@@ -2,6 +2,9 @@
 
 #include <utility>
 
+#include "core/error_text.hpp"
+#include "platform/names.hpp"
+
 namespace tidex_lib::auto_organize {
 
 commands::Result<commands::NamedFilesOrganized> organize_arrivals(
@@ -9,6 +12,36 @@ commands::Result<commands::NamedFilesOrganized> organize_arrivals(
     const std::vector<NativeName>& names) {
   return commands::organize_named_files(os, state, settings.prefix, settings.excluded, names,
                                         state::BatchOrigin::kAutomatic);
+}
+
+commands::Result<BatchOutcome> organize_batch(platform::Platform& os, state::AppState& state,
+                                              const OrganizeSettings& settings, DesktopWatch& watch,
+                                              const std::vector<NativeName>& names) {
+  auto organised = organize_arrivals(os, state, settings, names);
+  if (!organised) {
+    return std::unexpected(std::move(organised.error()));
+  }
+  BatchOutcome outcome{organised->moved, 0, {}};
+  std::vector<NativeName> failed;
+  std::vector<const CommandError*> reasons;
+  for (std::size_t i = 0; i < organised->failed.size(); ++i) {
+    const std::filesystem::path path = watch.desktop() / organised->failed[i];
+    // Taken by someone else meanwhile: nothing is left to move.
+    if (!os.entry_exists(path)) {
+      continue;
+    }
+    failed.push_back(organised->failed[i]);
+    reasons.push_back(&organised->failures[i]);
+  }
+  outcome.failed = failed.size();
+  const std::vector<bool> first = watch.failed(failed);
+  for (std::size_t i = 0; i < failed.size(); ++i) {
+    if (first[i]) {
+      outcome.told.push_back(commands::path_text(watch.desktop() / failed[i]) + ": " +
+                             error_text(*reasons[i]));
+    }
+  }
+  return outcome;
 }
 
 DesktopWatch::DesktopWatch(platform::Platform& os, state::PutBackLog& put_back,
@@ -50,6 +83,7 @@ commands::Result<void> DesktopWatch::open() {
     put_back_.listen(false);
     return std::unexpected(std::move(listed.error()));
   }
+  std::scoped_lock lock(mutex_);
   tracker_.start(present);
   return {};
 }
@@ -108,7 +142,26 @@ commands::Result<void> DesktopWatch::relist() {
   return {};
 }
 
+std::vector<bool> DesktopWatch::failed(const std::vector<NativeName>& names) {
+  std::vector<bool> first;
+  first.reserve(names.size());
+  {
+    std::scoped_lock lock(mutex_);
+    const Instant now = now_();
+    for (const NativeName& name : names) {
+      first.push_back(tracker_.failed(name, now));
+    }
+  }
+  if (!names.empty()) {
+    if (platform::FolderWatch* watch = waking_.load()) {
+      watch->wake();  // the next batch may be due sooner now
+    }
+  }
+  return first;
+}
+
 commands::Result<std::vector<NativeName>> DesktopWatch::next_batch() {
+  std::unique_lock lock(mutex_);
   while (!stopped_.load() && !interrupted_.exchange(false)) {
     take_put_back();
     const Instant now = now_();
@@ -123,7 +176,9 @@ commands::Result<std::vector<NativeName>> DesktopWatch::next_batch() {
       // Rounded up: waking before the batch is due would only wait again.
       timeout = std::chrono::ceil<std::chrono::milliseconds>(*due - now);
     }
+    lock.unlock();
     auto events = watch_->next(timeout);
+    lock.lock();
     if (!events) {
       return std::unexpected(CommandError::system(events.error(), desktop_));
     }

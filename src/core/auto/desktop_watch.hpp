@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -26,6 +27,26 @@ namespace tidex_lib::auto_organize {
 commands::Result<commands::NamedFilesOrganized> organize_arrivals(
     platform::Platform& os, state::AppState& state, const OrganizeSettings& settings,
     const std::vector<NativeName>& names);
+
+class DesktopWatch;
+
+// What one batch came to, as the user is told of it: the files moved, the
+// files that could not be (retried ones included), and the failures to tell
+// of, each a file's first in a row, as "{path}: {reason}".
+struct BatchOutcome {
+  std::uint64_t moved = 0;
+  std::uint64_t failed = 0;
+  std::vector<std::string> told;
+};
+
+// Organises `names`, a batch that `watch` handed out, as organize_arrivals
+// does, and hands the failures back to the watch, which tries them again
+// later (DesktopWatch::failed). A file gone by the time it was to move (as
+// when another program took it) is passed over, neither retried nor told.
+// Fails only when there is no Desktop.
+commands::Result<BatchOutcome> organize_batch(platform::Platform& os, state::AppState& state,
+                                              const OrganizeSettings& settings, DesktopWatch& watch,
+                                              const std::vector<NativeName>& names);
 
 // Watches the Desktop and hands out the batches of arrivals as they become
 // due (see ArrivalTracker). What stands on the Desktop when the watch opens
@@ -65,10 +86,19 @@ class DesktopWatch {
   // batch; later calls wait again. Safe from any thread.
   void interrupt();
 
+  // The moves of `names` failed: each is pending again and tried after its
+  // back-off (ArrivalTracker::failed). Returns, name by name, whether it is
+  // that name's first failure in a row. Safe from any thread: a
+  // next_batch() in progress wakes to wait for the new due time.
+  std::vector<bool> failed(const std::vector<NativeName>& names);
+
   // The Desktop watched (empty before open()).
   const std::filesystem::path& desktop() const { return desktop_; }
   // The arrivals waiting for their batch.
-  std::size_t pending() const { return tracker_.pending(); }
+  std::size_t pending() const {
+    std::scoped_lock lock(mutex_);
+    return tracker_.pending();
+  }
 
  private:
   commands::Result<void> relist();
@@ -80,6 +110,9 @@ class DesktopWatch {
   platform::Platform& os_;
   state::PutBackLog& put_back_;
   Now now_;
+  // Guards the tracker and coming_back_: failed() may come from the thread
+  // that organises while next_batch() waits on its own.
+  mutable std::mutex mutex_;
   ArrivalTracker tracker_;
   // The names undo told of whose arrival has not been read yet: the removal
   // of the move it takes back may be read after it told, and must not make

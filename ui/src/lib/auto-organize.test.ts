@@ -15,17 +15,23 @@ describe('automatic batches on the page', () => {
   const at = new Date(2026, 11, 30, 9, 41, 7).getTime();
   it.each([
     {
-      batch: { moved: 3, errors: [], at },
+      batch: { moved: 3, failed: 0, errors: [], at },
       history: ['3 個のファイルを自動で整理しました。'],
       status: '3 個のファイルを自動で整理しました。',
     },
     {
-      batch: { moved: 1, errors: ['x: denied', 'y: denied'], at },
-      history: ['1 個のファイルを自動で整理しました。'],
+      batch: { moved: 1, failed: 2, errors: ['x: denied', 'y: denied'], at },
+      history: ['1 個のファイルを自動で整理しました。2 個は整理できませんでした。'],
       status: 'エラー: x: denied',
     },
-    { batch: { moved: 0, errors: ['x: denied'], at }, history: [], status: 'エラー: x: denied' },
-  ])('show $batch.moved moved and $batch.errors.length failures', ({ batch, history, status }) => {
+    {
+      batch: { moved: 0, failed: 1, errors: ['x: denied'], at },
+      history: ['1 個のファイルを整理できませんでした。'],
+      status: 'エラー: x: denied',
+    },
+    // Files that failed before, tried again and failing again: nothing new to say.
+    { batch: { moved: 0, failed: 4, errors: [], at }, history: [], status: '待機中' },
+  ])('show $batch.moved moved and $batch.failed failures', ({ batch, history, status }) => {
     const page = new PageState();
     showAutoOrganized(page, batch);
     expect(page.historyLog.map((entry) => [entry.time, entry.msg, entry.auto])).toEqual(

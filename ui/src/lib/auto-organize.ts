@@ -79,15 +79,20 @@ export class StartAtLoginSwitch {
   }
 }
 
-/** The text of an automatic batch, in the history and the status line. */
-export function autoOrganizedText(moved: number): string {
-  return `${moved} 個のファイルを自動で整理しました。`;
+/** The text of an automatic batch, in the history and the status line: what it moved and what it could not. */
+export function autoOrganizedText(moved: number, failed = 0): string {
+  if (moved === 0) return `${failed} 個のファイルを整理できませんでした。`;
+  const text = `${moved} 個のファイルを自動で整理しました。`;
+  return failed > 0 ? `${text}${failed} 個は整理できませんでした。` : text;
 }
 
-/** Shows one automatic batch: its entry marked automatic, then the first failure if any. */
+/**
+ * Shows one automatic batch: its entry marked automatic (when it moved files or met new failures), then the first
+ * new failure if any. Files that failed before are tried again by the program without a word each time.
+ */
 export function showAutoOrganized(page: PageState, batch: AutoOrganized): void {
-  if (batch.moved > 0) {
-    const text = autoOrganizedText(batch.moved);
+  if (batch.moved > 0 || batch.errors.length > 0) {
+    const text = autoOrganizedText(batch.moved, batch.failed);
     // The time the batch ended: the page may hear of it when it comes back.
     page.addHistoryEntry(text, new Date(batch.at), true);
     page.setStatus(text);

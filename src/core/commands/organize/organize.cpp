@@ -221,6 +221,7 @@ Result<NamedFilesOrganized> organize_named_files(platform::Platform& os, state::
     auto file = select_loose_file(entry, folders, excluded, in_use);
     if (!file) {
       outcome.failures.push_back(std::move(file.error()));
+      outcome.failed.push_back(name);
       continue;
     }
     if (!*file) {
@@ -228,6 +229,7 @@ Result<NamedFilesOrganized> organize_named_files(platform::Platform& os, state::
     }
     if (auto moved = move_loose_file(*moves, **file); !moved) {
       outcome.failures.push_back(std::move(moved.error()));
+      outcome.failed.push_back(name);
     }
   }
   outcome.moved = moves->record(state.history, origin);

@@ -60,6 +60,7 @@ Result<std::uint64_t> organize_files(platform::Platform& os, state::AppState& st
 struct NamedFilesOrganized {
   std::uint64_t moved = 0;
   std::vector<Result<void>::error_type> failures;
+  std::vector<NativeName> failed;  // failed[i] is the name whose move failed with failures[i]
 };
 
 // Organises only the entries called `names` directly on the Desktop, each
