@@ -539,7 +539,10 @@ auto MemoryPlatform::rename_no_replace(const fs::path& from, const fs::path& to)
   notify_gone(node.get());
   notify(source->parent, WatchEventKind::kRemoved, source->name, is_folder);
   target->parent->children.emplace_back(target->name, std::move(node));
-  notify(target->parent, WatchEventKind::kMovedIn, target->name, is_folder);
+  // Renamed within one folder: the event names where it came from.
+  queue_event(target->parent,
+              {WatchEventKind::kMovedIn, std::string(target->name), is_folder,
+               source->parent == target->parent ? std::string(source->name) : std::string()});
   return {};
 }
 

@@ -83,8 +83,9 @@ class MemoryPlatform : public tidex_lib::platform::Platform {
   // A watch sees the changes that this platform's calls and the building
   // calls above make directly in its folder, as inotify tells them: a file
   // added is kCreated then kWritten, a link kLinked, a folder kCreated; a
-  // rename is kRemoved where it left and kMovedIn where it came; a removal
-  // kRemoved; the watched folder itself renamed or removed ends the watch
+  // rename is kRemoved where it left and kMovedIn where it came (with its
+  // `from` when both are one folder); a removal kRemoved; the watched
+  // folder itself renamed or removed ends the watch
   // with kFolderGone. Tests add events of their own with emit_watch_event.
   //
   // Runs when a watch's next() finds no event queued: it stands for the time

@@ -128,6 +128,10 @@ struct WatchEvent {
   WatchEventKind kind = WatchEventKind::kOverflow;
   NativeName name;         // empty for kOverflow and kFolderGone
   bool is_folder = false;  // the entry is a folder (as far as the event tells)
+  // For kMovedIn: the name the entry had in this folder when it was renamed
+  // within it (its kRemoved comes just before); empty when it came from
+  // elsewhere, or the system does not tell.
+  NativeName from = {};
 };
 
 // The events of one folder, from the moment the watch was opened. Events

@@ -40,6 +40,11 @@ WatchEvent event(WatchEventKind kind, std::string name, bool is_folder = false) 
   return {kind, std::move(name), is_folder};
 }
 
+// A rename within the folder from `from` to `name`, as the watch tells it.
+WatchEvent renamed(std::string name, std::string from) {
+  return {WatchEventKind::kMovedIn, std::move(name), false, std::move(from)};
+}
+
 TEST(InProgressNames, DownloadsAndLockFilesButNotTheirFinalNames) {
   const std::map<std::string, bool> cases = {
       {"a.pdf.crdownload", true},
@@ -120,11 +125,46 @@ TEST(ArrivalTracker, WhichNamesArriveAndWhenTheyAreReady) {
         {30000, event(K::kRemoved, ".~lock.a.odt#")}},
        32000},
       {"lock files", {{0, event(K::kWritten, "~$a.docx")}}, {}},
+      {"a download renamed over its placeholder, both there at the start",
+       {{0, event(K::kRemoved, "film.mp4.part")}, {0, renamed("film.mp4", "film.mp4.part")}},
+       2000},
+      {"a download's partial file renamed to its final name",
+       {{0, event(K::kCreated, "a.pdf.crdownload")},
+        {9000, event(K::kWritten, "a.pdf.crdownload")},
+        {9000, event(K::kRemoved, "a.pdf.crdownload")},
+        {9000, renamed("a.pdf", "a.pdf.crdownload")}},
+       11000},
+      {"a file there at the start renamed by the user",
+       {{0, event(K::kRemoved, "draft.txt")}, {0, renamed("final.txt", "draft.txt")}},
+       {}},
+      {"an arrival renamed before it settled",
+       {{0, event(K::kWritten, "a.txt")},
+        {1000, event(K::kRemoved, "a.txt")},
+        {1000, renamed("b.txt", "a.txt")}},
+       3000},
+      {"a document open in Word waits for its owner file",
+       {{0, event(K::kWritten, "report.docx")},
+        {10, event(K::kCreated, "~$report.docx")},
+        {30000, event(K::kRemoved, "~$report.docx")}},
+       32000},
+      {"a long name waits for Word's owner file of its shortened name",
+       {{0, event(K::kWritten, "document.docx")},
+        {10, event(K::kCreated, "~$cument.docx")},
+        {30000, event(K::kRemoved, "~$cument.docx")}},
+       32000},
+      {"the shortened owner file counts characters, not bytes",
+       {{0, event(K::kWritten, "報告書の最終版.docx")},
+        {10, event(K::kCreated, "~$書の最終版.docx")},
+        {30000, event(K::kRemoved, "~$書の最終版.docx")}},
+       32000},
+      {"a stem of six characters is never shortened",
+       {{0, event(K::kWritten, "abcdef.docx")}, {10, event(K::kCreated, "~$cdef.docx")}},
+       2000},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     ArrivalTracker tracker(kSettle);
-    tracker.start({"old.txt", "other.pdf"});
+    tracker.start({"old.txt", "other.pdf", "film.mp4", "film.mp4.part", "draft.txt"});
     std::optional<int> organised;
     std::size_t next = 0;
     for (int ms = 0; ms <= 60000 && !organised; ++ms) {
@@ -389,8 +429,8 @@ TEST_F(DesktopWatchInMemory, AFailedMoveIsTriedAgainUntilItGoesThrough) {
     faulty.fail({Call::kRename, nth, desktop / "b.txt"}, platform::OsError(EACCES));
   }
   // A full disk for the target's first two creations.
-  faulty.fail({Call::kCreateFolder, 1, desktop / "◇PDF"}, platform::OsError(ENOSPC));
-  faulty.fail({Call::kCreateFolder, 2, desktop / "◇PDF"}, platform::OsError(ENOSPC));
+  faulty.fail({Call::kOpenTargetFolder, 1, desktop / "◇PDF"}, platform::OsError(ENOSPC));
+  faulty.fail({Call::kOpenTargetFolder, 2, desktop / "◇PDF"}, platform::OsError(ENOSPC));
 
   run();
   EXPECT_EQ(os.snapshot(desktop), (std::map<std::string, std::string>{
@@ -408,9 +448,9 @@ TEST_F(DesktopWatchInMemory, AFailedMoveIsTriedAgainUntilItGoesThrough) {
   EXPECT_EQ(moved_at, (std::vector<Instant::duration>{milliseconds(5000), milliseconds(9000)}));
 }
 
-// Files that a target's removal or another program's move strand are not
-// left behind: a target gone mid-batch is made again, and a file taken by
-// someone else meanwhile is passed over without a word.
+// Files that a target's renaming or another program's move strand are not
+// left behind: the batch goes on into the target it opened, and a file
+// taken by someone else meanwhile is passed over without a word.
 TEST_F(DesktopWatchInMemory, ATargetGoneMidBatchIsMadeAgain) {
   ASSERT_TRUE(watch.open());
   for (int i = 0; i < 6; ++i) {
@@ -433,7 +473,7 @@ TEST_F(DesktopWatchInMemory, ATargetGoneMidBatchIsMadeAgain) {
                                            !entry.first.starts_with("t");
                                   }),
             6);
-  EXPECT_TRUE(tree.contains("◇TXT") && tree.contains("renamed"));
+  EXPECT_TRUE(tree.contains("renamed"));
   EXPECT_TRUE(os.snapshot("/home/user").contains("taken.pdf"));
 }
 

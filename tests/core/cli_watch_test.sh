@@ -95,6 +95,37 @@ check term-status 0 "$status"
 check batches '{"ok":1}
 {"ok":1}' "$(cat "$home/out")"
 
+# Arrivals the events tell only in part: a download in progress at the start
+# whose partial file is renamed over its empty placeholder, a file made
+# unnamed (O_TMPFILE) and linked in, and a file that was there renamed by
+# the user, which stays.
+: >"$desk/clip.webm"
+echo half >"$desk/clip.webm.part"
+echo mine >"$desk/draft.txt"
+"$cli" watch '{"prefix":"◇","excluded":[],"settleMs":200}' >"$home/out" 2>"$home/err" &
+pid=$!
+wait_for watching "$pid" || { echo "FAIL: no watch"; failures=$((failures + 1)); }
+echo whole >"$desk/clip.webm.part"
+mv "$desk/clip.webm.part" "$desk/clip.webm"
+mv "$desk/draft.txt" "$desk/final.txt"
+python3 - "$desk" <<'PY'
+import os, sys
+fd = os.open(sys.argv[1], os.O_TMPFILE | os.O_WRONLY, 0o644)
+os.write(fd, b"linked")
+# A directory descriptor makes it linkat, which follows the descriptor's link.
+root = os.open("/", os.O_RDONLY)
+os.link(f"/proc/self/fd/{fd}", os.path.join(sys.argv[1], "linked.txt"), src_dir_fd=root,
+        dst_dir_fd=root, follow_symlinks=True)
+os.close(fd)
+PY
+wait_for test -f "$desk/◇WEBM/clip.webm" || { echo "FAIL clip.webm not organised once its download ended"; failures=$((failures + 1)); }
+wait_for test -f "$desk/◇TXT/linked.txt" || { echo "FAIL linked.txt not organised"; failures=$((failures + 1)); }
+check renamed-stays mine "$(cat "$desk/final.txt" 2>/dev/null)"
+check download-whole whole "$(cat "$desk/◇WEBM/clip.webm" 2>/dev/null)"
+kill -TERM "$pid"
+wait "$pid" || true
+pid=
+
 # A Desktop that goes ends the watch with the error.
 "$cli" watch '{"prefix":"◇","excluded":[]}' >"$home/out" 2>"$home/err" &
 pid=$!

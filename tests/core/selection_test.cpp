@@ -63,6 +63,11 @@ const std::vector<Listed> kDesktop = {
     {"a.pdf.part", true, true},
     {"b.pdf", true, true},
     {".~lock.b.pdf#", true, true},
+    // Word's owner file holds the name, or the name less its first two
+    // characters when the stem is longer than six.
+    {"report.docx", true, true},
+    {"document.docx", true, true},
+    {"~$cument.docx", true, true},
     // Launchers are Linux's shortcuts; the Desktop folder's own settings.
     {"x.desktop", true, false},
     {"Shortcut.LNK", true, true},
@@ -263,6 +268,15 @@ TEST(InUseNames, InProgressNamesAndTheFilesTheyStandBeside) {
       {{"a.pdf.parts"}, "a.pdf", false},
       {{"a.pdf.part.txt"}, "a.pdf", false},
       {{"~$a.pdf"}, "~$a.pdf", true},
+      {{"~$a.pdf"}, "a.pdf", true},
+      {{"~$cument.docx"}, "document.docx", true},
+      {{"~$cument.docx"}, "cument.docx", true},
+      {{"~$cdef.docx"}, "abcdef.docx", false},
+      {{"~$cdefg.docx"}, "abcdefg.docx", true},
+      {{"~$書の最終版.docx"}, "報告書の最終版.docx", true},
+      {{"~$の最終版.docx"}, "報告書の最終版.docx", false},
+      {{"~$ocument"}, "document", false},
+      {{"~$cument"}, "document", true},
       {{}, "~$", true},
       {{}, "x.download", true},
       {{}, "x.opdownload", true},

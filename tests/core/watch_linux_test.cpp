@@ -56,6 +56,9 @@ std::string describe(const std::vector<WatchEvent>& events) {
     if (!event.name.empty()) {
       text += ":" + event.name + (event.is_folder ? "/" : "");
     }
+    if (!event.from.empty()) {
+      text += "<" + event.from;
+    }
   }
   return text;
 }
@@ -70,7 +73,25 @@ TEST(LinuxWatch, TellsWhatHappensInTheFolder) {
       {"a file written", [](const fs::path& d) { std::ofstream(d / "a.txt") << "A"; },
        "created:a.txt modified:a.txt written:a.txt"},
       {"renamed within", [](const fs::path& d) { fs::rename(d / "old.txt", d / "b.txt"); },
-       "removed:old.txt moved-in:b.txt"},
+       "removed:old.txt moved-in:b.txt<old.txt"},
+      {"renamed over a name",
+       [](const fs::path& d) {
+         fs::rename(d.parent_path() / "outside.txt", d / "film.mp4.part");
+         fs::rename(d / "film.mp4.part", d / "old.txt");
+       },
+       "moved-in:film.mp4.part removed:film.mp4.part moved-in:old.txt<film.mp4.part"},
+      {"a file made unnamed, then linked in",
+       [](const fs::path& d) {
+         const int fd = ::open(d.c_str(), O_TMPFILE | O_WRONLY, 0644);
+         ASSERT_GE(fd, 0);
+         ASSERT_EQ(::write(fd, "T", 1), 1);
+         const std::string self = "/proc/self/fd/" + std::to_string(fd);
+         ASSERT_EQ(::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, (d / "linked.txt").c_str(),
+                            AT_SYMLINK_FOLLOW),
+                   0);
+         ::close(fd);
+       },
+       "created:linked.txt written:linked.txt"},
       {"moved in and out",
        [](const fs::path& d) {
          fs::rename(d.parent_path() / "outside.txt", d / "in.txt");

@@ -173,7 +173,8 @@ TEST_F(AutoOrganizerTest, FailuresAreToldOnceAndTheFilesGoOnceTheyCan) {
   ASSERT_TRUE(wait_until([&] { return notices.size() == 1; }));
   const std::string first = (desktop + "/a.txt").toStdString();
   const std::string second = (desktop + "/b.txt").toStdString();
-  const QString reason = QStringLiteral(": Not a directory (os error 20)");
+  const QString reason = QStringLiteral(": 移動先にできません: ") + desktop +
+                         QStringLiteral("/◇TXT（フォルダではありません）");
   // The two may have settled in one batch or in two.
   std::uint64_t moved = 0;
   std::uint64_t failed = 0;

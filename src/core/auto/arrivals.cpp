@@ -6,6 +6,8 @@
 namespace tidex_lib::auto_organize {
 namespace {
 
+using commands::is_word_owner;
+using commands::word_owner_tail;
 using platform::WatchEventKind;
 
 }  // namespace
@@ -23,6 +25,8 @@ void ArrivalTracker::start(const std::vector<NativeName>& present) {
   by_order_.clear();
   in_progress_.clear();
   in_progress_for_.clear();
+  word_owner_tail_for_.clear();
+  removed_.clear();
   last_change_.reset();
   kept_.reserve(present.size());
   for (const NativeName& name : present) {
@@ -39,6 +43,9 @@ void ArrivalTracker::saw(const platform::WatchEvent& event, Instant now) {
     return;
   }
   const NativeNameView name = event.name;
+  if (event.kind == WatchEventKind::kRemoved && !event.is_folder) {
+    removed(name);  // before anything forgets what it was
+  }
   if (is_in_progress_name(name)) {
     if (event.kind == WatchEventKind::kRemoved) {
       in_progress_gone(name, now);
@@ -54,8 +61,10 @@ void ArrivalTracker::saw(const platform::WatchEvent& event, Instant now) {
     return;
   }
   switch (event.kind) {
-    case WatchEventKind::kWritten:
     case WatchEventKind::kMovedIn:
+      moved_in(name, event.from, now);
+      break;
+    case WatchEventKind::kWritten:
     case WatchEventKind::kLinked:
       arrive(name, now);
       break;
@@ -170,7 +179,7 @@ bool ArrivalTracker::failed(NativeNameView name, Instant now) {
   constexpr std::uint32_t kMostDoublings = 20;
   const auto delay = std::min<std::chrono::milliseconds>(
       kFirstRetry * (std::uint64_t{1} << std::min(failures - 1, kMostDoublings)), kLongestRetry);
-  Pending pending{now, next_order_++, in_progress_for_.contains(key), now + delay};
+  Pending pending{now, next_order_++, is_held(key), now + delay};
   auto placed = pending_.emplace(std::move(key), pending).first;
   by_order_.emplace(pending.order, &placed->first);
   ready(placed->second);
@@ -187,7 +196,7 @@ void ArrivalTracker::arrive(NativeNameView name, Instant now) {
     stamp(found->first, found->second, now);
     return;
   }
-  Pending pending{now, next_order_++, in_progress_for_.contains(key), std::nullopt};
+  Pending pending{now, next_order_++, is_held(key), std::nullopt};
   auto [placed, inserted] = pending_.emplace(std::move(key), pending);
   by_order_.emplace(pending.order, &placed->first);
   ready(placed->second);
@@ -249,10 +258,10 @@ void ArrivalTracker::in_progress_stands(NativeNameView name) {
     return;
   }
   ++in_progress_for_[*final_name];
-  if (auto found = pending_.find(*final_name); found != pending_.end() && !found->second.held) {
-    unready(found->second);
-    found->second.held = true;
+  if (is_word_owner(name)) {
+    ++word_owner_tail_for_[*final_name];
   }
+  rehold(name, Instant{});
 }
 
 void ArrivalTracker::in_progress_gone(NativeNameView name, Instant now) {
@@ -263,19 +272,96 @@ void ArrivalTracker::in_progress_gone(NativeNameView name, Instant now) {
   if (!final_name) {
     return;
   }
-  const auto counted = in_progress_for_.find(*final_name);
-  if (counted == in_progress_for_.end() || --counted->second > 0) {
-    return;
+  const auto uncount = [&](std::unordered_map<NativeName, int>& counts) {
+    if (const auto counted = counts.find(*final_name);
+        counted != counts.end() && --counted->second == 0) {
+      counts.erase(counted);
+    }
+  };
+  uncount(in_progress_for_);
+  if (is_word_owner(name)) {
+    uncount(word_owner_tail_for_);
   }
-  in_progress_for_.erase(counted);
-  if (auto found = pending_.find(*final_name); found != pending_.end() && found->second.held) {
+  rehold(name, now);
+}
+
+bool ArrivalTracker::is_held(NativeNameView name) const {
+  const NativeName key(name);
+  if (in_progress_for_.contains(key)) {
+    return true;
+  }
+  if (word_owner_tail_for_.empty()) {
+    return false;
+  }
+  const std::optional<NativeNameView> tail = word_owner_tail(name);
+  return tail && word_owner_tail_for_.contains(NativeName(*tail));
+}
+
+void ArrivalTracker::rehold(NativeNameView name, Instant now) {
+  const std::optional<NativeName> final_name = final_name_of(name);
+  std::vector<Pending*> affected;
+  if (auto found = pending_.find(*final_name); found != pending_.end()) {
+    affected.push_back(&found->second);
+  }
+  if (is_word_owner(name)) {
+    // The names it stands for by their tail: few owner files come and go.
+    for (auto& [pending_name, pending] : pending_) {
+      const std::optional<NativeNameView> tail = word_owner_tail(pending_name);
+      if (tail && *tail == *final_name && pending_name != *final_name) {
+        affected.push_back(&pending);
+      }
+    }
+  }
+  for (Pending* pending : affected) {
+    const NativeName& pending_name = *by_order_.at(pending->order);
+    const bool held = is_held(pending_name);
+    if (held == pending->held) {
+      continue;
+    }
+    if (held) {
+      unready(*pending);
+      pending->held = true;
+      continue;
+    }
     // What the download left is new from now on: it waits a whole settle period.
-    found->second.held = false;
-    found->second.changed = now;
-    found->second.retry_at.reset();
-    ready(found->second);
+    pending->held = false;
+    pending->changed = now;
+    pending->retry_at.reset();
+    ready(*pending);
     last_change_ = now;
   }
+}
+
+void ArrivalTracker::removed(NativeNameView name) {
+  constexpr std::size_t kMostRemembered = 16;
+  const bool stays =
+      !is_in_progress_name(name) && !pending_.contains(NativeName(name)) && is_kept(name);
+  if (removed_.size() >= kMostRemembered) {
+    removed_.erase(removed_.begin());
+  }
+  removed_.emplace_back(NativeName(name), stays);
+}
+
+void ArrivalTracker::moved_in(NativeNameView name, NativeNameView from, Instant now) {
+  const auto found =
+      from.empty()
+          ? removed_.end()
+          : std::ranges::find_if(removed_, [&](const auto& entry) { return entry.first == from; });
+  if (found == removed_.end()) {
+    arrive(name, now);  // from elsewhere: as an entry written here
+    return;
+  }
+  const bool stays = found->second;
+  removed_.erase(found);
+  if (stays) {
+    // What was there keeps its status under its new name.
+    forget(name);
+    kept_.insert(hash(name));
+    return;
+  }
+  // A download or an arrival renamed arrives, even over a name that was there.
+  kept_.erase(hash(name));
+  arrive(name, now);
 }
 
 }  // namespace tidex_lib::auto_organize

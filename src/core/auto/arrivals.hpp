@@ -33,9 +33,14 @@ using commands::is_in_progress_name;
 // batch of them is due. An arrival is a non-folder entry written and closed,
 // renamed or moved in, or made as a link, under a name that was not there
 // when tracking started (nor kept since, as entries put back by undo are);
-// never an in-progress name. It is ready once no event has touched it for
-// the settle period, and not while a download or lock file of the same name
-// stands beside it ("a.pdf" beside "a.pdf.part").
+// never an in-progress name. A rename within the folder keeps the status of
+// its source: what was there stays under its new name, and a download or an
+// arrival renamed arrives, even over a name that was there (a download's
+// placeholder). An arrival is ready once no event has touched it for the
+// settle period, and not while a download or lock file of the same name
+// stands beside it ("a.pdf" beside "a.pdf.part"; Word's owner file
+// "~$report.docx", or "~$cument.docx" for "document.docx", whose stem is
+// longer than six characters).
 //
 // Arrivals that settle together form one batch: a batch is due when the
 // folder has had no arrival event for the settle period, or at the latest
@@ -119,6 +124,12 @@ class ArrivalTracker {
   void ready(const Pending& pending);
   void in_progress_stands(NativeNameView name);
   void in_progress_gone(NativeNameView name, Instant now);
+  bool is_held(NativeNameView name) const;
+  // Holds or releases the pending names that the in-progress `name` stands
+  // for, as is_held tells now.
+  void rehold(NativeNameView name, Instant now);
+  void removed(NativeNameView name);
+  void moved_in(NativeNameView name, NativeNameView from, Instant now);
 
   std::chrono::milliseconds settle_;
   std::unordered_set<std::uint64_t> kept_;
@@ -135,6 +146,12 @@ class ArrivalTracker {
   // with their number.
   std::unordered_set<NativeName> in_progress_;
   std::unordered_map<NativeName, int> in_progress_for_;
+  // For Word's owner files "~$" + X: X, which stands for any name of a stem
+  // longer than six characters that is X after its first two.
+  std::unordered_map<NativeName, int> word_owner_tail_for_;
+  // The names removed last, and whether each was one that stays (for the
+  // rename that may follow), oldest first.
+  std::vector<std::pair<NativeName, bool>> removed_;
   std::optional<Instant> last_change_;
   std::uint64_t next_order_ = 0;
 };

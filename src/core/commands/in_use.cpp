@@ -55,6 +55,17 @@ std::optional<std::string_view> in_progress_extension(NativeNameView name) {
   return std::nullopt;
 }
 
+// Whether `unit` begins a character: not a UTF-8 continuation byte, not the
+// second half of a UTF-16 pair.
+bool starts_character(Unit unit) {
+  if constexpr (sizeof(Unit) == 1) {
+    return (static_cast<unsigned char>(unit) & 0xC0) != 0x80;
+  } else {
+    const auto value = static_cast<std::uint32_t>(unit);
+    return value < 0xDC00 || value > 0xDFFF;
+  }
+}
+
 bool is_lock_name(NativeNameView name) {
   return starts_with_ascii(name, kLockHead) && name.size() > kLockHead.size() && name.back() == '#';
 }
@@ -75,7 +86,31 @@ std::optional<NativeName> final_name_of(NativeNameView name) {
   if (is_lock_name(name) && name.size() > kLockHead.size() + 1) {
     return NativeName(name.substr(kLockHead.size(), name.size() - kLockHead.size() - 1));
   }
+  if (is_word_owner(name)) {
+    return NativeName(name.substr(kOwnerHead.size()));
+  }
   return std::nullopt;
+}
+
+bool is_word_owner(NativeNameView name) {
+  return starts_with_ascii(name, kOwnerHead) && name.size() > kOwnerHead.size();
+}
+
+std::optional<NativeNameView> word_owner_tail(NativeNameView name) {
+  const std::size_t dot = name.rfind('.');
+  const NativeNameView stem =
+      (dot == 0 || dot == NativeNameView::npos) ? name : name.substr(0, dot);
+  if (std::ranges::count_if(stem, starts_character) <= 6) {
+    return std::nullopt;
+  }
+  std::size_t at = 0;
+  for (int characters = 0; characters < 2;) {
+    ++at;
+    if (at == name.size() || starts_character(name[at])) {
+      ++characters;
+    }
+  }
+  return name.substr(at);
 }
 
 void InUseNames::saw(NativeNameView listed) {
@@ -83,6 +118,9 @@ void InUseNames::saw(NativeNameView listed) {
     return;
   }
   if (std::optional<NativeName> final_name = final_name_of(listed)) {
+    if (is_word_owner(listed)) {
+      owner_tails_.insert(*final_name);
+    }
     beside_.insert(std::move(*final_name));
   }
 }
@@ -91,7 +129,14 @@ bool InUseNames::contains(NativeNameView name) const {
   if (is_in_progress_name(name)) {
     return true;
   }
-  return !beside_.empty() && beside_.contains(name);
+  if (!beside_.empty() && beside_.contains(name)) {
+    return true;
+  }
+  if (owner_tails_.empty()) {
+    return false;
+  }
+  const std::optional<NativeNameView> tail = word_owner_tail(name);
+  return tail && owner_tails_.contains(*tail);
 }
 
 }  // namespace tidex_lib::commands

@@ -22,14 +22,25 @@ using platform::NativeNameView;
 bool is_in_progress_name(NativeNameView name);
 
 // The name of the file that an in-progress `name` stands beside, where the
-// name tells it: "a.pdf" for "a.pdf.part" and for ".~lock.a.pdf#". Nothing
-// for other names, nor for an in-progress name that is only its extension
-// (".part") or only the lock's marks (".~lock.#").
+// name tells it: "a.pdf" for "a.pdf.part", for ".~lock.a.pdf#" and for
+// Word's owner file "~$a.pdf". Nothing for other names, nor for an
+// in-progress name that is only its extension (".part") or only the lock's
+// marks (".~lock.#", "~$").
 std::optional<NativeName> final_name_of(NativeNameView name);
 
+// True for Word's owner files, "~$" and a name.
+bool is_word_owner(NativeNameView name);
+
+// What Word's owner file of `name` may hold after its "~$" besides the whole
+// name: `name` less its first two characters, when its stem (before the
+// last dot; a leading dot is no extension's) is longer than six characters
+// ("cument.docx" for "document.docx"). Nothing for shorter stems.
+std::optional<NativeNameView> word_owner_tail(NativeNameView name);
+
 // Which names of one folder are in use, from the names of its listing: the
-// in-progress names themselves, and the final names (final_name_of) of the
-// in-progress names seen. Keeps only those final names.
+// in-progress names themselves, the final names (final_name_of) of the
+// in-progress names seen, and the names that a Word owner file seen stands
+// for by their tail (word_owner_tail). Keeps only those final names.
 class InUseNames {
  public:
   // Takes in one name of the listing.
@@ -44,6 +55,8 @@ class InUseNames {
     using is_transparent = void;
   };
   std::unordered_set<NativeName, Hash, std::equal_to<>> beside_;
+  // What the Word owner files seen hold after "~$".
+  std::unordered_set<NativeName, Hash, std::equal_to<>> owner_tails_;
 };
 
 }  // namespace tidex_lib::commands

@@ -8,10 +8,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <deque>
+#include <optional>
 #include <utility>
 
 #include "platform/linux/linux_platform.hpp"
@@ -19,9 +22,12 @@
 namespace tidex_lib::platform {
 namespace {
 
+// Not IN_EXCL_UNLINK: the writer of an O_TMPFILE file, which is unlinked
+// until it is linked in, closes it under its unnamed name, and that close is
+// what tells that the file linked in is complete.
 constexpr std::uint32_t kWatchMask = IN_CLOSE_WRITE | IN_MOVED_TO | IN_CREATE | IN_MODIFY |
                                      IN_DELETE | IN_MOVED_FROM | IN_DELETE_SELF | IN_MOVE_SELF |
-                                     IN_ONLYDIR | IN_EXCL_UNLINK;
+                                     IN_ONLYDIR;
 
 // Room for many events per read; one event is at most this header and a
 // name of NAME_MAX bytes with its NUL.
@@ -115,6 +121,7 @@ class InotifyWatch : public FolderWatch {
 
   void take(const inotify_event& event, std::vector<WatchEvent>& events) {
     if ((event.mask & IN_Q_OVERFLOW) != 0) {
+      moved_from_.clear();
       events.push_back({WatchEventKind::kOverflow, {}, false});
       return;
     }
@@ -129,12 +136,36 @@ class InotifyWatch : public FolderWatch {
     WatchEvent out;
     out.name.assign(event.name, ::strnlen(event.name, event.len));
     out.is_folder = (event.mask & IN_ISDIR) != 0;
+    if (is_unnamed_file(out.name)) {
+      // A file made with O_TMPFILE: its events carry "#" and its inode
+      // number until it is linked in. Its writer's close tells that the file
+      // linked under a real name is complete.
+      if ((event.mask & IN_CLOSE_WRITE) != 0) {
+        const ino_t inode = inode_of_unnamed(out.name);
+        if (auto linked = take_created(inode)) {
+          events.push_back({WatchEventKind::kWritten, std::move(*linked), false});
+        } else {
+          // Closed before it is linked in (through another descriptor).
+          if (closed_unnamed_.size() >= kMostMovedFrom) {
+            closed_unnamed_.pop_front();
+          }
+          closed_unnamed_.push_back(inode);
+        }
+      }
+      return;
+    }
     if ((event.mask & IN_CLOSE_WRITE) != 0) {
       out.kind = WatchEventKind::kWritten;
+      forget_created(out.name);
     } else if ((event.mask & IN_MOVED_TO) != 0) {
       out.kind = WatchEventKind::kMovedIn;
+      out.from = take_moved_from(event.cookie);
     } else if ((event.mask & (IN_MOVED_FROM | IN_DELETE)) != 0) {
       out.kind = WatchEventKind::kRemoved;
+      forget_created(out.name);
+      if ((event.mask & IN_MOVED_FROM) != 0) {
+        remember_moved_from(event.cookie, out.name);
+      }
     } else if ((event.mask & IN_MODIFY) != 0) {
       out.kind = WatchEventKind::kModified;
     } else if ((event.mask & IN_CREATE) != 0) {
@@ -152,8 +183,10 @@ class InotifyWatch : public FolderWatch {
   }
 
   // A new name is a link (which nobody writes or closes) or an entry whose
-  // writer has only just opened it.
-  WatchEventKind created_kind(const WatchEvent& event) const {
+  // writer has only just opened it, or an O_TMPFILE file linked in, whose
+  // writer closes it under its unnamed name: such files are remembered by
+  // inode until their close.
+  WatchEventKind created_kind(const WatchEvent& event) {
     if (event.is_folder) {
       return WatchEventKind::kCreated;
     }
@@ -164,8 +197,78 @@ class InotifyWatch : public FolderWatch {
     if (S_ISLNK(info.st_mode) || (S_ISREG(info.st_mode) && info.st_nlink > 1)) {
       return WatchEventKind::kLinked;
     }
+    if (S_ISREG(info.st_mode)) {
+      if (const auto closed = std::ranges::find(closed_unnamed_, info.st_ino);
+          closed != closed_unnamed_.end()) {
+        closed_unnamed_.erase(closed);
+        return WatchEventKind::kLinked;  // complete before it was linked in
+      }
+      if (created_.size() >= kMostCreated) {
+        created_.pop_front();
+      }
+      created_.emplace_back(info.st_ino, event.name);
+    }
     return WatchEventKind::kCreated;
   }
+
+  // "#" and digits, the name the kernel gives an O_TMPFILE file, when no
+  // entry of that name stands in the folder.
+  bool is_unnamed_file(const NativeName& name) const {
+    if (name.size() < 2 || name[0] != '#' ||
+        name.find_first_not_of("0123456789", 1) != NativeName::npos) {
+      return false;
+    }
+    struct stat info {};
+    return ::lstat((folder_ / name).c_str(), &info) != 0;
+  }
+
+  static ino_t inode_of_unnamed(const NativeName& name) {
+    ino_t inode = 0;
+    for (std::size_t i = 1; i < name.size(); ++i) {
+      inode = inode * 10 + static_cast<ino_t>(name[i] - '0');
+    }
+    return inode;
+  }
+
+  // The name a file of `inode` was created under, no longer remembered.
+  std::optional<NativeName> take_created(ino_t inode) {
+    const auto found = std::ranges::find(created_, inode, &Created::first);
+    if (found == created_.end()) {
+      return std::nullopt;
+    }
+    NativeName name = std::move(found->second);
+    created_.erase(found);
+    return name;
+  }
+
+  void forget_created(const NativeName& name) {
+    std::erase_if(created_, [&](const Created& created) { return created.second == name; });
+  }
+
+  // A rename within the folder is a MOVED_FROM and a MOVED_TO with one
+  // cookie, one just after the other (if in two reads).
+  void remember_moved_from(std::uint32_t cookie, const NativeName& name) {
+    if (moved_from_.size() >= kMostMovedFrom) {
+      moved_from_.pop_front();
+    }
+    moved_from_.emplace_back(cookie, name);
+  }
+
+  NativeName take_moved_from(std::uint32_t cookie) {
+    const auto found = std::ranges::find(moved_from_, cookie, &MovedFrom::first);
+    if (found == moved_from_.end()) {
+      return {};
+    }
+    NativeName name = std::move(found->second);
+    moved_from_.erase(found);
+    return name;
+  }
+
+  // Bounds on what is remembered for events that may never come.
+  static constexpr std::size_t kMostCreated = 1024;
+  static constexpr std::size_t kMostMovedFrom = 64;
+  using Created = std::pair<ino_t, NativeName>;
+  using MovedFrom = std::pair<std::uint32_t, NativeName>;
 
   Descriptor inotify_;
   Descriptor wake_;
@@ -173,6 +276,12 @@ class InotifyWatch : public FolderWatch {
   // the kernel tells of the deletion only once the inode goes.
   std::filesystem::path folder_;
   bool gone_ = false;
+  // Regular files created and not yet closed, oldest first.
+  std::deque<Created> created_;
+  // Names renamed away whose MOVED_TO has not come, oldest first.
+  std::deque<MovedFrom> moved_from_;
+  // Unnamed files closed before they were linked in, by inode.
+  std::deque<ino_t> closed_unnamed_;
 };
 
 }  // namespace
