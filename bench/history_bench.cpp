@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -130,6 +131,13 @@ int main(int argc, char** argv) {
   std::printf("%-6s %-10s %14s %10s\n", "wave", "moves", "history bytes", "RSS MiB");
   tidex_lib::state::AppState unkept;
   unkept.history.keep(false);
+  // The Desktop opened once, as a watch pins it.
+  auto opened = os.open_folder(desktop);
+  if (!opened) {
+    std::fprintf(stderr, "cannot open %s\n", desktop.c_str());
+    return 1;
+  }
+  const std::shared_ptr<const tidex_lib::platform::FolderHandle> pinned = std::move(*opened);
   moves = 0;
   for (std::size_t wave = 0; wave < waves; ++wave) {
     make_files(desktop, wave, per_wave);
@@ -139,7 +147,7 @@ int main(int argc, char** argv) {
       names.push_back(file_name(wave, i));
     }
     auto organized = tidex_lib::commands::organize_named_files(
-        os, unkept, "◇", {}, names, tidex_lib::state::BatchOrigin::kAutomatic);
+        os, unkept, pinned, "◇", {}, names, tidex_lib::state::BatchOrigin::kAutomatic);
     if (!organized || organized->moved != per_wave) {
       std::fprintf(stderr, "wave %zu: organize_named_files moved too few\n", wave + 1);
       return 1;

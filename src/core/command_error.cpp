@@ -86,6 +86,8 @@ std::string_view kind_name(CommandError::Kind kind) {
       return "refused-target";
     case Kind::kDesktopChanged:
       return "desktop-changed";
+    case Kind::kWatchedDesktopChanged:
+      return "watched-desktop-changed";
     case Kind::kSystem:
       break;
   }

@@ -34,6 +34,10 @@ struct CommandError {
     // The Desktop (`path`) an undo would move back into is no longer the
     // folder its batch was recorded in (replaced, or now a link elsewhere).
     kDesktopChanged,
+    // The Desktop a watch opened is no longer the one configured, or its path
+    // (`path`, the configured Desktop now) names another folder: the watch
+    // ends without moving anything more.
+    kWatchedDesktopChanged,
     kSystem,  // any other failed system call
   };
 

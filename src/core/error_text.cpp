@@ -65,6 +65,9 @@ std::string error_text(const CommandError& error) {
     case Kind::kDesktopChanged:
       return "記録したときと別のフォルダになっているため元に戻せません: " +
              commands::path_text(error.path);
+    case Kind::kWatchedDesktopChanged:
+      return "デスクトップが別のフォルダに変わったため監視をやめました: " +
+             commands::path_text(error.path);
     case Kind::kNotFound:
     case Kind::kAlreadyExists:
     case Kind::kPermissionDenied:

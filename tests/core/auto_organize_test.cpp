@@ -363,7 +363,7 @@ TEST_F(DesktopWatchInMemory, AnUndoBeforeTheBatchsRemovalsAreReadStays) {
   auto batch = watch.next_batch();
   ASSERT_TRUE(batch);
   ASSERT_EQ(*batch, std::vector<NativeName>{NativeName("a.txt")});
-  auto organised = organize_arrivals(os, state, settings, *batch);
+  auto organised = organize_arrivals(os, state, settings, watch.desktop_folder(), *batch);
   ASSERT_TRUE(organised);
   EXPECT_EQ(organised->moved, 1u);
   auto undone = commands::undo_last_operation(os, state);
@@ -506,6 +506,62 @@ TEST_F(DesktopWatchInMemory, ADesktopThatGoesEndsTheWatch) {
   EXPECT_EQ(os.snapshot(elsewhere), (std::map<std::string, std::string>{{"a.txt", "file:"}}));
 }
 
+// The watch is pinned to the Desktop it opened: once the configured Desktop
+// is another folder (another path configured, or the Desktop a link that now
+// points elsewhere), the next batch ends the watch and nothing moves, neither
+// in the folder watched nor in the new one.
+TEST(DesktopWatchPinned, EndsWhenTheDesktopBecomesAnotherFolder) {
+  struct Case {
+    const char* what;
+    fs::path watched;  // where the watch's events come from
+    fs::path other;    // the folder the Desktop comes to be
+    std::function<void(MemoryPlatform&)> change;
+    fs::path told;  // the Desktop the error names
+  };
+  const fs::path home = "/home/user";
+  const std::vector<Case> cases = {
+      {"another Desktop configured", home / "Desktop", home / "Docs",
+       [&](MemoryPlatform& os) { os.set_desktop(home / "Docs"); }, home / "Docs"},
+      {"a linked Desktop pointed elsewhere", "/data/A", "/data/B",
+       [&](MemoryPlatform& os) {
+         ASSERT_TRUE(os.remove_file(home / "Desktop"));
+         ASSERT_TRUE(os.add_link(home / "Desktop", "/data/B"));
+       },
+       home / "Desktop"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MemoryPlatform os(home / "Desktop");
+    if (c.watched != home / "Desktop") {
+      ASSERT_TRUE(os.remove_folder(home / "Desktop"));
+      ASSERT_TRUE(os.add_folder(c.watched));
+      ASSERT_TRUE(os.add_link(home / "Desktop", c.watched.string()));
+    }
+    ASSERT_TRUE(os.add_file(c.other / "important.pdf", "mine"));
+    state::AppState state;
+    Instant now = kStart;
+    DesktopWatch watch(os, state.put_back, kSettle, [&] { return now; });
+    os.set_watch_idle([&](std::optional<milliseconds> timeout) {
+      if (!timeout) {
+        watch.interrupt();
+        return;
+      }
+      now += *timeout;
+    });
+    ASSERT_TRUE(watch.open());
+    c.change(os);
+    // The same name in both: a batch that followed the path would move the new one's.
+    ASSERT_TRUE(os.add_file(c.watched / "important.pdf", "arrived"));
+    auto batch = watch.next_batch();
+    ASSERT_FALSE(batch);
+    EXPECT_EQ(batch.error(), (Failure{Kind::kWatchedDesktopChanged, std::nullopt, c.told}));
+    EXPECT_EQ(os.snapshot(c.watched),
+              (std::map<std::string, std::string>{{"important.pdf", "file:arrived"}}));
+    EXPECT_EQ(os.snapshot(c.other),
+              (std::map<std::string, std::string>{{"important.pdf", "file:mine"}}));
+  }
+}
+
 TEST_F(DesktopWatchInMemory, OpeningFails) {
   faulty.fail({Call::kWatchFolder, 0, desktop}, platform::OsError(ENOSPC));
   auto opened = watch.open();
@@ -530,7 +586,7 @@ TEST(OrganizeNamedFiles, NamesThatReachElsewhereAreLeftAlone) {
   ASSERT_TRUE(os.add_file(desktop / "ok.txt", "OK"));
   state::AppState state;
   auto organised =
-      organize_arrivals(os, state, {"◇", {}},
+      organize_arrivals(os, state, {"◇", {}}, *open_desktop(os),
                         {"../secret.txt", "sub/inner.txt", "", ".", "..", "ok.txt", "gone.txt"});
   ASSERT_TRUE(organised);
   EXPECT_EQ(organised->moved, 1u);

@@ -28,6 +28,9 @@ wait_for() {
   done
   return 1
 }
+not_running() {
+  ! kill -0 "$1" 2>/dev/null
+}
 # True once process $1 has its inotify descriptor: the watch is open.
 watching() {
   ls -l "/proc/$1/fd" 2>/dev/null | grep -q inotify
@@ -125,6 +128,43 @@ check download-whole whole "$(cat "$desk/◇WEBM/clip.webm" 2>/dev/null)"
 kill -TERM "$pid"
 wait "$pid" || true
 pid=
+
+# The watch is pinned to the Desktop it opened: another Desktop configured,
+# or a linked Desktop pointed elsewhere, ends it with 1 before any batch
+# acts, and nothing moves in either folder.
+mkdir -p "$home/A" "$home/B" "$home/Docs" "$XDG_CONFIG_HOME"
+echo mine >"$home/Docs/important.pdf"
+echo mine >"$home/B/important.pdf"
+xdg_before() { :; }
+xdg_change() { echo 'XDG_DESKTOP_DIR="$HOME/Docs"' >"$XDG_CONFIG_HOME/user-dirs.dirs"; }
+link_before() { mv "$desk" "$home/Desktop-real"; ln -s A "$desk"; }
+link_change() { ln -sfn B "$desk"; }
+while IFS='|' read -r what watched after told; do
+  "${what}_before"
+  "$cli" watch '{"prefix":"◇","excluded":[],"settleMs":200}' >"$home/out" 2>"$home/err" &
+  pid=$!
+  wait_for watching "$pid" || { echo "FAIL: no watch ($what)"; failures=$((failures + 1)); }
+  "${what}_change"
+  echo arrived >"$watched/important.pdf"
+  status=running
+  if wait_for not_running "$pid"; then
+    set +e
+    wait "$pid"; status=$?
+    set -e
+  else
+    kill "$pid"; wait "$pid" || true
+  fi
+  pid=
+  check "$what" "1 デスクトップが別のフォルダに変わったため監視をやめました: $told" "$status $(cat "$home/err")"
+  check "$what-left" "arrived" "$(cat "$watched/important.pdf")"
+  check "$what-other" "mine" "$(cat "$after/important.pdf")"
+  rm -f "$watched/important.pdf" "$XDG_CONFIG_HOME/user-dirs.dirs"
+done <<CASES
+xdg|$desk|$home/Docs|$home/Docs
+link|$home/A|$home/B|$desk
+CASES
+rm "$desk"
+mv "$home/Desktop-real" "$desk"
 
 # A Desktop that goes ends the watch with the error.
 "$cli" watch '{"prefix":"◇","excluded":[]}' >"$home/out" 2>"$home/err" &

@@ -108,6 +108,8 @@ TEST(ErrorText, EachKindReadsAsBefore) {
        "移動先にできません: ◇PDF（別のドライブにあります）"},
       {"a Desktop replaced since its moves", CommandError::of(Kind::kDesktopChanged, desktop),
        "記録したときと別のフォルダになっているため元に戻せません: Desktop"},
+      {"a watched Desktop replaced", CommandError::of(Kind::kWatchedDesktopChanged, desktop),
+       "デスクトップが別のフォルダに変わったため監視をやめました: Desktop"},
   };
   std::set<Kind> covered;
   for (const Case& c : cases) {

@@ -210,7 +210,11 @@ std::vector<Mover> movers(platform::Platform& os) {
        }},
       {"an automatic batch", "◇PDF", [](World& w) { w.file("invoice.pdf", "pdf"); },
        [](World& w, state::AppState& s) -> std::optional<CommandError> {
-         auto organized = auto_organize::organize_arrivals(w.os(), s, {"◇", {}},
+         auto desktop = auto_organize::open_desktop(w.os());
+         if (!desktop) {
+           return desktop.error();
+         }
+         auto organized = auto_organize::organize_arrivals(w.os(), s, {"◇", {}}, *desktop,
                                                            {fs::path("invoice.pdf").native()});
          if (!organized) {
            return organized.error();

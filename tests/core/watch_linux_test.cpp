@@ -161,7 +161,8 @@ class AutoOrganizeOnLinux : public ::testing::Test {
         if (batch->empty()) {
           return;
         }
-        auto organised = auto_organize::organize_arrivals(os, state, settings, *batch);
+        auto organised =
+            auto_organize::organize_arrivals(os, state, settings, watch.desktop_folder(), *batch);
         ASSERT_TRUE(organised);
         batches.push_back(organised->moved);
         moved += organised->moved;

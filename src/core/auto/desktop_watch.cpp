@@ -7,17 +7,32 @@
 
 namespace tidex_lib::auto_organize {
 
+commands::Result<std::shared_ptr<const platform::FolderHandle>> open_desktop(
+    platform::Platform& os) {
+  auto desktop = commands::locate_desktop(os);
+  if (!desktop) {
+    return std::unexpected(std::move(desktop.error()));
+  }
+  auto opened = os.open_folder(*desktop);
+  if (!opened) {
+    return std::unexpected(opened.error().kind == platform::ErrorKind::kNotFound
+                               ? CommandError::of(CommandError::Kind::kNoDesktop, *desktop)
+                               : CommandError::system(opened.error(), *desktop));
+  }
+  return std::shared_ptr<const platform::FolderHandle>(std::move(*opened));
+}
+
 commands::Result<commands::NamedFilesOrganized> organize_arrivals(
     platform::Platform& os, state::AppState& state, const OrganizeSettings& settings,
-    const std::vector<NativeName>& names) {
-  return commands::organize_named_files(os, state, settings.prefix, settings.excluded, names,
-                                        state::BatchOrigin::kAutomatic);
+    std::shared_ptr<const platform::FolderHandle> desktop, const std::vector<NativeName>& names) {
+  return commands::organize_named_files(os, state, std::move(desktop), settings.prefix,
+                                        settings.excluded, names, state::BatchOrigin::kAutomatic);
 }
 
 commands::Result<BatchOutcome> organize_batch(platform::Platform& os, state::AppState& state,
                                               const OrganizeSettings& settings, DesktopWatch& watch,
                                               const std::vector<NativeName>& names) {
-  auto organised = organize_arrivals(os, state, settings, names);
+  auto organised = organize_arrivals(os, state, settings, watch.desktop_folder(), names);
   if (!organised) {
     return std::unexpected(std::move(organised.error()));
   }
@@ -55,11 +70,12 @@ DesktopWatch::~DesktopWatch() {
 }
 
 commands::Result<void> DesktopWatch::open() {
-  auto desktop = commands::locate_desktop(os_);
-  if (!desktop) {
-    return std::unexpected(std::move(desktop.error()));
+  auto opened = open_desktop(os_);
+  if (!opened) {
+    return std::unexpected(std::move(opened.error()));
   }
-  desktop_ = std::move(*desktop);
+  opened_ = std::move(*opened);
+  desktop_ = opened_->path();
   // Listening first: an undo that runs while the Desktop is listed is not
   // missed.
   put_back_.listen(true);
@@ -128,6 +144,25 @@ bool DesktopWatch::came_back(const platform::WatchEvent& event) {
   return true;
 }
 
+commands::Result<void> DesktopWatch::still_pinned() {
+  auto configured = commands::locate_desktop(os_);
+  if (!configured) {
+    return std::unexpected(std::move(configured.error()));
+  }
+  if (*configured != desktop_) {
+    return std::unexpected(
+        CommandError::of(CommandError::Kind::kWatchedDesktopChanged, *configured));
+  }
+  auto now = os_.open_folder(desktop_);
+  if (!now) {
+    return std::unexpected(CommandError::of(CommandError::Kind::kNoDesktop, desktop_));
+  }
+  if ((*now)->identity() != opened_->identity()) {
+    return std::unexpected(CommandError::of(CommandError::Kind::kWatchedDesktopChanged, desktop_));
+  }
+  return {};
+}
+
 commands::Result<void> DesktopWatch::relist() {
   std::vector<ArrivalTracker::Listed> present;
   auto listed = commands::for_each_entry(os_, desktop_, [&](commands::FolderEntry& entry) {
@@ -170,6 +205,9 @@ commands::Result<std::vector<NativeName>> DesktopWatch::next_batch() {
       if (*due <= now) {
         std::vector<NativeName> batch = tracker_.take_batch(now);
         if (!batch.empty()) {
+          if (auto pinned = still_pinned(); !pinned) {
+            return std::unexpected(std::move(pinned.error()));
+          }
           return batch;
         }
       }

@@ -13,8 +13,13 @@ Result<RecordedMoves> RecordedMoves::open(platform::Platform& os,
   return RecordedMoves(os, std::move(*opened));
 }
 
+RecordedMoves RecordedMoves::on(platform::Platform& os,
+                                std::shared_ptr<const platform::FolderHandle> desktop) {
+  return RecordedMoves(os, std::move(desktop));
+}
+
 RecordedMoves::RecordedMoves(platform::Platform& os,
-                             std::unique_ptr<platform::FolderHandle> desktop)
+                             std::shared_ptr<const platform::FolderHandle> desktop)
     : os_(os),
       desktop_(std::move(desktop)),
       targets_(std::make_unique<TargetFolders>(os, *desktop_)),

@@ -22,6 +22,9 @@ class RecordedMoves {
   // Opens the Desktop at `desktop` for a run. Fails with the opening's
   // error, the Desktop as its path.
   static Result<RecordedMoves> open(platform::Platform& os, const std::filesystem::path& desktop);
+  // A run on a Desktop opened before (the one a watch pinned).
+  static RecordedMoves on(platform::Platform& os,
+                          std::shared_ptr<const platform::FolderHandle> desktop);
 
   // Makes sure target `folder_name` stands, without moving anything.
   Result<void> prepare(const std::string& folder_name);
@@ -48,10 +51,10 @@ class RecordedMoves {
   const platform::FolderHandle& desktop() const { return *desktop_; }
 
  private:
-  RecordedMoves(platform::Platform& os, std::unique_ptr<platform::FolderHandle> desktop);
+  RecordedMoves(platform::Platform& os, std::shared_ptr<const platform::FolderHandle> desktop);
 
   platform::Platform& os_;
-  std::unique_ptr<platform::FolderHandle> desktop_;
+  std::shared_ptr<const platform::FolderHandle> desktop_;
   std::unique_ptr<TargetFolders> targets_;
   state::MoveBatch batch_;
 };

@@ -191,20 +191,14 @@ Result<std::uint64_t> organize_files(platform::Platform& os, state::AppState& st
   return count;
 }
 
-Result<NamedFilesOrganized> organize_named_files(platform::Platform& os, state::AppState& state,
-                                                 const std::string& prefix,
-                                                 const std::vector<std::string>& excluded,
-                                                 const std::vector<NativeName>& names,
-                                                 state::BatchOrigin origin) {
-  auto desktop = locate_desktop(os);
-  if (!desktop) {
-    return std::unexpected(std::move(desktop.error()));
-  }
+Result<NamedFilesOrganized> organize_named_files(
+    platform::Platform& os, state::AppState& state,
+    std::shared_ptr<const platform::FolderHandle> opened, const std::string& prefix,
+    const std::vector<std::string>& excluded, const std::vector<NativeName>& names,
+    state::BatchOrigin origin) {
+  const std::filesystem::path desktop = opened->path();
   NamedFilesOrganized outcome;
-  auto moves = RecordedMoves::open(os, *desktop);
-  if (!moves) {
-    return std::unexpected(std::move(moves.error()));
-  }
+  RecordedMoves moves = RecordedMoves::on(os, std::move(opened));
   ExtensionFolders folders(os, prefix);
   // The caller follows the Desktop and holds back the files that a download
   // or lock file stands beside; the names themselves are still tested.
@@ -215,7 +209,7 @@ Result<NamedFilesOrganized> organize_named_files(platform::Platform& os, state::
     if (!os.check_entry_name(name)) {
       continue;
     }
-    FolderEntry entry{*desktop, name, platform::EntryKind::kOther};
+    FolderEntry entry{desktop, name, platform::EntryKind::kOther};
     // As a listing that does not know the kind: read with links followed.
     entry.kind = entry_kind(os, entry.path(), std::nullopt);
     auto file = select_loose_file(entry, folders, excluded, in_use);
@@ -227,12 +221,12 @@ Result<NamedFilesOrganized> organize_named_files(platform::Platform& os, state::
     if (!*file) {
       continue;
     }
-    if (auto moved = move_loose_file(*moves, **file); !moved) {
+    if (auto moved = move_loose_file(moves, **file); !moved) {
       outcome.failures.push_back(std::move(moved.error()));
       outcome.failed.push_back(name);
     }
   }
-  outcome.moved = moves->record(state.history, origin);
+  outcome.moved = moves.record(state.history, origin);
   return outcome;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -63,18 +64,20 @@ struct NamedFilesOrganized {
   std::vector<NativeName> failed;  // failed[i] is the name whose move failed with failures[i]
 };
 
-// Organises only the entries called `names` directly on the Desktop, each
-// taken or passed over by the same selection as organize_files (a name that
-// is gone, a folder, a shortcut, the folder's settings file, a download in
-// progress or lock file, or an excluded entry stays) and moved the same way.
-// Which files stand beside a download or lock file only the listing tells:
-// the caller, which follows the Desktop, passes none of them. A failed move
-// is kept in `failures` and the other names go on. The moves are recorded
-// as one batch of `origin`. Fails only when there is no Desktop.
-Result<NamedFilesOrganized> organize_named_files(platform::Platform& os, state::AppState& state,
-                                                 const std::string& prefix,
-                                                 const std::vector<std::string>& excluded,
-                                                 const std::vector<NativeName>& names,
-                                                 state::BatchOrigin origin);
+// Organises only the entries called `names` directly on `desktop`, a
+// Desktop opened before (the one a watch pinned: the moves go there, whatever
+// the configured Desktop has come to be), each taken or passed over by the
+// same selection as organize_files (a name that is gone, a folder, a
+// shortcut, the folder's settings file, a download in progress or lock
+// file, or an excluded entry stays) and moved the same way. Which files
+// stand beside a download or lock file only the listing tells: the caller,
+// which follows the Desktop, passes none of them. A failed move is kept in
+// `failures` and the other names go on. The moves are recorded as one batch
+// of `origin`.
+Result<NamedFilesOrganized> organize_named_files(
+    platform::Platform& os, state::AppState& state,
+    std::shared_ptr<const platform::FolderHandle> desktop, const std::string& prefix,
+    const std::vector<std::string>& excluded, const std::vector<NativeName>& names,
+    state::BatchOrigin origin);
 
 }  // namespace tidex_lib::commands
