@@ -17,15 +17,25 @@ namespace tidex_lib::shell {
 
 AutoOrganizer::AutoOrganizer(platform::Platform& os, std::shared_ptr<state::AppState> state,
                              CommandWorker& worker, Hooks hooks, std::chrono::milliseconds settle,
-                             std::chrono::milliseconds gather)
+                             std::chrono::milliseconds gather, std::chrono::milliseconds retry,
+                             std::chrono::milliseconds limit_retry)
     : os_(os),
       state_(std::move(state)),
       worker_(worker),
       hooks_(std::move(hooks)),
-      settle_(settle) {
+      settle_(settle),
+      retry_(retry),
+      limit_retry_(limit_retry) {
   gather_timer_.setSingleShot(true);
   gather_timer_.setInterval(gather);
   connect(&gather_timer_, &QTimer::timeout, this, &AutoOrganizer::tell_gathered);
+  retry_timer_.setSingleShot(true);
+  connect(&retry_timer_, &QTimer::timeout, this, [this] {
+    if (enabled_ && !watching()) {
+      start();
+    }
+  });
+  connect(this, &AutoOrganizer::opened, this, &AutoOrganizer::resumed);
 }
 
 AutoOrganizer::~AutoOrganizer() {
@@ -36,14 +46,39 @@ void AutoOrganizer::configure(bool enabled, auto_organize::OrganizeSettings sett
   const bool settle_changed =
       settings.settle.value_or(settle_) != settings_.settle.value_or(settle_);
   settings_ = std::move(settings);
-  if (enabled && watching() && settle_changed) {
+  enabled_ = enabled;
+  if (!enabled) {
+    retry_timer_.stop();
+    waiting_error_.reset();
+    outage_told_ = false;
+    stop();
+    return;
+  }
+  if (watching() && settle_changed) {
     stop();  // a watch keeps the settle period it opened with
   }
-  if (enabled && !watching()) {
+  if (!watching()) {
+    retry_timer_.stop();  // tried again now
     start();
-  } else if (!enabled) {
-    stop();
   }
+  // The page that configures may be one loaded again: it hears the state.
+  tell_state();
+}
+
+void AutoOrganizer::tell_state() {
+  if (waiting_error_) {
+    hooks_.send(contract::kAutoStopped, contract::payloads::payload_json(
+                                            contract::payloads::AutoStopped{.error = *waiting_error_}));
+  } else if (open_) {
+    hooks_.send(contract::kAutoWatching, "null");
+  }
+}
+
+void AutoOrganizer::resumed() {
+  open_ = true;
+  waiting_error_.reset();
+  outage_told_ = false;
+  hooks_.send(contract::kAutoWatching, "null");
 }
 
 void AutoOrganizer::start() {
@@ -53,16 +88,16 @@ void AutoOrganizer::start() {
     // The quit requests are the GUI thread's, as for the worker.
     block_quit_signals();
 
-    std::optional<std::string> error;
+    std::optional<CommandError> error;
     if (auto opened = watch->open(); !opened) {
-      error = error_text(opened.error());
+      error = std::move(opened.error());
     } else {
       QMetaObject::invokeMethod(this, &AutoOrganizer::opened, Qt::QueuedConnection);
     }
     while (!error) {
       auto batch = watch->next_batch();
       if (!batch) {
-        error = error_text(batch.error());
+        error = std::move(batch.error());
         break;
       }
       if (batch->empty()) {
@@ -86,6 +121,7 @@ void AutoOrganizer::stop() {
     thread_.join();
   }
   watch_.reset();
+  open_ = false;
 }
 
 void AutoOrganizer::organize(std::vector<platform::NativeName> names) {
@@ -158,15 +194,34 @@ void AutoOrganizer::tell_gathered() {
   }
 }
 
-void AutoOrganizer::ended(std::optional<std::string> error) {
+void AutoOrganizer::ended(std::optional<CommandError> error) {
   if (thread_.joinable()) {
     thread_.join();
   }
   watch_.reset();
-  if (error) {
-    hooks_.send(contract::kAutoStopped,
-                contract::payloads::payload_json(contract::payloads::AutoStopped{.error = *error}));
+  open_ = false;
+  if (!error || !enabled_) {
+    return;
   }
+  const std::string text = error_text(*error);
+  // A retry that fails as the one before has nothing new for the page.
+  if (!waiting_error_ || *waiting_error_ != text) {
+    hooks_.send(contract::kAutoStopped,
+                contract::payloads::payload_json(contract::payloads::AutoStopped{.error = text}));
+  }
+  if (error->kind == CommandError::Kind::kWatchedDesktopChanged) {
+    // Said, then watched afresh: what stands on the new Desktop stays.
+    hooks_.notify(QStringLiteral("Tidex"), QString::fromStdString(text));
+    start();
+    return;
+  }
+  waiting_error_ = text;
+  if (!outage_told_) {
+    outage_told_ = true;
+    hooks_.notify(QStringLiteral("Tidex"),
+                  QStringLiteral("自動整理を待機しています: ") + QString::fromStdString(text));
+  }
+  retry_timer_.start(error->kind == CommandError::Kind::kWatchLimit ? limit_retry_ : retry_);
 }
 
 }  // namespace tidex_lib::shell

@@ -30,8 +30,13 @@ namespace tidex_lib::shell {
 //                   "{path}: {reason}" for the first kMaxErrorsTold files that
 //                   failed for the first time; MS is when it ended
 //   auto:stopped    {"error": TEXT}  when the watch ended by itself (the
-//                   Desktop went); configuring it on again starts a new one
-// and the user one notification for the batches that end within `gather` of
+//                   Desktop went, a watch limit is reached): still on, it
+//                   waits and tries again every `retry` (every `limit_retry`
+//                   for a limit), or at once when configured on again
+//   auto:watching   null  when the watch is open (again): on and watching
+// A watch that ends because the configured Desktop became another folder
+// starts afresh on the new one at once. The user hears of each outage once,
+// by a notification naming the problem, and gets one notification for the batches that end within `gather` of
 // the first: the files moved, and the files that failed for the first time
 // with the first one's reason (the page may be away while the window is
 // hidden, so the notification is the shell's). Lives on the GUI thread.
@@ -47,6 +52,10 @@ class AutoOrganizer : public QObject {
   };
 
   static constexpr std::chrono::milliseconds kNoticeGather{3000};
+  // How often a watch that ended is tried again: a Desktop that went is
+  // looked for every few seconds; a limit of the system's once a minute.
+  static constexpr std::chrono::milliseconds kRetry{3000};
+  static constexpr std::chrono::milliseconds kLimitRetry{60000};
   // The most failure texts one auto:organized event carries.
   static constexpr std::size_t kMaxErrorsTold = 5;
 
@@ -57,7 +66,9 @@ class AutoOrganizer : public QObject {
   AutoOrganizer(platform::Platform& os, std::shared_ptr<state::AppState> state,
                 CommandWorker& worker, Hooks hooks,
                 std::chrono::milliseconds settle = auto_organize::kDefaultSettle,
-                std::chrono::milliseconds gather = kNoticeGather);
+                std::chrono::milliseconds gather = kNoticeGather,
+                std::chrono::milliseconds retry = kRetry,
+                std::chrono::milliseconds limit_retry = kLimitRetry);
   // Stops the watch and waits for its thread.
   ~AutoOrganizer() override;
 
@@ -70,7 +81,10 @@ class AutoOrganizer : public QObject {
   // settle period replaces the one given at construction.
   void configure(bool enabled, auto_organize::OrganizeSettings settings);
 
+  // Whether a watch runs (or is opening).
   bool watching() const { return thread_.joinable(); }
+  // Whether it is on but waiting to try again.
+  bool waiting() const { return retry_timer_.isActive(); }
 
  signals:
   // The watch has listed the Desktop: what comes after is an arrival.
@@ -80,7 +94,9 @@ class AutoOrganizer : public QObject {
   void start();
   void stop();
   void organize(std::vector<platform::NativeName> names);       // GUI thread
-  void ended(std::optional<std::string> error);                 // GUI thread
+  void ended(std::optional<CommandError> error);                // GUI thread
+  void resumed();                                               // GUI thread
+  void tell_state();                                            // GUI thread
   void batch_done(const auto_organize::BatchOutcome& outcome);  // GUI thread
   void tell_gathered();                                         // GUI thread
 
@@ -94,6 +110,14 @@ class AutoOrganizer : public QObject {
   std::shared_ptr<auto_organize::DesktopWatch> watch_;
   std::thread thread_;
   QTimer gather_timer_;
+  bool enabled_ = false;
+  bool open_ = false;  // the watch has listed the Desktop
+  // Why the watch ended, while it waits to try again.
+  std::optional<std::string> waiting_error_;
+  bool outage_told_ = false;
+  std::chrono::milliseconds retry_;
+  std::chrono::milliseconds limit_retry_;
+  QTimer retry_timer_;
   std::uint64_t gathered_moved_ = 0;
   std::uint64_t gathered_failed_ = 0;
   std::string first_failure_;

@@ -90,6 +90,7 @@ class AutoOrganizerTest : public ::testing::Test {
   std::shared_future<void> gate_open = gate.get_future().share();
   bool released = false;
   int opened = 0;
+  int watching = 0;
   CommandWorker worker{[this](std::string_view name, std::string_view args,
                               tidex_lib::RunContext& run) -> std::optional<tidex_lib::CallResult> {
     if (name == "hold") {
@@ -108,6 +109,10 @@ class AutoOrganizerTest : public ::testing::Test {
       worker,
       {.send =
            [this](std::string_view name, std::string_view payload) {
+             if (name == "auto:watching") {
+               ++watching;  // the state, counted apart from the batches
+               return;
+             }
              // When the batch ended is a time of its own: checked, then left out.
              std::string text(payload);
              static const std::regex at(R"(,"at":(\d+)\})");
@@ -121,7 +126,8 @@ class AutoOrganizerTest : public ::testing::Test {
            },
        .notify = [this](const QString&, const QString& body) { notices.push_back(body); }},
       100ms,
-      1000ms};
+      1000ms,
+      200ms};
 };
 
 TEST_F(AutoOrganizerTest, BatchesRunOnTheWorkerInOrderWithTheUsersCommands) {
@@ -237,6 +243,30 @@ TEST_F(AutoOrganizerTest, ADesktopThatGoesEndsTheWatchWithAnError) {
   write(desktop + "/back.txt", "back");
   ASSERT_TRUE(wait_until([&] { return count("auto:organized") == 1; }));
   EXPECT_TRUE(QFile::exists(desktop + "/◇TXT/back.txt"));
+}
+
+// A Desktop moved away and back while watching: one notification names the
+// problem, the page hears that watching waits, and watching resumes by
+// itself once the Desktop is back.
+TEST_F(AutoOrganizerTest, ADesktopThatGoesAndComesBackIsWatchedAgain) {
+  turn_on();
+  ASSERT_EQ(watching, 1);
+  ASSERT_TRUE(QDir().rename(desktop, desktop + ".away"));
+  ASSERT_TRUE(wait_until([&] { return count("auto:stopped") >= 1; }));
+  ASSERT_TRUE(wait_until([&] { return organizer.waiting(); }));
+  // Looked for again several times meanwhile, told once.
+  wait_until([] { return false; }, 1000);
+  EXPECT_EQ(notices, (std::vector<QString>{QStringLiteral(
+                         "自動整理を待機しています: デスクトップディレクトリが見つかりません")}));
+  EXPECT_EQ(count("auto:stopped"), 1u);
+
+  ASSERT_TRUE(QDir().rename(desktop + ".away", desktop));
+  ASSERT_TRUE(wait_until([&] { return watching == 2; }));
+  EXPECT_FALSE(organizer.waiting());
+  write(desktop + "/back.txt", "back");
+  ASSERT_TRUE(wait_until([&] { return count("auto:organized") == 1; }));
+  EXPECT_TRUE(QFile::exists(desktop + "/◇TXT/back.txt"));
+  EXPECT_EQ(notices.size(), 1u);
 }
 
 TEST_F(AutoOrganizerTest, NoDesktopEndsTheWatchAtOnceWithAnError) {

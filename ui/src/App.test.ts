@@ -7,7 +7,7 @@ import { PREVIEW_LIST_PADDING, PREVIEW_ROW_GAP, PREVIEW_ROW_HEIGHT, previewListH
 describe('start and teardown', () => {
   it('subscribes to the colour scheme, the progress of commands, the tray events and the automatic organising in order, and cancels all at teardown', async () => {
     const app = renderApp();
-    await waitFor(() => expect(app.subscriptions).toHaveLength(16));
+    await waitFor(() => expect(app.subscriptions).toHaveLength(17));
     expect(app.subscriptions).toEqual([
       'appearance:color-scheme-changed',
       'run:progress',
@@ -25,6 +25,7 @@ describe('start and teardown', () => {
       'tray-action-settings',
       'auto:organized',
       'auto:stopped',
+      'auto:watching',
     ]);
     app.unmount();
     expect([...app.cancelled].sort()).toEqual([...app.subscriptions].sort());

@@ -3,7 +3,9 @@ import { fails, fakeInvoke } from '../../test/fake-invoke';
 import {
   autoConfiguration,
   showAutoOrganized,
+  autoStateText,
   showAutoStopped,
+  showAutoWatching,
   StartAtLoginSwitch,
   tellAutoOrganize,
 } from './auto-organize';
@@ -59,6 +61,18 @@ describe('automatic batches on the page', () => {
     expect(page.historyLog[0]?.auto).toBeUndefined();
     showAutoStopped(page, { error: 'デスクトップが見つかりません' });
     expect(page.statusText).toBe('エラー: デスクトップが見つかりません');
+  });
+
+  it('the switch says whether it watches or waits, and the status line when it resumes', () => {
+    const page = new PageState();
+    showAutoWatching(page);
+    expect(page.statusText).toBe('待機中');
+    expect(autoStateText(page.autoWaiting)).toBe('監視中');
+    showAutoStopped(page, { error: 'デスクトップディレクトリが見つかりません' });
+    expect(autoStateText(page.autoWaiting)).toBe('待機中: デスクトップディレクトリが見つかりません');
+    showAutoWatching(page);
+    expect(page.statusText).toBe('デスクトップの監視を再開しました。');
+    expect(autoStateText(page.autoWaiting)).toBe('監視中');
   });
 
   it('tells the program the switch with the current prefix and exclusions; a refusal shows', async () => {

@@ -101,7 +101,22 @@ export function showAutoOrganized(page: PageState, batch: AutoOrganized): void {
   if (first !== undefined) page.setStatus(errorText(first));
 }
 
-/** Shows why watching ended; the switch stays on and watching resumes at the next start. */
+/** Shows why watching waits: the switch stays on, and the program looks for the Desktop again by itself. */
 export function showAutoStopped(page: PageState, stopped: AutoStopped): void {
+  page.autoWaiting = stopped.error;
   page.setStatus(errorText(stopped.error));
+}
+
+/** The text the status line shows when watching resumes after it waited. */
+export const AUTO_RESUMED_TEXT = 'デスクトップの監視を再開しました。';
+
+/** Shows that the program watches the Desktop (again). */
+export function showAutoWatching(page: PageState): void {
+  if (page.autoWaiting !== null) page.setStatus(AUTO_RESUMED_TEXT);
+  page.autoWaiting = null;
+}
+
+/** What the switch's row says of it while it is on: watching, or waiting and why. */
+export function autoStateText(waiting: string | null): string {
+  return waiting === null ? '監視中' : `待機中: ${waiting}`;
 }

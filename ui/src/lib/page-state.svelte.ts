@@ -102,6 +102,8 @@ export class PageState {
   /** The folder-name dialog while it is open. */
   today = $state.raw<TodayDraft | null>(null);
   statusText = $state(INITIAL_STATUS);
+  /** Why the automatic organising waits (the program tries again by itself); null while it watches. */
+  autoWaiting = $state<string | null>(null);
   historyLog = $state.raw<readonly HistoryEntry[]>([]);
   /** Whether the program's history holds a batch that undo takes back (the program says when it changes). */
   undoable = $state(false);
