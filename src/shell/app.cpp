@@ -113,8 +113,26 @@ Frontend::Frontend(platform::Platform& os, const QString& data_folder,
               }),
       auto_organizer_(
           os, state_, worker_,
-          {.send = [this](std::string_view name,
-                          std::string_view payload_json) { emit_event(name, payload_json); },
+          {.send =
+               [this](std::string_view name, std::string_view payload_json) {
+                 const QString event = QString::fromUtf8(name.data(), std::ssize(name));
+                 const QString payload =
+                     QString::fromUtf8(payload_json.data(), std::ssize(payload_json));
+                 if (name == contract::kAutoOrganized) {
+                   // A page away for long hears of the newest batches, the
+                   // oldest of them summing up those before.
+                   residency_.post(
+                       event, payload,
+                       {shell::AutoOrganizer::kMostHeldBatches,
+                        [](const QString& older, const QString& newer) {
+                          return QString::fromStdString(shell::AutoOrganizer::fold_organized(
+                              older.toStdString(), newer.toStdString()));
+                        }});
+                 } else {
+                   // The watching state: only the latest matters.
+                   residency_.post(event, payload, true);
+                 }
+               },
            .notify = &shell::notify}),
       facilities_(
           [this] { return static_cast<QWidget*>(view_.get()); }, color_scheme_, journal_,

@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <algorithm>
 #include <atomic>
+#include <nlohmann/json.hpp>
 #include <utility>
 
 #include "contract/payloads.hpp"
@@ -67,8 +68,9 @@ void AutoOrganizer::configure(bool enabled, auto_organize::OrganizeSettings sett
 
 void AutoOrganizer::tell_state() {
   if (waiting_error_) {
-    hooks_.send(contract::kAutoStopped, contract::payloads::payload_json(
-                                            contract::payloads::AutoStopped{.error = *waiting_error_}));
+    hooks_.send(contract::kAutoStopped,
+                contract::payloads::payload_json(
+                    contract::payloads::AutoStopped{.error = *waiting_error_}));
   } else if (open_) {
     hooks_.send(contract::kAutoWatching, "null");
   }
@@ -156,13 +158,38 @@ void AutoOrganizer::organize(std::vector<platform::NativeName> names) {
 
 std::string AutoOrganizer::organized_payload(const auto_organize::BatchOutcome& outcome,
                                              std::int64_t at_ms) {
-  const auto shown =
-      outcome.told.begin() + static_cast<std::ptrdiff_t>(std::min(outcome.told.size(), kMaxErrorsTold));
+  const auto shown = outcome.told.begin() +
+                     static_cast<std::ptrdiff_t>(std::min(outcome.told.size(), kMaxErrorsTold));
   return contract::payloads::payload_json(contract::payloads::AutoOrganized{
       .moved = outcome.moved,
       .failed = outcome.failed,
       .errors = std::vector<std::string>(outcome.told.begin(), shown),
       .at = static_cast<std::uint64_t>(at_ms)});
+}
+
+std::string AutoOrganizer::fold_organized(std::string_view older, std::string_view newer) {
+  const nlohmann::json first = nlohmann::json::parse(older, nullptr, false);
+  const nlohmann::json second = nlohmann::json::parse(newer, nullptr, false);
+  const auto count = [](const nlohmann::json& payload, const char* key) -> std::uint64_t {
+    const auto found = payload.is_object() ? payload.find(key) : payload.end();
+    return found != payload.end() && found->is_number_unsigned() ? found->get<std::uint64_t>() : 0;
+  };
+  std::vector<std::string> errors;
+  for (const nlohmann::json* payload : {&first, &second}) {
+    if (!payload->is_object() || !payload->contains("errors") || !(*payload)["errors"].is_array()) {
+      continue;
+    }
+    for (const nlohmann::json& error : (*payload)["errors"]) {
+      if (error.is_string() && errors.size() < kMaxErrorsTold) {
+        errors.push_back(error.get<std::string>());
+      }
+    }
+  }
+  return contract::payloads::payload_json(
+      contract::payloads::AutoOrganized{.moved = count(first, "moved") + count(second, "moved"),
+                                        .failed = count(first, "failed") + count(second, "failed"),
+                                        .errors = std::move(errors),
+                                        .at = count(second, "at")});
 }
 
 void AutoOrganizer::batch_done(const auto_organize::BatchOutcome& outcome) {

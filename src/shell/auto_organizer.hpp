@@ -36,10 +36,10 @@ namespace tidex_lib::shell {
 //   auto:watching   null  when the watch is open (again): on and watching
 // A watch that ends because the configured Desktop became another folder
 // starts afresh on the new one at once. The user hears of each outage once,
-// by a notification naming the problem, and gets one notification for the batches that end within `gather` of
-// the first: the files moved, and the files that failed for the first time
-// with the first one's reason (the page may be away while the window is
-// hidden, so the notification is the shell's). Lives on the GUI thread.
+// by a notification naming the problem, and gets one notification for the batches that end within
+// `gather` of the first: the files moved, and the files that failed for the first time with the
+// first one's reason (the page may be away while the window is hidden, so the notification is the
+// shell's). Lives on the GUI thread.
 class AutoOrganizer : public QObject {
   Q_OBJECT
 
@@ -62,6 +62,14 @@ class AutoOrganizer : public QObject {
   // The auto:organized payload of `outcome`, a batch that ended at `at_ms`.
   static std::string organized_payload(const auto_organize::BatchOutcome& outcome,
                                        std::int64_t at_ms);
+
+  // The most auto:organized events held for a page that is away: the
+  // newest, the oldest of them standing for those before it too.
+  static constexpr std::size_t kMostHeldBatches = 8;
+  // One auto:organized payload for the batches of `older` and then `newer`:
+  // their files moved and failed summed, their failure texts in order up to
+  // kMaxErrorsTold, the newer's time.
+  static std::string fold_organized(std::string_view older, std::string_view newer);
 
   AutoOrganizer(platform::Platform& os, std::shared_ptr<state::AppState> state,
                 CommandWorker& worker, Hooks hooks,

@@ -82,6 +82,7 @@ std::expected<void, std::string> PageJournal::record(const json& record) {
   }
   recorded_ = true;
   keep_ = keep->get<bool>();
+  recorded_at_ = clock_();
   status_ = std::move(*status);
   view_ = std::move(*view);
   history_ = std::move(lines);

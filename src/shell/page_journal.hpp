@@ -1,7 +1,9 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <expected>
+#include <functional>
 #include <nlohmann/json_fwd.hpp>
 #include <string>
 #include <vector>
@@ -23,6 +25,16 @@ struct HistoryLine {
 
 class PageJournal {
  public:
+  using Clock = std::function<std::chrono::steady_clock::time_point()>;
+
+  // The longest a page's ask to be kept holds after its last record: a page
+  // that asks and never takes it back is let go all the same.
+  static constexpr std::chrono::minutes kLongestKeep{10};
+
+  // `clock` tells the time the keep is measured by (tests give their own).
+  explicit PageJournal(Clock clock = [] { return std::chrono::steady_clock::now(); })
+      : clock_(std::move(clock)) {}
+
   // The most entries the panel shows, and so the most kept, newest first.
   static constexpr std::size_t kMaxHistory = contract::limits::kHistoryEntries;
   // The longest text kept in a field, in bytes: well above any message the
@@ -47,8 +59,9 @@ class PageJournal {
   // has recorded nothing yet.
   std::string read() const;
 
-  // True when the page asked to be kept in its last record.
-  bool keep() const { return keep_; }
+  // True when the page asked to be kept in its last record, made less than
+  // kLongestKeep ago.
+  bool keep() const { return keep_ && clock_() - recorded_at_ < kLongestKeep; }
 
   bool recorded() const { return recorded_; }
   const std::string& status() const { return status_; }
@@ -57,8 +70,10 @@ class PageJournal {
   const std::string& focus() const { return focus_; }
 
  private:
+  Clock clock_;
   bool recorded_ = false;
   bool keep_ = false;
+  std::chrono::steady_clock::time_point recorded_at_;
   std::string status_;
   std::string view_;
   std::vector<HistoryLine> history_;

@@ -65,6 +65,23 @@ void PageResidency::post(const QString& name, const QString& payload_json, bool 
   held_.push_back({name, payload_json});
 }
 
+void PageResidency::post(const QString& name, const QString& payload_json, const Bound& bound) {
+  post(name, payload_json);
+  if (state_ == PageState::kReady) {
+    return;
+  }
+  std::size_t held = static_cast<std::size_t>(
+      std::ranges::count_if(held_, [&](const Event& event) { return event.name == name; }));
+  while (held > std::max<std::size_t>(bound.most, 1)) {
+    const auto same = [&](const Event& event) { return event.name == name; };
+    const auto oldest = std::ranges::find_if(held_, same);
+    const auto next = std::find_if(std::next(oldest), held_.end(), same);
+    next->payload_json = bound.fold(oldest->payload_json, next->payload_json);
+    held_.erase(oldest);
+    --held;
+  }
+}
+
 void PageResidency::restart_quiet_period() {
   if (!window_visible_ && state_ != PageState::kDiscarded) {
     quiet_timer_.start();

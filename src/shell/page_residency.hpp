@@ -64,6 +64,17 @@ class PageResidency : public QObject {
   // whose latest value is all that matters).
   void post(const QString& name, const QString& payload_json, bool latest_only = false);
 
+  // How many events of one name are held at most, and how the oldest of
+  // them is folded into the next when one more comes: fold(older, newer)
+  // gives the payload that stands for both.
+  struct Bound {
+    std::size_t most;
+    std::function<QString(const QString& older, const QString& newer)> fold;
+  };
+  // Sends an event to the page when it is ready, else holds it, with at most
+  // `bound.most` of its name held (folded).
+  void post(const QString& name, const QString& payload_json, const Bound& bound);
+
   PageState page_state() const { return state_; }
   bool window_visible() const { return window_visible_; }
   std::size_t held_events() const { return held_.size(); }

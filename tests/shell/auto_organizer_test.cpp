@@ -277,4 +277,16 @@ TEST_F(AutoOrganizerTest, NoDesktopEndsTheWatchAtOnceWithAnError) {
   EXPECT_EQ(opened, 0);
 }
 
+// Two batches' payloads folded into one, as a page away for long hears of
+// the batches before the newest few.
+TEST(AutoOrganizerPayloads, FoldedBatchesSumTheirFilesAndKeepTheFirstTexts) {
+  const std::string older =
+      R"({"moved":3,"failed":2,"errors":["a: x","b: x","c: x","d: x"],"at":100})";
+  const std::string newer = R"({"moved":1,"failed":5,"errors":["e: y","f: y"],"at":200})";
+  EXPECT_EQ(
+      nlohmann::json::parse(AutoOrganizer::fold_organized(older, newer)),
+      nlohmann::json::parse(
+          R"({"moved":4,"failed":7,"errors":["a: x","b: x","c: x","d: x","e: y"],"at":200})"));
+}
+
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <nlohmann/json.hpp>
 #include <string>
 
@@ -137,6 +138,26 @@ TEST(PageJournal, RefusesMalformedRecordsAndKeepsThePreviousOne) {
   at_limits["status"] = std::string(PageJournal::kMaxTextBytes, 'y');
   EXPECT_TRUE(journal.record(at_limits).has_value());
   EXPECT_EQ(journal.history().size(), PageJournal::kMaxHistory);
+}
+
+// A page that asks to be kept and never takes it back is kept for a while,
+// not for ever: a page may hang, or forget.
+TEST(PageJournal, AnAskToBeKeptEndsAfterAWhile) {
+  auto now = std::chrono::steady_clock::time_point{} + std::chrono::hours(1);
+  PageJournal journal([&] { return now; });
+  json kept = good_record();
+  kept["keep"] = true;
+  ASSERT_TRUE(journal.record(kept).has_value());
+  EXPECT_TRUE(journal.keep());
+  now += PageJournal::kLongestKeep - std::chrono::seconds(1);
+  EXPECT_TRUE(journal.keep());
+  now += std::chrono::seconds(1);
+  EXPECT_FALSE(journal.keep());
+  // Asked again: kept again, for as long.
+  ASSERT_TRUE(journal.record(kept).has_value());
+  EXPECT_TRUE(journal.keep());
+  ASSERT_TRUE(journal.record(good_record()).has_value());
+  EXPECT_FALSE(journal.keep());
 }
 
 }  // namespace

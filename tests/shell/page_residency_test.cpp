@@ -200,4 +200,25 @@ TEST(PageResidency, AReadyWordFromALetGoPageIsIgnored) {
   EXPECT_EQ(h.log, (Log{"discard"}));
 }
 
+// Events of a bounded kind held for a page that is away: the newest few,
+// the oldest of them folded from those before it, the others as they came.
+TEST(PageResidency, ABoundedKindIsHeldAsTheNewestFewFolded) {
+  Harness h;
+  const PageResidency::Bound sum{3, [](const QString& older, const QString& newer) {
+                                   return QString::number(older.toInt() + newer.toInt());
+                                 }};
+  h.residency.post("tray-action-organize", "null");
+  for (int i = 1; i <= 1000; ++i) {
+    h.residency.post("batch", QString::number(i), sum);
+  }
+  EXPECT_EQ(h.residency.held_events(), 4u);
+  h.residency.page_ready();
+  // 1 + ... + 998 in the oldest held.
+  EXPECT_EQ(h.log, (Log{"deliver tray-action-organize null", "deliver batch 498501",
+                        "deliver batch 999", "deliver batch 1000"}));
+  h.log.clear();
+  h.residency.post("batch", "7", sum);  // a ready page hears each at once
+  EXPECT_EQ(h.log, (Log{"deliver batch 7"}));
+}
+
 }  // namespace
