@@ -112,6 +112,7 @@ fuzz:
 
 bench: build
 	./$(BUILD)/tidex-bench
+	./$(BUILD)/tidex-compare-bench
 
 # What the history of moves costs per move over 1,000,000 files in waves, and
 # the resident memory of tidex-cli watch across waves of 100,000 arrivals.

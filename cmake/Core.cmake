@@ -73,6 +73,7 @@ add_library(tidex_core STATIC
   src/core/commands/organize/today.cpp
   src/core/commands/recorded_moves.cpp
   src/core/commands/recycle_bin.cpp
+  src/core/commands/same_content.cpp
   src/core/commands/undo.cpp
   src/core/error_text.cpp
   src/core/json_input.cpp

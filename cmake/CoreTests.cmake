@@ -50,7 +50,8 @@ if(NOT WIN32)
        tests/core/memory_platform_test.cpp tests/core/foreign_folders_test.cpp
        tests/core/organize_order_test.cpp tests/core/platform_test.cpp
        tests/core/stopped_run_test.cpp tests/core/target_refusal_test.cpp tests/core/trash_test.cpp
-       tests/core/watch_linux_test.cpp tests/core/login_item_linux_test.cpp)
+       tests/core/watch_linux_test.cpp tests/core/login_item_linux_test.cpp
+       tests/core/deletion_preview_test.cpp)
 endif()
 
 add_executable(tidex_core_tests ${tidex_core_test_sources})
@@ -175,6 +176,8 @@ add_executable(tidex-history-bench bench/history_bench.cpp)
 target_link_libraries(tidex-history-bench PRIVATE tidex_core tidex_warnings)
 add_executable(tidex-trash-bench bench/trash_bench.cpp)
 target_link_libraries(tidex-trash-bench PRIVATE tidex_core tidex_warnings)
+add_executable(tidex-compare-bench bench/compare_bench.cpp)
+target_link_libraries(tidex-compare-bench PRIVATE tidex_core tidex_warnings)
 
 # The bridge's fuzz target: its corpus replays through a plain driver.
 add_library(tidex_bridge_fuzz_target STATIC tests/fuzz/bridge_fuzz.cpp)

@@ -285,6 +285,7 @@ macro(_contract_records)
       endif()
     endforeach()
     string(APPEND ts_records "}\n")
+    list(LENGTH ${record}_FIELDS ${record}_FIELD_COUNT)
     if(decodable)
       list(LENGTH names n)
       list(JOIN names ", " joined)
@@ -374,15 +375,25 @@ macro(_contract_commands)
           list(APPEND argument_records "${type_RECORD}")
         endif()
         _contract_snake(local "${key}")
+        # An optional argument may be left out: its handler gets nothing then.
+        _contract_get_or(optional "false" "${argument}" optional)
+        if(optional)
+          string(REGEX REPLACE "}$" ", true}" decoded_ROW "${decoded_ROW}")
+          set(take "take_optional")
+          string(APPEND parameters ", const std::optional<${decoded_CXX}>& ${local}")
+          list(APPEND ts_args "${key}?: ${type_TS}")
+        else()
+          set(take "take")
+          string(APPEND parameters ", const ${decoded_CXX}& ${local}")
+          list(APPEND ts_args "${key}: ${type_TS}")
+        endif()
         string(APPEND rows "    ${decoded_ROW},\n")
-        string(APPEND parameters ", const ${decoded_CXX}& ${local}")
         string(APPEND values ", *${local}")
         string(APPEND decode
-               "    auto ${local} = call.template take<${decoded_CXX}>(k${camel}Arguments[${a}]);\n"
+               "    auto ${local} = call.template ${take}<${decoded_CXX}>(k${camel}Arguments[${a}]);\n"
                "    if (!${local}) {\n"
                "      return Reply(std::unexpected(std::move(${local}.error())));\n"
                "    }\n")
-        list(APPEND ts_args "${key}: ${type_TS}")
       endforeach()
     endif()
     string(APPEND cxx_arguments "inline constexpr std::array<Argument, ${argument_count}> "
@@ -408,12 +419,14 @@ macro(_contract_commands)
     if(result_KIND STREQUAL "count")
       set(returns "commands::Result<std::uint64_t>")
       set(run "    return call.count(handle_${name}(${values}));\n")
+    elseif(result_KIND STREQUAL "record" OR (result_KIND STREQUAL "record list" AND
+           NOT (${result_RECORD}_FIELD_COUNT EQUAL 2 AND ${result_RECORD}_STRINGS)))
+      # A record, or a list of records other than a preview's: the handler
+      # writes its JSON.
+      set(returns "commands::Result<JsonText>")
+      set(run "    return call.json(handle_${name}(${values}));\n")
+      set(doc_cxx "${doc_cxx}// Writes the ${result_TS} as JSON.\n")
     elseif(result_KIND STREQUAL "record list")
-      list(LENGTH ${result_RECORD}_FIELDS field_count)
-      if(NOT field_count EQUAL 2 OR NOT ${result_RECORD}_STRINGS)
-        _contract_fail("${where} result" "a list result is streamed as a preview: its record "
-                                         "${result_RECORD} must have two string fields")
-      endif()
       list(GET ${result_RECORD}_FIELDS 0 first)
       list(GET ${result_RECORD}_FIELDS 1 second)
       set(returns "commands::Result<void>")
@@ -424,8 +437,8 @@ macro(_contract_commands)
              "    });\n")
       set(doc_cxx "${doc_cxx}// Shows each ${result_RECORD} through `show` (${first}, ${second}).\n")
     else()
-      _contract_fail("${where} result" "a command's result is a count or a RECORD list, not "
-                                       "${result_KIND}")
+      _contract_fail("${where} result" "a command's result is a count, a RECORD or a RECORD "
+                                       "list, not ${result_KIND}")
     endif()
     string(APPEND cxx_handlers "\n${doc_cxx}${returns} handle_${name}(${parameters});\n")
     string(APPEND cxx_dispatch "  if (name == \"${name}\") {\n"

@@ -27,6 +27,10 @@ class RunContext {
   // history's newest batch, so that undo puts them back; its error follows.
   // Not called for a run that ends or stops, nor when nothing moved.
   virtual void recorded_before_failure(std::uint64_t moves) { (void)moves; }
+  // `count` (more than 0) of the entries the run was to act on were passed
+  // over because nothing stood where they were any more. Told once, before
+  // the run returns; a caller that does not show it need not listen.
+  virtual void passed_over(std::uint64_t count) { static_cast<void>(count); }
 };
 
 // A run that nobody watches: never stopped, its progress unheard.

@@ -325,7 +325,31 @@ class Call {
     return decoded;
   }
 
+  // The same for an argument that may be left out: nothing when its key is
+  // absent (or null).
+  template <class T>
+  Decoded<std::optional<T>> take_optional(const contract::Argument& argument) {
+    if (parsed_ && parsed_->is_object()) {
+      const auto found = parsed_->find(std::string(argument.key));
+      if (found == parsed_->end() || found->is_null()) {
+        return std::optional<T>();
+      }
+    }
+    auto decoded = take<T>(argument);
+    if (!decoded) {
+      return std::unexpected(std::move(decoded.error()));
+    }
+    return std::optional<T>(std::move(*decoded));
+  }
+
   Reply count(const commands::Result<std::uint64_t>& result) { return encode(result); }
+
+  Reply json(commands::Result<JsonText> result) {
+    if (!result) {
+      return failure_text(result.error());
+    }
+    return std::move(result->text);
+  }
 
   // The reply of `run(sink)`, which shows a preview's items through the
   // sink: an array of objects with the two keys.

@@ -57,14 +57,66 @@ commands::Result<std::uint64_t> handle_classify_folders(Os& os, State& state, Ru
   return commands::classify_folders(os, state, prefix, excluded, rules, run);
 }
 
+commands::Result<JsonText> handle_get_duplicate_preview(Os& os, State&, RunContext& run,
+                                                        const TextList& excluded) {
+  auto items = commands::preview_duplicate_files(os, excluded, run);
+  if (!items) {
+    return std::unexpected(std::move(items.error()));
+  }
+  JsonText json{"["};
+  for (const commands::DuplicatePreviewItem& item : *items) {
+    if (json.text.size() > 1) {
+      json.text += ',';
+    }
+    json.text += "{\"filename\":";
+    append_json_name(json.text, item.name);
+    json.text += ",\"base\":";
+    append_json_string(json.text, item.base);
+    json.text += ",\"size\":" + std::to_string(item.size);
+    json.text += item.same_content ? ",\"same_content\":true}" : ",\"same_content\":false}";
+  }
+  json.text += ']';
+  return json;
+}
+
 commands::Result<std::uint64_t> handle_delete_duplicate_files(Os& os, State&, RunContext& run,
-                                                              const TextList& excluded) {
-  return commands::delete_duplicate_files(os, excluded, run);
+                                                              const TextList& excluded,
+                                                              const std::optional<TextList>& only) {
+  return commands::delete_duplicate_files(os, excluded, run, only ? &*only : nullptr);
+}
+
+commands::Result<JsonText> handle_get_new_folder_preview(Os& os, State&, RunContext&,
+                                                         const TextList& excluded) {
+  auto names = commands::preview_new_folders(os, excluded);
+  if (!names) {
+    return std::unexpected(std::move(names.error()));
+  }
+  JsonText json{"["};
+  for (const platform::NativeName& name : *names) {
+    if (json.text.size() > 1) {
+      json.text += ',';
+    }
+    json.text += "{\"filename\":";
+    append_json_name(json.text, name);
+    json.text += '}';
+  }
+  json.text += ']';
+  return json;
 }
 
 commands::Result<std::uint64_t> handle_delete_new_folders(Os& os, State&, RunContext& run,
-                                                          const TextList& excluded) {
-  return commands::delete_new_folders(os, excluded, run);
+                                                          const TextList& excluded,
+                                                          const std::optional<TextList>& only) {
+  return commands::delete_new_folders(os, excluded, run, only ? &*only : nullptr);
+}
+
+commands::Result<JsonText> handle_get_recycle_bin_size(Os& os, State&, RunContext&) {
+  auto size = commands::measure_recycle_bin(os);
+  if (!size) {
+    return std::unexpected(std::move(size.error()));
+  }
+  return JsonText{"{\"items\":" + std::to_string(size->items) +
+                  ",\"bytes\":" + std::to_string(size->bytes) + "}"};
 }
 
 commands::Result<std::uint64_t> handle_empty_recycle_bin(Os& os, State&, RunContext& run) {

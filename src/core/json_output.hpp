@@ -10,6 +10,12 @@
 // over their texts.
 namespace tidex_lib {
 
+// A value written as JSON text by the command's handler, carried into the
+// reply unchanged.
+struct JsonText {
+  std::string text;
+};
+
 // Appends `text` to `out` as a JSON string: in double quotes; `"` and `\`
 // escaped with a backslash; the control characters U+0008, U+0009, U+000A,
 // U+000C and U+000D as \b, \t, \n, \f, \r and the other ones below U+0020 as

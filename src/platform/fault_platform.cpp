@@ -76,6 +76,9 @@ bool FaultPlatform::can_fail(Call call) {
     case Call::kEmptyTrash:
     case Call::kOpenFolder:
     case Call::kOpenTargetFolder:
+    case Call::kMeasureTrash:
+    case Call::kOpenForReading:
+    case Call::kRead:
       return true;
     case Call::kDesktopPath:
     case Call::kEntryExists:
@@ -282,6 +285,46 @@ auto FaultPlatform::empty_trash(tidex_lib::RunContext& run) -> OsResult<EmptiedT
     return std::unexpected(*error);
   }
   return inner_.empty_trash(run);
+}
+
+auto FaultPlatform::measure_trash() -> OsResult<tidex_lib::platform::TrashSize> {
+  if (auto error = enter(Call::kMeasureTrash)) {
+    return std::unexpected(*error);
+  }
+  return inner_.measure_trash();
+}
+
+// A file opened through the wrapper: each read is a call of its own.
+class FaultPlatform::WrappedFile : public tidex_lib::platform::ReadableFile {
+ public:
+  WrappedFile(FaultPlatform& owner, std::unique_ptr<ReadableFile> inner, fs::path path)
+      : owner_(owner), inner_(std::move(inner)), path_(std::move(path)) {}
+
+  std::uint64_t size() const override { return inner_->size(); }
+
+  OsResult<std::size_t> read(std::span<std::byte> buffer) override {
+    if (auto error = owner_.enter(Call::kRead, path_)) {
+      return std::unexpected(*error);
+    }
+    return inner_->read(buffer);
+  }
+
+ private:
+  FaultPlatform& owner_;
+  std::unique_ptr<ReadableFile> inner_;
+  fs::path path_;
+};
+
+auto FaultPlatform::open_for_reading(const fs::path& path)
+    -> OsResult<std::unique_ptr<tidex_lib::platform::ReadableFile>> {
+  if (auto error = enter(Call::kOpenForReading, path)) {
+    return std::unexpected(*error);
+  }
+  auto opened = inner_.open_for_reading(path);
+  if (!opened) {
+    return std::unexpected(opened.error());
+  }
+  return std::make_unique<WrappedFile>(*this, std::move(*opened), path);
 }
 
 }  // namespace tidex_test

@@ -60,6 +60,9 @@ class FaultPlatform : public tidex_lib::platform::Platform {
     kEmptyTrash,
     kOpenFolder,        // open_folder
     kOpenTargetFolder,  // open_target_folder: `path` is the parent's path joined with the name
+    kMeasureTrash,
+    kOpenForReading,
+    kRead,  // reading from a file opened for reading (its path as the call's path)
   };
 
   // True when calls of `call` can fail, that is when they return an OsResult.
@@ -147,9 +150,13 @@ class FaultPlatform : public tidex_lib::platform::Platform {
   OsResult<std::unique_ptr<tidex_lib::platform::FolderWatch>> watch_folder(
       const std::filesystem::path& folder) override;
   OsResult<tidex_lib::platform::EmptiedTrash> empty_trash(tidex_lib::RunContext& run) override;
+  OsResult<tidex_lib::platform::TrashSize> measure_trash() override;
+  OsResult<std::unique_ptr<tidex_lib::platform::ReadableFile>> open_for_reading(
+      const std::filesystem::path& path) override;
 
  private:
   class WrappedListing;
+  class WrappedFile;
   class WrappedWatch;
 
   struct Rule {

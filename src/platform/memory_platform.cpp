@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <string_view>
 #include <utility>
 
@@ -746,6 +747,60 @@ auto MemoryPlatform::empty_trash(tidex_lib::RunContext& run)
   }
   tracker.finish();
   return tidex_lib::platform::EmptiedTrash{bytes, {}};
+}
+
+auto MemoryPlatform::measure_trash() -> OsResult<tidex_lib::platform::TrashSize> {
+  tidex_lib::platform::TrashSize size;
+  auto spot = locate(trash_, true);
+  if (!spot || spot->node == nullptr || spot->node->type != NodeType::kFolder) {
+    return size;
+  }
+  size.items = spot->node->children.size();
+  std::vector<const Node*> pending{spot->node};
+  while (!pending.empty()) {
+    const Node* node = pending.back();
+    pending.pop_back();
+    if (node->type != NodeType::kFolder) {
+      size.bytes += node->data.size();
+    }
+    for (const auto& [name, child] : node->children) {
+      pending.push_back(child.get());
+    }
+  }
+  return size;
+}
+
+namespace {
+
+// A file's content as it was when it was opened.
+class MemoryFile : public tidex_lib::platform::ReadableFile {
+ public:
+  explicit MemoryFile(std::string content) : content_(std::move(content)) {}
+  std::uint64_t size() const override { return content_.size(); }
+  tidex_lib::platform::OsResult<std::size_t> read(std::span<std::byte> buffer) override {
+    const std::size_t n = std::min(buffer.size(), content_.size() - at_);
+    std::memcpy(buffer.data(), content_.data() + at_, n);
+    at_ += n;
+    return n;
+  }
+
+ private:
+  std::string content_;
+  std::size_t at_ = 0;
+};
+
+}  // namespace
+
+auto MemoryPlatform::open_for_reading(const fs::path& path)
+    -> OsResult<std::unique_ptr<tidex_lib::platform::ReadableFile>> {
+  auto spot = locate_entry(path, true);
+  if (!spot) {
+    return std::unexpected(spot.error());
+  }
+  if (spot->node->type == NodeType::kFolder) {
+    return std::unexpected(error(EISDIR));
+  }
+  return std::make_unique<MemoryFile>(spot->node->data);
 }
 
 auto MemoryPlatform::watch_folder(const fs::path& folder)

@@ -140,6 +140,12 @@ class MemoryPlatform : public tidex_lib::platform::Platform {
   // Measures the non-folders below the trash folder (a link by the length of
   // its target, as lstat does) and removes everything in it.
   OsResult<tidex_lib::platform::EmptiedTrash> empty_trash(tidex_lib::RunContext& run) override;
+  // The entries directly in the trash folder, and the bytes of the
+  // non-folders below it.
+  OsResult<tidex_lib::platform::TrashSize> measure_trash() override;
+  // The content as it is at the call; a folder fails with EISDIR.
+  OsResult<std::unique_ptr<tidex_lib::platform::ReadableFile>> open_for_reading(
+      const std::filesystem::path& path) override;
   // Fails like list() for a path that is no folder.
   OsResult<std::unique_ptr<tidex_lib::platform::FolderWatch>> watch_folder(
       const std::filesystem::path& folder) override;

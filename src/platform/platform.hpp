@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -103,6 +104,24 @@ class Listing {
 struct EmptiedTrash {
   std::optional<std::uint64_t> bytes;
   std::string helper_output;  // only when `bytes` is absent
+};
+
+// What the user's trash holds: the entries directly in it (what a file
+// manager lists) and the bytes of everything in it.
+struct TrashSize {
+  std::uint64_t items = 0;
+  std::uint64_t bytes = 0;
+};
+
+// A regular file opened for reading, from its start. Its size is the one it
+// had when it was opened.
+class ReadableFile {
+ public:
+  virtual ~ReadableFile() = default;
+  virtual std::uint64_t size() const = 0;
+  // Reads up to `buffer.size()` bytes from where the last read ended: the
+  // number read, 0 at the end of the file.
+  virtual OsResult<std::size_t> read(std::span<std::byte> buffer) = 0;
 };
 
 // A local calendar date.
@@ -309,6 +328,17 @@ class Platform {
   // between two removals; `bytes` then counts what was removed, and what
   // stays keeps its description (restorable, as before).
   virtual OsResult<EmptiedTrash> empty_trash(RunContext& run) = 0;
+
+  // Measures the user's trash (every trash this user has) as empty_trash
+  // would find it, changing nothing. Fails when it cannot be measured at all.
+  virtual OsResult<TrashSize> measure_trash() = 0;
+
+  // Opens the regular file at `path` (links followed) for reading. Fails
+  // with the system's error, and with an invalid-argument error when what
+  // stands there is no regular file (a folder, a pipe, a device): opening
+  // never waits for a writer.
+  virtual OsResult<std::unique_ptr<ReadableFile>> open_for_reading(
+      const std::filesystem::path& path) = 0;
 };
 
 // The operating system's implementation, shared by the whole process.

@@ -16,6 +16,7 @@
 #include "shell/assets.hpp"
 #include "shell/autostart.hpp"
 #include "shell/config.hpp"
+#include "shell/dialogs.hpp"
 #include "shell/engine_environment.hpp"
 #include "shell/notifications.hpp"
 #include "shell/private_files.hpp"
@@ -248,6 +249,12 @@ void Frontend::connect_worker() {
           tray_->icon()->setToolTip(shell::progress_text(name, done, total));
         }
       });
+  QObject::connect(&worker_, &shell::CommandWorker::passed_over, &residency_,
+                   [this](const QString& name, quint64 count) {
+                     residency_.post(qstr(contract::kRunPassedOver),
+                                     qstr("{\"command\":" + json_string(name.toStdString()) +
+                                          ",\"count\":" + std::to_string(count) + "}"));
+                   });
   QObject::connect(&worker_, &shell::CommandWorker::stopped_early, &residency_,
                    [this](const QString& name) {
                      const std::string command = name.toStdString();
@@ -294,6 +301,13 @@ void Frontend::show_window() {
 void Frontend::emit_event(std::string_view name, std::string_view payload_json) {
   residency_.post(QString::fromUtf8(name.data(), std::ssize(name)),
                   QString::fromUtf8(payload_json.data(), std::ssize(payload_json)));
+}
+
+void Frontend::ask_to_stop(std::function<void(bool)> answer) {
+  show_window();
+  shell::ask(view_.get(), QStringLiteral("Tidex"),
+             QStringLiteral("処理中です。中止して終了しますか？"), shell::BoxKind::kWarning,
+             std::move(answer));
 }
 
 void Frontend::quit(int status) {

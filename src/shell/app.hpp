@@ -90,6 +90,10 @@ class Frontend : public tray::App {
   tray::Window* main_window() override { return &window_; }
   void emit_event(std::string_view name, std::string_view payload_json) override;
   void quit(int status) override;
+  // A command of the page is queued or runs.
+  bool working() const override { return worker_.running_command(); }
+  // "処理中です。中止して終了しますか？" over the window, shown for it.
+  void ask_to_stop(std::function<void(bool)> answer) override;
 
   // The parts, for tests.
   QWebEngineView& view() { return *view_; }

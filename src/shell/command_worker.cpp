@@ -43,6 +43,13 @@ class WatchedCall : public RunContext {
         Qt::QueuedConnection);
   }
 
+  void passed_over(std::uint64_t count) override {
+    QMetaObject::invokeMethod(
+        &worker_,
+        [worker = &worker_, name = name_, count] { emit worker->passed_over(name, count); },
+        Qt::QueuedConnection);
+  }
+
   // Whether the call was told to stop (and so stopped before its end).
   bool stopped() const { return stopped_; }
 
@@ -79,9 +86,14 @@ void CommandWorker::submit(std::string name, std::string args_json, Done done) {
   if (shutting_down_) {
     return;
   }
+  ++commands_outstanding_;
+  Done counted = [this, done = std::move(done)](std::optional<CallResult> result) {
+    --commands_outstanding_;
+    done(std::move(result));
+  };
   {
     const std::lock_guard lock(mutex_);
-    queue_.push_back(Call{std::move(name), std::move(args_json), std::move(done), {}});
+    queue_.push_back(Call{std::move(name), std::move(args_json), std::move(counted), {}});
   }
   wake_.notify_one();
   if (++outstanding_ == 1) {
@@ -186,14 +198,23 @@ bool RunFacilities::handle(std::string_view name, std::string_view args_json, Re
 }
 
 QString progress_text(const QString& name, std::uint64_t done, std::uint64_t total) {
-  // The page's own words for each running command, from the contract.
+  // The page's own words for each running command, from the contract; only
+  // a command that goes through entries under a watch reports progress.
   const std::string wanted = name.toStdString();
   const auto* command = std::ranges::find(contract::kCommands, wanted, &contract::Command::name);
-  if (command == contract::kCommands.end() || !command->moves) {
+  if (command == contract::kCommands.end()) {
     return {};
   }
   return QString::fromUtf8(command->working.data(), std::ssize(command->working)) +
-         QStringLiteral(" %1 / %2").arg(done).arg(total);
+         QStringLiteral(" %1 / %2").arg(grouped_count(done), grouped_count(total));
+}
+
+QString grouped_count(std::uint64_t count) {
+  QString digits = QString::number(count);
+  for (qsizetype at = digits.size() - 3; at > 0; at -= 3) {
+    digits.insert(at, QLatin1Char(','));
+  }
+  return digits;
 }
 
 void CommandWorker::deliver(Done& done, std::optional<CallResult> result) {

@@ -59,6 +59,9 @@ class CommandWorker : public QObject {
   bool busy() const { return outstanding_ > 0; }
   // The calls and tasks submitted whose `done` has not run yet.
   int pending() const { return outstanding_; }
+  // True while a call of the page (not the program's own work) is queued or
+  // runs: from its submit() until its `done` has run.
+  bool running_command() const { return commands_outstanding_ > 0; }
 
   // Asks the running call, if any, to stop between two entries; it then
   // answers with what it did up to there, after stopped_early(). Calls
@@ -83,6 +86,9 @@ class CommandWorker : public QObject {
   // The call `name` failed part-way after recording the `moves` moves it
   // made as the history's newest batch; its `done`, with the error, follows.
   void recorded_before_failure(const QString& name, quint64 moves);
+  // The call `name` passed over `count` entries that were gone; its `done`
+  // follows.
+  void passed_over(const QString& name, quint64 count);
   // The thread has ended after shut_down().
   void stopped();
 
@@ -106,6 +112,7 @@ class CommandWorker : public QObject {
   bool closing_ = false;
   // GUI thread only.
   int outstanding_ = 0;
+  int commands_outstanding_ = 0;  // of outstanding_, the calls made through submit()
   bool shutting_down_ = false;
   std::thread thread_;
 };
@@ -126,8 +133,11 @@ class RunFacilities : public Facilities {
 };
 
 // What the status line says while command `name` runs, with its progress:
-// "整理中... 12345 / 150000" (counts written as the page writes them).
+// "整理中... 12,345 / 150,000" (counts written as the page writes them).
 // Empty for a command that reports no progress.
 QString progress_text(const QString& name, std::uint64_t done, std::uint64_t total);
+
+// A count as the page writes it: digits grouped in threes with commas.
+QString grouped_count(std::uint64_t count);
 
 }  // namespace tidex_lib::shell

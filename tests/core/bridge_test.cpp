@@ -61,6 +61,9 @@ TEST_F(Bridge, EachCommandDecodesItsListedKeysInOrder) {
     std::string given;
     for (const contract::Argument& argument : command.arguments) {
       const std::string key(argument.key);
+      if (argument.optional) {
+        continue;  // a call may leave it out (below)
+      }
       EXPECT_EQ(failure(name, "{" + given + "}"), "invalid args `" + key + "` for command `" +
                                                       name + "`: command " + name +
                                                       " missing required key " + key);
@@ -74,6 +77,48 @@ TEST_F(Bridge, EachCommandDecodesItsListedKeysInOrder) {
       EXPECT_TRUE(result->has_value()) << name << ": " << result->error();
     }
   }
+}
+
+// An argument that a call may leave out runs the command without it, and
+// is decoded like any other when given.
+TEST_F(Bridge, OptionalArgumentsMayBeLeftOutButNotMalformed) {
+  home.file("a.txt", "a");
+  home.file("a (1).txt", "a");
+  home.file("a (2).txt", "a");
+  EXPECT_EQ(failure("delete_duplicate_files", R"({"excluded":[],"only":"a (1).txt"})"),
+            "invalid args `only` for command `delete_duplicate_files`: invalid type: string "
+            "\"a (1).txt\", expected a sequence");
+  EXPECT_EQ(failure("delete_duplicate_files", R"({"excluded":[],"only":[1]})"),
+            "invalid args `only` for command `delete_duplicate_files`: invalid type: integer "
+            "`1`, expected a string");
+  EXPECT_EQ(tidex_test::names_in(home.desktop()).size(), 3u);
+  EXPECT_EQ(*call("delete_duplicate_files", R"({"excluded":[],"only":["a (2).txt"]})"), "1");
+  EXPECT_EQ(*call("delete_duplicate_files", R"({"excluded":[],"only":null})"), "1");
+  EXPECT_EQ(tidex_test::names_in(home.desktop()), std::vector<std::string>{"a.txt"});
+}
+
+// The previews' replies: one object per item with the contract's keys, and
+// the trash's measure.
+TEST_F(Bridge, DeletionPreviewsReplyWithTheirRecords) {
+  home.file("a.txt", "same");
+  home.file("a (1).txt", "same");
+  home.file("b «q».txt", "b");
+  home.file("b «q» (1).txt", "other");
+  home.folder("新しいフォルダー");
+  home.folder("新しいフォルダー (2)/full");
+  const auto duplicates =
+      nlohmann::json::parse(**call("get_duplicate_preview", R"({"excluded":[]})"));
+  auto items = duplicates.get<std::vector<nlohmann::json>>();
+  std::sort(items.begin(), items.end(),
+            [](const auto& x, const auto& y) { return x["filename"] < y["filename"]; });
+  EXPECT_EQ(nlohmann::json(items), nlohmann::json::parse(R"([
+    {"filename":"a (1).txt","base":"a.txt","size":4,"same_content":true},
+    {"filename":"b «q» (1).txt","base":"b «q».txt","size":5,"same_content":false}])"));
+  EXPECT_EQ(**call("get_new_folder_preview", R"({"excluded":[]})"),
+            R"([{"filename":"新しいフォルダー"}])");
+  EXPECT_EQ(**call("get_recycle_bin_size", "{}"), R"({"items":0,"bytes":0})");
+  faulty.fail({FaultPlatform::Call::kList, 1}, tidex_lib::platform::OsError(EACCES));
+  EXPECT_FALSE(call("get_duplicate_preview", R"({"excluded":[]})")->has_value());
 }
 
 // A prefix, a folder name and a rule name are each part of one file name:

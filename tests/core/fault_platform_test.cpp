@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <functional>
 #include <string>
 #include <vector>
@@ -128,6 +129,15 @@ class RecordingPlatform : public Platform {
     note(run.stop_requested() ? "empty_trash, asked to stop" : "empty_trash");
     return EmptiedTrash{123, {}};
   }
+  OsResult<tidex_lib::platform::TrashSize> measure_trash() override {
+    note("measure_trash");
+    return tidex_lib::platform::TrashSize{4, 56};
+  }
+  OsResult<std::unique_ptr<tidex_lib::platform::ReadableFile>> open_for_reading(
+      const fs::path& path) override {
+    note("open_for_reading " + path.generic_string());
+    return std::make_unique<RecordedFile>(*this, path);
+  }
 
   void note(std::string line) { log.push_back(std::move(line)); }
 
@@ -147,6 +157,27 @@ class RecordingPlatform : public Platform {
    private:
     RecordingPlatform& owner_;
     fs::path folder_;
+    int given_ = 0;
+  };
+
+  // A file of 3 bytes that gives one byte per read.
+  class RecordedFile : public tidex_lib::platform::ReadableFile {
+   public:
+    RecordedFile(RecordingPlatform& owner, fs::path path) : owner_(owner), path_(std::move(path)) {}
+    std::uint64_t size() const override { return 3; }
+    OsResult<std::size_t> read(std::span<std::byte> buffer) override {
+      owner_.note("read " + path_.generic_string());
+      if (buffer.empty() || given_ == 3) {
+        return 0;
+      }
+      buffer[0] = std::byte{'a'};
+      ++given_;
+      return 1;
+    }
+
+   private:
+    RecordingPlatform& owner_;
+    fs::path path_;
     int given_ = 0;
   };
 
@@ -292,6 +323,21 @@ const std::vector<Kind>& kinds() {
          });
        },
        "empty_trash, asked to stop", "123"},
+      {Call::kMeasureTrash,
+       [](Platform& os) {
+         return answer<tidex_lib::platform::TrashSize>(
+             os.measure_trash(), [](const tidex_lib::platform::TrashSize& t) {
+               return std::to_string(t.items) + " " + std::to_string(t.bytes);
+             });
+       },
+       "measure_trash", "4 56"},
+      {Call::kOpenForReading,
+       [](Platform& os) {
+         return answer<std::unique_ptr<tidex_lib::platform::ReadableFile>>(
+             os.open_for_reading("/d/a"),
+             [](const auto& file) { return std::to_string(file->size()); });
+       },
+       "open_for_reading /d/a", "3"},
   };
   return all;
 }
@@ -304,7 +350,8 @@ const std::vector<Call> kAllCalls = {
     Call::kRemoveFolder,     Call::kNow,           Call::kLocalDate,
     Call::kStartOfLocalDay,  Call::kWait,          Call::kWatchFolder,
     Call::kWatchNext,        Call::kEmptyTrash,    Call::kOpenFolder,
-    Call::kOpenTargetFolder,
+    Call::kOpenTargetFolder, Call::kMeasureTrash,  Call::kOpenForReading,
+    Call::kRead,
 };
 
 TEST(FaultPlatform, ForwardsAndCountsEveryKindOfCall) {
@@ -340,7 +387,7 @@ TEST(FaultPlatform, FailsTheNthCallOfAKindWithoutForwardingIt) {
     EXPECT_EQ(inner.log, std::vector<std::string>(3, kind.forwarded));
     EXPECT_EQ(os.calls(kind.call), 4);
   }
-  EXPECT_EQ(failing_kinds, 14);  // and fetching an entry and reading a watch, below
+  EXPECT_EQ(failing_kinds, 16);  // and fetching an entry, reading a watch and a file, below
 
   // Every call of a kind, when no number is given.
   RecordingPlatform inner;
@@ -461,6 +508,24 @@ TEST(FaultPlatform, ReadsOfAWatchPassThroughItsFaultsAndWakesAreForwarded) {
   EXPECT_EQ(inner.log, (std::vector<std::string>{"watch_folder /d", "watch_next /d 30", "wake /d",
                                                  "watch_next /d forever"}));
   EXPECT_EQ(os.calls(Call::kWatchNext), 3);
+}
+
+TEST(FaultPlatform, ReadsOfAnOpenedFilePassThroughItsFaults) {
+  RecordingPlatform inner;
+  FaultPlatform os(inner);
+  os.fail({Call::kRead, 2, "/d/a"}, OsError(kIoError.code));
+  auto file = std::move(*os.open_for_reading("/d/a"));
+  std::array<std::byte, 4> buffer{};
+  const auto read = [&] {
+    auto got = file->read(buffer);
+    return got ? std::to_string(*got) : "error " + std::to_string(got.error().code);
+  };
+  EXPECT_EQ(read(), "1");
+  EXPECT_EQ(read(), "error " + std::to_string(kIoError.code));
+  EXPECT_EQ(read(), "1");
+  EXPECT_EQ(inner.log,
+            (std::vector<std::string>{"open_for_reading /d/a", "read /d/a", "read /d/a"}));
+  EXPECT_EQ(os.calls(Call::kRead), 3);
 }
 
 // Over the system's layer: a file that appears at a rename's destination the

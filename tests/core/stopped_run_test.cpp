@@ -2,6 +2,7 @@
 // on a Desktop in memory, a stop requested before each entry in turn.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -82,9 +83,13 @@ void plant(MemoryPlatform& os) {
   ASSERT_TRUE(os.add_file(kDesktop / "notes/todo.txt", "todo"));
 }
 
+// The planted Desktop lists 8 entries: the 6 files, then the 2 folders.
+constexpr int kPlantedEntries = 8;
+
 struct MovingCommand {
   const char* name;
-  std::uint64_t total;  // what the run goes through: entries or candidates
+  std::uint64_t total;  // what the run acts on: its progress's total
+  int first;            // the listing position of the first of them; the rest follow it
   std::function<Result<std::uint64_t>(MemoryPlatform&, state::AppState&, RunContext&)> run;
 };
 
@@ -92,15 +97,15 @@ const std::vector<CategoryRule> kRules = {{"Web", {"html"}}, {"Memo", {"txt"}}};
 
 std::vector<MovingCommand> moving_commands() {
   return {
-      {"organize_files", 8,
+      {"organize_files", 6, 0,
        [](MemoryPlatform& os, state::AppState& state, RunContext& run) {
          return organize_files(os, state, "◇", {}, run);
        }},
-      {"organize_today_files", 6,
+      {"organize_today_files", 6, 0,
        [](MemoryPlatform& os, state::AppState& state, RunContext& run) {
          return organize_today_files(os, state, "", "today", {}, run);
        }},
-      {"classify_folders", 8,
+      {"classify_folders", 2, 6,
        [](MemoryPlatform& os, state::AppState& state, RunContext& run) {
          return classify_folders(os, state, "◆", {}, kRules, run);
        }},
@@ -109,7 +114,7 @@ std::vector<MovingCommand> moving_commands() {
 
 TEST(StoppedRun, MovesStopBetweenEntriesAndTheirBatchUndoesExactly) {
   for (const MovingCommand& command : moving_commands()) {
-    for (int stop_at = 0; stop_at <= static_cast<int>(command.total) + 1; ++stop_at) {
+    for (int stop_at = 0; stop_at <= kPlantedEntries + 1; ++stop_at) {
       SCOPED_TRACE(std::string(command.name) + " stopped before entry " + std::to_string(stop_at));
       MemoryPlatform os(kDesktop);
       plant(os);
@@ -119,9 +124,10 @@ TEST(StoppedRun, MovesStopBetweenEntriesAndTheirBatchUndoesExactly) {
 
       auto moved = command.run(os, state, watch);
       ASSERT_TRUE(moved) << kind_name(moved.error().kind);
-      const bool stopped = static_cast<std::uint64_t>(stop_at) < command.total;
-      expect_progress(watch, command.total,
-                      stopped ? static_cast<std::uint64_t>(stop_at) : command.total);
+      // The figures count only what the run acts on, not the whole listing.
+      const auto acted_on = static_cast<std::uint64_t>(
+          std::clamp(stop_at - command.first, 0, static_cast<int>(command.total)));
+      expect_progress(watch, command.total, acted_on);
 
       // Every file is there once, moved or not; what moved is one batch.
       const Snapshot after = os.snapshot(kDesktop);
@@ -189,12 +195,15 @@ TEST(StoppedRun, StoppedDeletionsCountWhatTheyRemoved) {
   struct Case {
     const char* name;
     std::function<Result<std::uint64_t>(MemoryPlatform&, RunContext&)> run;
+    std::vector<int> counted;  // the listing positions of what the run deletes
   };
   const Case cases[] = {
       {"delete_duplicate_files",
-       [](MemoryPlatform& os, RunContext& run) { return delete_duplicate_files(os, {}, run); }},
+       [](MemoryPlatform& os, RunContext& run) { return delete_duplicate_files(os, {}, run); },
+       {1, 3}},
       {"delete_new_folders",
-       [](MemoryPlatform& os, RunContext& run) { return delete_new_folders(os, {}, run); }},
+       [](MemoryPlatform& os, RunContext& run) { return delete_new_folders(os, {}, run); },
+       {4, 5}},
   };
   constexpr std::uint64_t kEntries = 8;
   for (const Case& c : cases) {
@@ -214,7 +223,10 @@ TEST(StoppedRun, StoppedDeletionsCountWhatTheyRemoved) {
       auto removed = c.run(os, watch);
       ASSERT_TRUE(removed);
       const bool stopped = static_cast<std::uint64_t>(stop_at) < kEntries;
-      expect_progress(watch, kEntries, stopped ? static_cast<std::uint64_t>(stop_at) : kEntries);
+      // The figures count only what the run deletes, not the whole listing.
+      const auto deleted_before_stop = static_cast<std::uint64_t>(
+          std::count_if(c.counted.begin(), c.counted.end(), [&](int at) { return at < stop_at; }));
+      expect_progress(watch, c.counted.size(), deleted_before_stop);
       // The count is what went, and what stays is untouched.
       const Snapshot after = os.snapshot(kDesktop);
       std::uint64_t gone = 0;

@@ -9,6 +9,9 @@
 #include "core/commands/organize/organize.hpp"
 #include "core/error_text.hpp"
 #include "test_support.hpp"
+#ifndef _WIN32
+#include "platform/memory_platform.hpp"
+#endif
 
 namespace tidex_lib::commands {
 namespace {
@@ -48,13 +51,47 @@ TEST_F(Undo, WalksBackNewestFirst) {
   EXPECT_EQ(undo_last_operation(os, state).error(), Failure{Kind::kNothingToUndo});
 }
 
-TEST_F(Undo, PassesOverEntriesThatAreGone) {
-  for (const char* name : {"a.txt", "b.txt", "c.txt"}) {
+// Keeps what an undo tells its caller besides progress.
+class PassedOver : public RunContext {
+ public:
+  bool stop_requested() override { return false; }
+  void progress(std::uint64_t, std::uint64_t) override {}
+  void passed_over(std::uint64_t count) override { told.push_back(count); }
+  std::vector<std::uint64_t> told;
+};
+
+TEST_F(Undo, PassesOverEntriesThatAreGoneAndSaysHowMany) {
+  for (const char* name : {"a.txt", "b.txt", "c.txt", "d.txt"}) {
     home.file(name);
   }
-  ASSERT_EQ(*organize_files(os, state, "◇", {}), 3u);
+  ASSERT_EQ(*organize_files(os, state, "◇", {}), 4u);
   fs::remove(home.at("◇TXT/b.txt"));
-  EXPECT_EQ(*undo_last_operation(os, state), 2u);
+  fs::remove(home.at("◇TXT/d.txt"));
+  PassedOver run;
+  EXPECT_EQ(*undo_last_operation(os, state, run), 2u);
+  EXPECT_EQ(run.told, std::vector<std::uint64_t>{2});
+
+  // Nothing gone: nothing told.
+  ASSERT_EQ(*organize_files(os, state, "◇", {}), 2u);
+  PassedOver none;
+  EXPECT_EQ(*undo_last_operation(os, state, none), 2u);
+  EXPECT_TRUE(none.told.empty());
+
+#ifndef _WIN32
+  // An undo that fails part-way still tells those it passed over first (in
+  // memory, where the listing order is the order of arrival).
+  tidex_test::MemoryPlatform memory("/home/user/Desktop");
+  state::AppState memory_state;
+  for (const char* name : {"f.txt", "g.txt", "h.txt"}) {
+    memory.add_file(fs::path("/home/user/Desktop") / name, name);
+  }
+  ASSERT_EQ(*organize_files(memory, memory_state, "◇", {}), 3u);
+  ASSERT_TRUE(memory.remove_file("/home/user/Desktop/◇TXT/f.txt"));
+  memory.add_file("/home/user/Desktop/h.txt", "in the way");
+  PassedOver failing;
+  EXPECT_FALSE(undo_last_operation(memory, memory_state, failing));
+  EXPECT_EQ(failing.told, std::vector<std::uint64_t>{1});
+#endif
 }
 
 TEST_F(Undo, AMovedLinkGoesBackEvenWhenItsTargetIsGone) {

@@ -133,4 +133,28 @@ TEST(CommandWorker, ShutDownWhenIdleStopsAtTheNextTurn) {
   EXPECT_TRUE(busy.isEmpty());
 }
 
+// The tray's tooltip writes the counts as the page's status line does.
+TEST(ProgressText, NamesTheWorkAndGroupsItsCounts) {
+  struct Case {
+    const char* command;
+    std::uint64_t done;
+    std::uint64_t total;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"organize_files", 12345, 150008, "整理中... 12,345 / 150,008"},
+      {"undo_last_operation", 0, 7, "元に戻しています... 0 / 7"},
+      {"get_duplicate_preview", 999, 1000, "重複ファイルを確認中... 999 / 1,000"},
+      {"delete_new_folders", 1000000, 1234567, "削除中... 1,000,000 / 1,234,567"},
+      {"get_organization_preview", 1, 2, ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(tidex_lib::shell::progress_text(QString::fromUtf8(c.command), c.done, c.total),
+              QString::fromUtf8(c.text))
+        << c.command;
+  }
+  EXPECT_EQ(tidex_lib::shell::grouped_count(18446744073709551615u),
+            QStringLiteral("18,446,744,073,709,551,615"));
+}
+
 }  // namespace

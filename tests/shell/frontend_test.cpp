@@ -4,6 +4,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTimer>
 #include <QWebEnginePage>
@@ -20,6 +22,7 @@
 #include "platform/memory_platform.hpp"
 #include "shell/app.hpp"
 #include "shell/main_window.hpp"
+#include "shell/tray/tray.hpp"
 #include "wait.hpp"
 
 namespace {
@@ -221,6 +224,71 @@ TEST_F(FrontendTest, QuitDuringWorkWaitsForTheCommandAndEndsWithZero) {
                                         {"◇PDF/report.pdf", "file:pdf"},
                                         {"notes.txt", "file:text"},
                                     }));
+}
+
+// The box the program shows, once it is open.
+QMessageBox* open_box() {
+  for (QWidget* widget : QApplication::topLevelWidgets()) {
+    if (auto* box = qobject_cast<QMessageBox*>(widget); box != nullptr && box->isVisible()) {
+      return box;
+    }
+  }
+  return nullptr;
+}
+
+// 終了 from the tray while a command runs asks first (No by default); No
+// goes on working, Yes stops the command between two entries and quits.
+// With nothing running it quits without a question.
+TEST_F(FrontendTest, QuittingFromTheTrayDuringWorkAsksFirst) {
+  auto frontend = make_frontend();
+  ASSERT_TRUE(frontend->start().has_value());
+  os_.close_gate();
+  frontend->transport().invoke(1, "organize_files", R"({"prefix":"◇","excluded":[]})");
+  ASSERT_TRUE(wait_until([&] { return os_.renames_begun() == 1; }));
+
+  tidex_lib::tray::on_menu_item(*frontend, "quit");
+  QMessageBox* box = nullptr;
+  ASSERT_TRUE(wait_until([&] { return (box = open_box()) != nullptr; }));
+  EXPECT_EQ(box->text(), QStringLiteral("処理中です。中止して終了しますか？"));
+  EXPECT_EQ(box->defaultButton(), box->button(QMessageBox::No));
+  box->button(QMessageBox::No)->click();
+  ASSERT_TRUE(wait_until([&] { return open_box() == nullptr; }));
+
+  bool quit_without_asking = false;
+  QTimer::singleShot(0, [&] {
+    // Still working after No: the menu asks again, and Yes quits.
+    tidex_lib::tray::on_menu_item(*frontend, "quit");
+    QTimer::singleShot(100, [&] {
+      QMessageBox* again = open_box();
+      quit_without_asking = again == nullptr;
+      if (again != nullptr) {
+        again->button(QMessageBox::Yes)->click();
+      }
+      QTimer::singleShot(50, [&] { os_.open_gate(); });
+    });
+  });
+  const int status = QApplication::exec();
+  os_.open_gate();
+  EXPECT_EQ(status, 0);
+  EXPECT_FALSE(quit_without_asking);
+  // Stopped after the move under way: the first file moved, the other stayed.
+  EXPECT_EQ(os_.snapshot(kDesktop), (std::map<std::string, std::string>{
+                                        {"◇PDF", "dir"},
+                                        {"◇PDF/report.pdf", "file:pdf"},
+                                        {"notes.txt", "file:text"},
+                                    }));
+}
+
+TEST_F(FrontendTest, QuittingFromTheTrayWhenIdleAsksNothing) {
+  auto frontend = make_frontend();
+  ASSERT_TRUE(frontend->start().has_value());
+  bool asked = false;
+  QTimer::singleShot(0, [&] {
+    tidex_lib::tray::on_menu_item(*frontend, "quit");
+    asked = open_box() != nullptr;
+  });
+  EXPECT_EQ(QApplication::exec(), 0);
+  EXPECT_FALSE(asked);
 }
 
 TEST_F(FrontendTest, StopEndsTheRunningCommandBetweenTwoEntries) {

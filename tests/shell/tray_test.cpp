@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QIcon>
 #include <QMenu>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -49,7 +50,21 @@ class RecordingApp : public App {
     events.push_back(std::string(name) + " " + std::string(payload));
   }
   void quit(int status) override { quits.push_back(status); }
+  bool working() const override { return busy; }
+  void ask_to_stop(std::function<void(bool)> answer) override {
+    ++asked;
+    if (answer_yes) {
+      answer(*answer_yes);
+    } else {
+      pending = std::move(answer);  // the box stays open
+    }
+  }
   bool visible() const { return window_ && window_->visible(); }
+
+  bool busy = false;
+  std::optional<bool> answer_yes;
+  int asked = 0;
+  std::function<void(bool)> pending;
 
   std::vector<std::string> window_log;
   std::vector<std::string> events;
@@ -179,6 +194,41 @@ TEST(TrayIcon, ClicksOpenTheMenuAndLeaveTheWindowAlone) {
     EXPECT_EQ(app.visible(), visible);
     EXPECT_TRUE(app.events.empty());
   }
+}
+
+// 終了 while a command runs quits only on Yes; with nothing running it quits
+// without asking.
+TEST(TrayMenu, QuitAsksWhileACommandRuns) {
+  struct Case {
+    const char* what;
+    bool busy;
+    std::optional<bool> answer;
+    int asked;
+    std::vector<int> quits;
+  };
+  const Case cases[] = {
+      {"idle", false, std::nullopt, 0, {0}},
+      {"working, Yes", true, true, 1, {0}},
+      {"working, No", true, false, 1, {}},
+      {"working, the box still open", true, std::nullopt, 1, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    RecordingApp app(true);
+    app.busy = c.busy;
+    app.answer_yes = c.answer;
+    on_menu_item(app, "quit");
+    EXPECT_EQ(app.asked, c.asked);
+    EXPECT_EQ(app.quits, c.quits);
+    EXPECT_TRUE(app.events.empty());
+  }
+  // An answer that comes later still quits on Yes.
+  RecordingApp app(true);
+  app.busy = true;
+  on_menu_item(app, "quit");
+  ASSERT_TRUE(app.pending);
+  app.pending(true);
+  EXPECT_EQ(app.quits, std::vector<int>{0});
 }
 
 }  // namespace

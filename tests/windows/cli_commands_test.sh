@@ -206,6 +206,47 @@ case $command in
     check original photo "$(cat "$desk/photo.jpg")"
     ;;
 
+  get_duplicate_preview)
+    printf photo >"$desk/photo.jpg"
+    printf photo >"$desk/Photo (1).JPG"
+    printf memo >"$desk/memo.txt"
+    printf 'a copy' >"$desk/memo - コピー.txt"
+    printf orphan >"$desk/orphan (1).txt"
+    cli get_duplicate_preview '{"excluded":[]}'
+    check status 0 "$status"
+    contains same '{"filename":"Photo (1).JPG","base":"Photo.JPG","size":5,"same_content":true}' "$out"
+    contains differs '{"filename":"memo - コピー.txt","base":"memo.txt","size":6,"same_content":false}' "$out"
+    check rows 2 "$(grep -o '"filename"' <<<"$out" | wc -l)"
+    # Only the names given go, each still checked as a copy.
+    cli delete_duplicate_files '{"excluded":[],"only":["Photo (1).JPG","orphan (1).txt","memo.txt"]}'
+    check only "0 1" "$status $out"
+    check desktop "memo - コピー.txt memo.txt orphan (1).txt photo.jpg" "$(names "$desk")"
+    ;;
+
+  get_new_folder_preview)
+    mkdir -p "$desk/新しいフォルダー" "$desk/新しいフォルダー (2)" "$desk/New folder"
+    : >"$desk/新しいフォルダー (2)/keep.txt"
+    cli get_new_folder_preview '{"excluded":[]}'
+    check result '0 [{"filename":"新しいフォルダー"}]' "$status $out"
+    cli delete_new_folders '{"excluded":[],"only":[]}'
+    check only-none "0 0" "$status $out"
+    check desktop "New folder 新しいフォルダー 新しいフォルダー (2)" "$(names "$desk")"
+    ;;
+
+  get_recycle_bin_size)
+    # SHQueryRecycleBinW; wine keeps its recycle bin in the suite HOME's
+    # freedesktop trash.
+    trash=${XDG_DATA_HOME:-$HOME/.local/share}/Trash
+    cli get_recycle_bin_size
+    check empty '0 {"items":0,"bytes":0}' "$status $out"
+    mkdir -p "$trash/files" "$trash/info"
+    printf 12345 >"$trash/files/a.txt"
+    printf '[Trash Info]\nPath=/tmp/a.txt\nDeletionDate=2026-01-01T00:00:00\n' >"$trash/info/a.txt.trashinfo"
+    cli get_recycle_bin_size
+    rm -rf "$trash"
+    check one-item '0 {"items":1,"bytes":5}' "$status $out"
+    ;;
+
   delete_new_folders)
     mkdir -p "$desk/新しいフォルダー" "$desk/新しいフォルダー (2)" "$desk/New folder"
     : >"$desk/新しいフォルダー (2)/keep.txt"

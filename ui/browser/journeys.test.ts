@@ -91,6 +91,145 @@ describe('organising by extension', () => {
   });
 });
 
+describe('deleting duplicates', () => {
+  const copies = [
+    { filename: 'photo (1).jpg', base: 'photo.jpg', size: 1536, same_content: true },
+    { filename: 'dup (3).txt', base: 'dup.txt', size: 12, same_content: false },
+    { filename: 'memo のコピー.txt', base: 'memo.txt', size: 150008, same_content: true },
+  ];
+
+  it('shows each copy with its base and size; one whose contents differ is marked and left unchecked', async () => {
+    const { page, violations } = await openPage(session, {
+      answers: {
+        get_duplicate_preview: [{ ok: true, value: copies }],
+        delete_duplicate_files: [{ ok: true, value: 2 }],
+      },
+    });
+    await page.getByRole('button', { name: '重複ファイルを削除' }).click();
+    const dialog = page.getByRole('dialog', { name: '重複ファイルを削除 のプレビュー' });
+    await dialog.waitFor();
+    expect(await dialog.locator('.message').textContent()).toBe(
+      '重複ファイル（「〜のコピー」「〜 (1)」など）を削除しますか？\n※元のファイルが存在する場合のみ削除されます。',
+    );
+    expect(await dialog.locator('.name').allTextContents()).toEqual(copies.map((copy) => copy.filename));
+    expect(await dialog.locator('.detail-text').allTextContents()).toEqual([
+      '元: photo.jpg · 1.5 KB',
+      '元: dup.txt · 12 B',
+      '元: memo.txt · 146.49 KB',
+    ]);
+    expect(await dialog.locator('.differs-mark').allTextContents()).toEqual(['内容が異なります']);
+    const boxes = dialog.getByRole('checkbox');
+    expect(await Promise.all([0, 1, 2].map((i) => boxes.nth(i).isChecked()))).toEqual([true, false, true]);
+    expect(await dialog.locator('.count').textContent()).toBe('2 / 3 件');
+    // No question box: the dialog itself asks.
+    expect((await calls(page)).filter((call) => call.name === 'dialog:ask')).toEqual([]);
+
+    await dialog.getByRole('button', { name: '削除する' }).click();
+    await status(page).filter({ hasText: '2 個の重複ファイルを削除しました。' }).waitFor();
+    expect((await calls(page)).find((call) => call.name === 'delete_duplicate_files')?.args).toEqual({
+      excluded: [],
+      only: ['photo (1).jpg', 'memo のコピー.txt'],
+    });
+    expect(await historyMessages(page)).toEqual(['2 個の重複ファイルを削除しました。']);
+    expect(violations).toEqual([]);
+  });
+
+  it('deletes what the user checks, and nothing while nothing is checked', async () => {
+    const { page } = await openPage(session, {
+      answers: {
+        get_duplicate_preview: [{ ok: true, value: copies }],
+        delete_duplicate_files: [{ ok: true, value: 1 }],
+      },
+    });
+    await page.getByRole('button', { name: '重複ファイルを削除' }).click();
+    const dialog = page.getByRole('dialog');
+    await dialog.waitFor();
+    const boxes = dialog.getByRole('checkbox');
+    await boxes.nth(0).click();
+    await dialog.getByText('memo のコピー.txt').click(); // the row's label toggles it too
+    const execute = dialog.getByRole('button', { name: '削除する' });
+    expect(await execute.isDisabled()).toBe(true);
+    await boxes.nth(1).press('Space');
+    expect(await execute.isDisabled()).toBe(false);
+    await execute.click();
+    await status(page).filter({ hasText: '1 個の重複ファイルを削除しました。' }).waitFor();
+    expect((await calls(page)).find((call) => call.name === 'delete_duplicate_files')?.args).toEqual({
+      excluded: [],
+      only: ['dup (3).txt'],
+    });
+  });
+
+  it('says so when there are no duplicates', async () => {
+    const { page } = await openPage(session, { answers: { get_duplicate_preview: [{ ok: true, value: [] }] } });
+    await page.getByRole('button', { name: '重複ファイルを削除' }).click();
+    await expect
+      .poll(async () => (await calls(page)).find((call) => call.name === 'dialog:message')?.args)
+      .toEqual({ title: 'Tidex', message: '重複ファイルはありません。', kind: 'info' });
+    expect(await page.getByRole('dialog').count()).toBe(0);
+    expect(await commandsSent(page)).toEqual(['get_duplicate_preview']);
+  });
+});
+
+describe('deleting new folders', () => {
+  it('shows the empty new folders, all checked, and deletes the checked ones', async () => {
+    const { page, violations } = await openPage(session, {
+      answers: {
+        get_new_folder_preview: [
+          { ok: true, value: [{ filename: '新しいフォルダー' }, { filename: '新しいフォルダー (2)' }] },
+        ],
+        delete_new_folders: [{ ok: true, value: 1 }],
+      },
+    });
+    await page.getByRole('button', { name: '一括削除' }).click();
+    const dialog = page.getByRole('dialog', { name: '新しいフォルダーを削除 のプレビュー' });
+    await dialog.waitFor();
+    expect(await dialog.locator('.name').allTextContents()).toEqual(['新しいフォルダー', '新しいフォルダー (2)']);
+    const boxes = dialog.getByRole('checkbox');
+    expect(await Promise.all([0, 1].map((i) => boxes.nth(i).isChecked()))).toEqual([true, true]);
+    await boxes.nth(1).click();
+    await dialog.getByRole('button', { name: '削除する' }).click();
+    await status(page).filter({ hasText: '1 個のフォルダを削除しました。' }).waitFor();
+    expect((await calls(page)).find((call) => call.name === 'delete_new_folders')?.args).toEqual({
+      excluded: [],
+      only: ['新しいフォルダー'],
+    });
+    expect(violations).toEqual([]);
+  });
+
+  it('says so when there is nothing to delete', async () => {
+    const { page } = await openPage(session, { answers: { get_new_folder_preview: [{ ok: true, value: [] }] } });
+    await page.getByRole('button', { name: '一括削除' }).click();
+    await expect
+      .poll(async () => (await calls(page)).find((call) => call.name === 'dialog:message')?.args?.message)
+      .toBe('削除する「新しいフォルダー」はありません。');
+    expect(await commandsSent(page)).toEqual(['get_new_folder_preview']);
+  });
+});
+
+describe('emptying the trash', () => {
+  it('asks with what the trash holds, or says that it is empty', async () => {
+    const { page } = await openPage(session, {
+      answers: {
+        get_recycle_bin_size: [
+          { ok: true, value: { items: 1234, bytes: 1048576 } },
+          { ok: true, value: { items: 0, bytes: 0 } },
+        ],
+        empty_recycle_bin: [{ ok: true, value: 1048576 }],
+      },
+    });
+    await page.getByRole('button', { name: 'ゴミ箱を空にする' }).click();
+    await status(page).filter({ hasText: 'ごみ箱を空にしました (1 MB)。' }).waitFor();
+    expect((await calls(page)).find((call) => call.name === 'dialog:ask')?.args.message).toBe(
+      'ごみ箱を完全に空にしますか？\n1,234 項目、1 MB',
+    );
+    await page.getByRole('button', { name: 'ゴミ箱を空にする' }).click();
+    await expect
+      .poll(async () => (await calls(page)).find((call) => call.name === 'dialog:message')?.args?.message)
+      .toBe('ごみ箱は空です。');
+    expect(await commandsSent(page)).toEqual(['get_recycle_bin_size', 'empty_recycle_bin', 'get_recycle_bin_size']);
+  });
+});
+
 describe('a cancelled preview', () => {
   it('puts back the status line that stood before it', async () => {
     const { page } = await openPage(session, {

@@ -17,6 +17,13 @@ const previewRecords = Array.from({ length: 12 }, (_, i) => ({
   target_dir: i === 0 ? '◇DOCX' : '◇PDF',
 }));
 
+const duplicateRecords = Array.from({ length: 9 }, (_, i) => ({
+  filename: i === 0 ? '2026年度_第3四半期_営業会議_議事録_最終版 - コピー.docx' : `写真 (${i}).jpg`,
+  base: i === 0 ? '2026年度_第3四半期_営業会議_議事録_最終版.docx' : '写真.jpg',
+  size: 1536 * (i + 1) * 997,
+  same_content: i !== 2,
+}));
+
 interface Overflow {
   what: string;
   detail: string;
@@ -80,6 +87,10 @@ describe.each([
         undo_last_operation: [{ ok: true, value: 4 }],
         get_organization_preview: [{ ok: true, value: previewRecords }],
         get_classification_preview: [{ ok: false, value: 'Permission denied (os error 13)' }],
+        get_duplicate_preview: [{ ok: true, value: duplicateRecords }],
+        get_new_folder_preview: [
+          { ok: true, value: [{ filename: '新しいフォルダー' }, { filename: '新しいフォルダー (2)' }] },
+        ],
       },
     });
     await page.waitForFunction(
@@ -96,6 +107,18 @@ describe.each([
     expect(await overflows(page)).toEqual([]);
     const rows = page.locator('.rows');
     expect(await rows.evaluate((element) => element.scrollHeight > element.clientHeight)).toBe(true);
+    await page.getByRole('button', { name: 'キャンセル' }).click();
+
+    await page.getByRole('button', { name: '重複ファイルを削除' }).click();
+    await page.getByRole('dialog').waitFor();
+    await screenshot(page, `duplicates-${scheme}`);
+    expect(await overflows(page)).toEqual([]);
+    await page.getByRole('button', { name: 'キャンセル' }).click();
+
+    await page.getByRole('button', { name: '一括削除' }).click();
+    await page.getByRole('dialog').waitFor();
+    await screenshot(page, `new-folders-${scheme}`);
+    expect(await overflows(page)).toEqual([]);
     await page.getByRole('button', { name: 'キャンセル' }).click();
 
     await page.getByRole('button', { name: '今日のファイルを整理' }).click();

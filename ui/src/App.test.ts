@@ -14,6 +14,7 @@ describe('start and teardown', () => {
       'run:stopped',
       'run:recorded',
       'history:undoable',
+      'run:passed-over',
       'picker:color',
       'picker:cancelled',
       'tray-action-delete',
@@ -329,8 +330,15 @@ describe('while a command runs', () => {
     await userEvent.setup().click(screen.getByRole('button', { name: '元に戻す' }));
     app.emit('run:progress', { command: 'undo_last_operation', done: 12345, total: 150000 });
     expect(screen.getByRole('status').textContent).toBe('元に戻しています...');
-    await waitFor(() => expect(screen.getByRole('status').textContent).toBe('元に戻しています... 12345 / 150000'));
+    // The bar comes with the figures.
+    expect(screen.queryByRole('progressbar')).toBeNull();
+    await waitFor(() => expect(screen.getByRole('status').textContent).toBe('元に戻しています... 12,345 / 150,000'));
+    const bar = screen.getByRole('progressbar');
+    expect([bar.getAttribute('aria-valuenow'), bar.getAttribute('aria-valuemax')]).toEqual(['12345', '150000']);
+    app.emit('run:progress', { command: 'undo_last_operation', done: 150000, total: 150000 });
+    await waitFor(() => expect(screen.getByRole('progressbar').getAttribute('aria-valuenow')).toBe('150000'));
     finish(150000);
-    await waitFor(() => expect(screen.getByRole('status').textContent).toBe('150000 件の変更を元に戻しました。'));
+    await waitFor(() => expect(screen.getByRole('status').textContent).toBe('150,000 件の変更を元に戻しました。'));
+    expect(screen.queryByRole('progressbar')).toBeNull();
   });
 });

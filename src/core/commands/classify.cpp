@@ -122,7 +122,12 @@ Result<void> select_candidates(platform::Platform& os, const std::filesystem::pa
     return take(candidate);
   };
   if (run != nullptr) {
-    return for_each_listed_entry(os, desktop, *run, select);
+    // The run's total: the folders it takes (their categories unread).
+    const auto takes = [&](const FolderEntry& entry) {
+      return is_candidate(entry, platform::EntryKind::kFolder, excluded) &&
+             !prefix.begins(entry.name);
+    };
+    return for_each_listed_entry(os, desktop, *run, kNoSurvey, takes, select);
   }
   return for_each_entry(os, desktop, select);
 }

@@ -152,12 +152,24 @@ template <class Visit>
 Result<void> for_each_listed_entry(platform::Platform& os, const std::filesystem::path& folder,
                                    RunContext& run, Visit&& visit);
 
+// A survey that looks at nothing.
+inline constexpr auto kNoSurvey = [](const std::vector<platform::DirEntry>&) {};
+
 // The same, calling `survey(const std::vector<platform::DirEntry>&)` with
 // the whole listing before the first visit, for a selection that depends on
 // the folder's other names.
 template <class Survey, class Visit>
 Result<void> for_each_listed_entry(platform::Platform& os, const std::filesystem::path& folder,
                                    RunContext& run, Survey&& survey, Visit&& visit);
+
+// The same, with the run's total the number of entries the run will act
+// on: those for which `counts(const FolderEntry&)` holds once the listing is
+// read and surveyed (a cheap test, such as the selection's without its
+// reads), each counted as done once visited.
+template <class Survey, class Counts, class Visit>
+Result<void> for_each_listed_entry(platform::Platform& os, const std::filesystem::path& folder,
+                                   RunContext& run, Survey&& survey, Counts&& counts,
+                                   Visit&& visit);
 
 // Succeeds when the text `name` can be a target folder: one name directly in
 // the folder it is joined to (not ".", "..", nor holding a separator or
@@ -253,6 +265,15 @@ Result<void> for_each_listed_entry(platform::Platform& os, const std::filesystem
 template <class Survey, class Visit>
 Result<void> for_each_listed_entry(platform::Platform& os, const std::filesystem::path& folder,
                                    RunContext& run, Survey&& survey, Visit&& visit) {
+  return for_each_listed_entry(
+      os, folder, run, std::forward<Survey>(survey), [](const FolderEntry&) { return true; },
+      std::forward<Visit>(visit));
+}
+
+template <class Survey, class Counts, class Visit>
+Result<void> for_each_listed_entry(platform::Platform& os, const std::filesystem::path& folder,
+                                   RunContext& run, Survey&& survey, Counts&& counts,
+                                   Visit&& visit) {
   std::vector<platform::DirEntry> entries;
   auto listing = os.list(folder);
   if (!listing) {
@@ -269,19 +290,34 @@ Result<void> for_each_listed_entry(platform::Platform& os, const std::filesystem
     entries.push_back(std::move(**next));
   }
   survey(std::as_const(entries));
+  // Counted as the listing was read; each entry's kind is read again when it
+  // is visited, as the visit finds it then.
   const FolderText folder_text(folder);
-  RunTracker tracker(run, entries.size());
+  std::vector<bool> counted;
+  counted.reserve(entries.size());
+  std::uint64_t total = 0;
   for (const platform::DirEntry& entry : entries) {
+    FolderEntry folder_entry{folder, entry.name, platform::EntryKind::kOther, &folder_text};
+    folder_entry.kind =
+        entry.kind ? *entry.kind : entry_kind(os, folder_entry.path(), std::nullopt);
+    counted.push_back(counts(static_cast<const FolderEntry&>(folder_entry)));
+    total += counted.back() ? 1 : 0;
+  }
+  RunTracker tracker(run, total);
+  for (std::size_t i = 0; i < entries.size(); ++i) {
     if (tracker.stop_here()) {
       break;
     }
+    const platform::DirEntry& entry = entries[i];
     FolderEntry folder_entry{folder, entry.name, platform::EntryKind::kOther, &folder_text};
     folder_entry.kind =
         entry.kind ? *entry.kind : entry_kind(os, folder_entry.path(), std::nullopt);
     if (auto visited = visit(folder_entry); !visited) {
       return visited;
     }
-    tracker.step();
+    if (counted[i]) {
+      tracker.step();
+    }
   }
   tracker.finish();
   return {};

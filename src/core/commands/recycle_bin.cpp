@@ -45,6 +45,14 @@ Result<std::uint64_t> empty_recycle_bin(platform::Platform& os, RunContext& run)
   return parse_recycle_bin_output(emptied->helper_output);
 }
 
+Result<platform::TrashSize> measure_recycle_bin(platform::Platform& os) {
+  auto size = os.measure_trash();
+  if (!size) {
+    return std::unexpected(CommandError::system(size.error()));
+  }
+  return *size;
+}
+
 std::uint64_t parse_recycle_bin_output(std::string_view output) {
   const std::string trimmed = trim_white_space(lossy_utf8(output));
   std::string_view digits = trimmed;

@@ -14,6 +14,11 @@ namespace tidex_lib::commands {
 // helper program is not found, else with the system's error.
 Result<std::uint64_t> empty_recycle_bin(platform::Platform& os, RunContext& run = unwatched_run());
 
+// What the user's trash holds now, as empty_recycle_bin would find it:
+// its entries and their bytes. Fails with the system's error when it cannot
+// be measured.
+Result<platform::TrashSize> measure_recycle_bin(platform::Platform& os);
+
 // Reads the byte count that a trash-emptying helper program printed: the
 // output trimmed of white space, an optional "+", then only the digits of a
 // value that fits in 64 bits. Anything else reads as 0.

@@ -58,6 +58,17 @@ Result<std::uint64_t> undo_last_operation(platform::Platform& os, state::AppStat
     keep_from(first);
     return std::unexpected(std::move(failure));
   };
+  std::uint64_t gone = 0;
+  // However the undo ends, its caller hears of the entries that were gone.
+  struct TellGone {
+    RunContext& run;
+    const std::uint64_t& gone;
+    ~TellGone() {
+      if (gone > 0) {
+        run.passed_over(gone);
+      }
+    }
+  } tell_gone{run, gone};
   RunTracker tracker(run, batch->size());
   // Entries go back only into the very folder they were taken from: a
   // Desktop since replaced (by another folder, or by a link to one
@@ -83,6 +94,7 @@ Result<std::uint64_t> undo_last_operation(platform::Platform& os, state::AppStat
       return fail_at(index, std::move(target.error()));
     }
     if (*target == nullptr) {
+      ++gone;
       continue;  // the target folder is gone, and the entry with it
     }
     // Told before the move, so that whoever watches the Desktop knows the
@@ -98,6 +110,7 @@ Result<std::uint64_t> undo_last_operation(platform::Platform& os, state::AppStat
     // An entry gone from where it was moved is passed over; a moved link is
     // looked at itself, never its target.
     if (error.kind == platform::ErrorKind::kNotFound && !os.entry_exists(record.new_path)) {
+      ++gone;
       continue;
     }
     // Something new stands at the former place: the user is told which

@@ -24,7 +24,9 @@ namespace tidex_lib::commands {
 // the number moved back up to there; failed, the error (for a move: the
 // entry's place and its former place as paths; when an entry stands at the
 // former place, that place is the error's obstacle). Returns the number
-// moved back; fails with kind kNothingToUndo when the history is empty.
+// moved back; fails with kind kNothingToUndo when the history is empty. The
+// records passed over because their entry was gone are told to
+// `run.passed_over`, however the undo ends.
 Result<std::uint64_t> undo_last_operation(platform::Platform& os, state::AppState& state,
                                           RunContext& run = unwatched_run());
 

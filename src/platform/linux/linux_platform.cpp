@@ -458,6 +458,65 @@ OsResult<EmptiedTrash> LinuxPlatform::empty_trash(RunContext& run) {
   return EmptiedTrash{total, {}};
 }
 
+OsResult<TrashSize> LinuxPlatform::measure_trash() {
+  TrashSize size;
+  for (const std::filesystem::path& trash : trash_folders(xdg_home_trash(), mount_points_())) {
+    size.items += trashed_entries(trash);
+    size.bytes += trashed_bytes(trash);
+  }
+  return size;
+}
+
+namespace {
+
+// A regular file open for reading; the descriptor closes with it.
+class FdFile : public ReadableFile {
+ public:
+  FdFile(int fd, std::uint64_t size) : fd_(fd), size_(size) {}
+  FdFile(const FdFile&) = delete;
+  FdFile& operator=(const FdFile&) = delete;
+  ~FdFile() override { ::close(fd_); }
+
+  std::uint64_t size() const override { return size_; }
+
+  OsResult<std::size_t> read(std::span<std::byte> buffer) override {
+    while (true) {
+      const ssize_t got = ::read(fd_, buffer.data(), buffer.size());
+      if (got >= 0) {
+        return static_cast<std::size_t>(got);
+      }
+      if (errno != EINTR) {
+        return last_error();
+      }
+    }
+  }
+
+ private:
+  int fd_;
+  std::uint64_t size_;
+};
+
+}  // namespace
+
+OsResult<std::unique_ptr<ReadableFile>> LinuxPlatform::open_for_reading(
+    const std::filesystem::path& path) {
+  // O_NONBLOCK: a pipe put in the file's place opens without waiting for a
+  // writer, and is refused below. It does not change reads of a regular file.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) {
+    return last_error();
+  }
+  struct stat st {};
+  const bool read_status = ::fstat(fd, &st) == 0;
+  if (!read_status || !S_ISREG(st.st_mode)) {
+    const int error = read_status ? EINVAL : errno;
+    ::close(fd);
+    return std::unexpected(OsError{error});
+  }
+  ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+  return std::make_unique<FdFile>(fd, static_cast<std::uint64_t>(st.st_size));
+}
+
 Platform& system_platform() {
   static LinuxPlatform platform;
   return platform;

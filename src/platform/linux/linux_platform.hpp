@@ -44,6 +44,9 @@ class LinuxPlatform : public Platform {
   Clock::time_point start_of_local_day(Clock::time_point when) override;
   void wait(std::chrono::microseconds duration) override;
   OsResult<EmptiedTrash> empty_trash(RunContext& run) override;
+  OsResult<TrashSize> measure_trash() override;
+  OsResult<std::unique_ptr<ReadableFile>> open_for_reading(
+      const std::filesystem::path& path) override;
   // Through inotify (linux_watch.cpp).
   OsResult<std::unique_ptr<FolderWatch>> watch_folder(const std::filesystem::path& folder) override;
 

@@ -183,6 +183,21 @@ std::uint64_t trashed_entries(const std::filesystem::path& trash) {
   return files.valid() ? folder_names(files.get()).size() : 0;
 }
 
+std::uint64_t trashed_bytes(const std::filesystem::path& trash) {
+  const Fd root(::open(trash.c_str(), kOpenFolder));
+  struct stat root_st {};
+  if (!root.valid() || ::fstat(root.get(), &root_st) != 0 || root_st.st_uid != ::geteuid()) {
+    return 0;
+  }
+  const Fd files(::openat(root.get(), "files", kOpenFolder));
+  if (!files.valid()) {
+    return 0;
+  }
+  Measure measure;
+  walk_tree(files.get(), measure);
+  return measure.total;
+}
+
 EmptiedTrashFolder empty_trash_folder(const std::filesystem::path& trash, RunTracker* run) {
   EmptiedTrashFolder emptied;
   // Opened as the listing saw it: a link put in its place meanwhile, or a

@@ -48,4 +48,9 @@ EmptiedTrashFolder empty_trash_folder(const std::filesystem::path& trash,
 // through.
 std::uint64_t trashed_entries(const std::filesystem::path& trash);
 
+// The apparent size (lstat st_size) of every non-folder below the `files/`
+// folder of the trash folder `trash`, links not followed: what
+// empty_trash_folder reports (0 when it cannot be read). Changes nothing.
+std::uint64_t trashed_bytes(const std::filesystem::path& trash);
+
 }  // namespace tidex_lib::platform

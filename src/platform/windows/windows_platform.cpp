@@ -3,8 +3,10 @@
 #include <windows.h>
 // After windows.h:
 #include <knownfolders.h>
+#include <shellapi.h>
 #include <shlobj.h>
 
+#include <algorithm>
 #include <string>
 #include <thread>
 #include <utility>
@@ -467,6 +469,65 @@ OsResult<EmptiedTrash> WindowsPlatform::empty_trash(RunContext& /*run*/) {
                                                      : OsError(code));
   }
   return EmptiedTrash{std::nullopt, std::move(*output)};
+}
+
+OsResult<TrashSize> WindowsPlatform::measure_trash() {
+  SHQUERYRBINFO info{};
+  info.cbSize = sizeof info;
+  // A null root: the recycle bins of all drives together.
+  const HRESULT result = SHQueryRecycleBinW(nullptr, &info);
+  if (FAILED(result)) {
+    return error(HRESULT_CODE(result));
+  }
+  return TrashSize{static_cast<std::uint64_t>(info.i64NumItems < 0 ? 0 : info.i64NumItems),
+                   static_cast<std::uint64_t>(info.i64Size < 0 ? 0 : info.i64Size)};
+}
+
+namespace {
+
+// A regular file open for reading; the handle closes with it.
+class HandleFile : public ReadableFile {
+ public:
+  HandleFile(HANDLE file, std::uint64_t size) : file_(file), size_(size) {}
+  HandleFile(const HandleFile&) = delete;
+  HandleFile& operator=(const HandleFile&) = delete;
+  ~HandleFile() override { CloseHandle(file_); }
+
+  std::uint64_t size() const override { return size_; }
+
+  OsResult<std::size_t> read(std::span<std::byte> buffer) override {
+    // One call reads at most 4 GiB - 1.
+    const DWORD wanted = static_cast<DWORD>(std::min<std::size_t>(buffer.size(), 0xFFFF'0000u));
+    DWORD got = 0;
+    if (!ReadFile(file_, buffer.data(), wanted, &got, nullptr)) {
+      return last_error();
+    }
+    return static_cast<std::size_t>(got);
+  }
+
+ private:
+  HANDLE file_;
+  std::uint64_t size_;
+};
+
+}  // namespace
+
+OsResult<std::unique_ptr<ReadableFile>> WindowsPlatform::open_for_reading(
+    const std::filesystem::path& path) {
+  const HANDLE file = CreateFileW(system_path(path).c_str(), GENERIC_READ,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                  OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    return last_error();
+  }
+  BY_HANDLE_FILE_INFORMATION info{};
+  LARGE_INTEGER size{};
+  if (GetFileType(file) != FILE_TYPE_DISK || !GetFileInformationByHandle(file, &info) ||
+      (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 || !GetFileSizeEx(file, &size)) {
+    CloseHandle(file);
+    return error(ERROR_INVALID_PARAMETER);
+  }
+  return std::make_unique<HandleFile>(file, static_cast<std::uint64_t>(size.QuadPart));
 }
 
 OsResult<std::unique_ptr<FolderWatch>> WindowsPlatform::watch_folder(

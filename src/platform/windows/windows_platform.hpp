@@ -64,6 +64,12 @@ class WindowsPlatform : public Platform {
   // printed, unread. When PowerShell cannot be started: the error of
   // CreateProcessW, of kind kProgramNotFound when no such program is found.
   OsResult<EmptiedTrash> empty_trash(RunContext& run) override;
+  // SHQueryRecycleBinW over every drive.
+  OsResult<TrashSize> measure_trash() override;
+  // Shares reading, writing and deletion with other programs, as Explorer
+  // does when it copies.
+  OsResult<std::unique_ptr<ReadableFile>> open_for_reading(
+      const std::filesystem::path& path) override;
   // Through ReadDirectoryChangesW (windows_watch.hpp).
   OsResult<std::unique_ptr<FolderWatch>> watch_folder(const std::filesystem::path& folder) override;
 

@@ -25,7 +25,15 @@ void toggle_main_window(App& app) {
 
 void on_menu_item(App& app, std::string_view id) {
   if (id == "quit") {
-    app.quit(0);
+    if (!app.working()) {
+      app.quit(0);
+      return;
+    }
+    app.ask_to_stop([&app](bool yes) {
+      if (yes) {
+        app.quit(0);
+      }
+    });
     return;
   }
   if (id == "toggle") {

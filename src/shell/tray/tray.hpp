@@ -5,6 +5,7 @@
 #include <array>
 #include <cstddef>
 #include <expected>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -57,6 +58,12 @@ class App {
   virtual void emit_event(std::string_view name, std::string_view payload_json) = 0;
   // Ends the event loop with `status`.
   virtual void quit(int status) = 0;
+  // True while a command of the page runs: quitting from the menu asks
+  // first.
+  virtual bool working() const { return false; }
+  // Asks whether to stop the running command and quit; `answer(true)` for
+  // Yes, `answer(false)` for No or a box closed without an answer.
+  virtual void ask_to_stop(std::function<void(bool)> answer) { answer(true); }
 };
 
 // Hides the main window when it is visible; otherwise (hidden or minimised)
@@ -64,7 +71,8 @@ class App {
 // Does nothing without a main window.
 void toggle_main_window(App& app);
 
-// The menu's handler. "quit" ends with status 0; "toggle" toggles the window;
+// The menu's handler. "quit" ends with status 0, once the user has said Yes
+// to stopping the command that runs (when one runs); "toggle" toggles the window;
 // an item of the contract's tray actions (contract/shell.hpp) shows and
 // focuses the window (when there is one) and then sends its event,
 // "tray-action-{id}", with payload null. Any other id does nothing.

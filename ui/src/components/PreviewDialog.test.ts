@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import { render, screen } from '@testing-library/svelte';
 import PreviewDialog from './PreviewDialog.svelte';
-import { PageState } from '../lib/page-state.svelte';
+import { DeletionChoices, PageState } from '../lib/page-state.svelte';
 
 describe('the preview dialog opens with the focus', () => {
   it.each([
@@ -14,7 +14,13 @@ describe('the preview dialog opens with the focus', () => {
       [{ from: 'a (1).txt', to: 'a.txt' }],
       () => Promise.resolve(),
       undefined,
-      deletes,
+      deletes
+        ? {
+            choices: new DeletionChoices([{ name: 'a (1).txt', detail: '元: a.txt' }]),
+            message: '削除しますか？',
+            executeLabel: '削除する',
+          }
+        : undefined,
     );
     render(PreviewDialog, { preview: page.preview!, page, covered: false });
     await Promise.resolve();

@@ -23,8 +23,11 @@ async function callsOfThePage(): Promise<TableEntry[]> {
     organize_files: 1,
     classify_folders: 1,
     organize_today_files: 1,
+    get_new_folder_preview: [{ filename: '新しいフォルダー' }],
     delete_new_folders: 1,
+    get_duplicate_preview: [{ filename: 'a (1).txt', base: 'a.txt', size: 1, same_content: true }],
     delete_duplicate_files: 1,
+    get_recycle_bin_size: { items: 1, bytes: 1 },
     empty_recycle_bin: 1,
     undo_last_operation: 1,
   };
@@ -35,6 +38,7 @@ async function callsOfThePage(): Promise<TableEntry[]> {
     const page = new PageState();
     const flows = createFlows({ invoke: backend.invoke, page, settings: createSettings() });
     await flows.delete();
+    await page.executePreview();
     await flows.organize();
     await page.executePreview();
     await flows.classify();
@@ -44,6 +48,7 @@ async function callsOfThePage(): Promise<TableEntry[]> {
     await flows.runToday();
     await flows.empty();
     await flows.duplicates();
+    await page.executePreview();
     await flows.undo();
     flows.stop();
     const stop = followSystemScheme({ invoke: backend.invoke, listen: async () => () => {}, media: null }, () => {});

@@ -16,6 +16,7 @@ export type {
   OrganizationPreviewItem,
   PageJournal,
   ProgramEvents,
+  RunPassedOver,
   RunProgress,
   RunRecorded,
   RunStopped,

@@ -28,101 +28,274 @@ function setUp(answers: Record<string, unknown> = {}) {
 
 const ASK = { title: 'Tidex', kind: 'warning' };
 
-describe('flows with a question', () => {
-  const cases = [
-    {
-      flow: 'delete' as const,
-      question: '「新しいフォルダー」をすべて削除しますか？',
-      command: 'delete_new_folders',
-      args: { excluded: ['/home/u/Desktop/keep'] },
-      result: 3,
-      progress: '削除中...',
-      text: '3 個のフォルダを削除しました。',
-      body: '整理完了: 3 個の空の「新しいフォルダー」を削除しました。',
-    },
-    {
-      flow: 'empty' as const,
-      question: 'ごみ箱を完全に空にしますか？',
-      command: 'empty_recycle_bin',
-      args: {},
-      result: 1536,
-      progress: 'ごみ箱を空にしています...',
-      text: 'ごみ箱を空にしました (1.5 KB)。',
-      body: '整理完了: ごみ箱を空にしました (合計 1.5 KB)。',
-    },
-    {
-      flow: 'duplicates' as const,
-      question:
-        '重複ファイル（「〜のコピー」「〜 (1)」など）を削除しますか？\n※元のファイルが存在する場合のみ削除されます。',
-      command: 'delete_duplicate_files',
-      args: { excluded: ['/home/u/Desktop/keep'] },
-      result: 2,
-      progress: '重複ファイルを削除中...',
-      text: '2 個の重複ファイルを削除しました。',
-      body: '整理完了: 2 個の重複ファイルを削除しました。',
-    },
-  ];
+const TRASH = { items: 3, bytes: 1536 };
+const TRASH_QUESTION = 'ごみ箱を完全に空にしますか？\n3 項目、1.5 KB';
 
-  it.each(cases)('$flow asks, runs $command and reports', async (c) => {
-    settings.excludedPaths.value = ['/home/u/Desktop/keep'];
-    const { backend, flows } = setUp({ [c.command]: c.result });
-    await flows[c.flow]();
+describe('emptying the trash', () => {
+  it('measures the trash, asks with what it holds, runs and reports', async () => {
+    const { backend, flows } = setUp({ get_recycle_bin_size: TRASH, empty_recycle_bin: 1536 });
+    await flows.empty();
     expect(backend.calls).toEqual([
-      { name: 'dialog:ask', args: { ...ASK, message: c.question } },
-      { name: c.command, args: c.args },
-      { name: 'notification:notify', args: { title: 'Tidex', body: c.body } },
+      { name: 'get_recycle_bin_size', args: {} },
+      { name: 'dialog:ask', args: { ...ASK, message: TRASH_QUESTION } },
+      { name: 'empty_recycle_bin', args: {} },
+      { name: 'notification:notify', args: { title: 'Tidex', body: '整理完了: ごみ箱を空にしました (合計 1.5 KB)。' } },
     ]);
-    expect(page.statusText).toBe(c.text);
-    expect(page.historyLog.map((entry) => entry.msg)).toEqual([c.text]);
+    expect(page.statusText).toBe('ごみ箱を空にしました (1.5 KB)。');
+    expect(page.historyLog.map((entry) => entry.msg)).toEqual(['ごみ箱を空にしました (1.5 KB)。']);
   });
 
-  it.each(cases)('$flow sends nothing and changes nothing when the answer is No', async (c) => {
+  it('writes a large count with separators', async () => {
+    const { backend, flows } = setUp({ get_recycle_bin_size: { items: 150008, bytes: 1048576 }, empty_recycle_bin: 0 });
+    await flows.empty();
+    expect(backend.callsOf('dialog:ask')[0]?.args.message).toBe('ごみ箱を完全に空にしますか？\n150,008 項目、1 MB');
+  });
+
+  it('says that an empty trash is empty and asks nothing', async () => {
     page.setStatus('前の結果');
-    const { backend, flows } = setUp({ 'dialog:ask': false, [c.command]: c.result });
-    await flows[c.flow]();
-    expect(backend.commands()).toEqual([]);
+    const { backend, flows } = setUp({ get_recycle_bin_size: { items: 0, bytes: 0 }, empty_recycle_bin: 0 });
+    await flows.empty();
+    expect(backend.calls.map((call) => call.name)).toEqual(['get_recycle_bin_size', 'dialog:message']);
+    expect(backend.callsOf('dialog:message')[0]?.args).toEqual({
+      title: 'Tidex',
+      message: 'ごみ箱は空です。',
+      kind: 'info',
+    });
     expect(page.statusText).toBe('前の結果');
     expect(page.historyLog).toEqual([]);
   });
 
-  it.each(cases)('$flow sends nothing when the question box fails', async (c) => {
-    const { backend, flows } = setUp({ 'dialog:ask': fails('no display'), [c.command]: c.result });
+  it('sends nothing and changes nothing when the answer is No', async () => {
+    page.setStatus('前の結果');
+    const { backend, flows } = setUp({ 'dialog:ask': false, get_recycle_bin_size: TRASH, empty_recycle_bin: 1 });
+    await flows.empty();
+    expect(backend.callsOf('empty_recycle_bin')).toEqual([]);
+    expect(page.statusText).toBe('前の結果');
+    expect(page.historyLog).toEqual([]);
+  });
+
+  it('sends nothing when the question box fails', async () => {
+    const { backend, flows } = setUp({
+      'dialog:ask': fails('no display'),
+      get_recycle_bin_size: TRASH,
+      empty_recycle_bin: 1,
+    });
     const error = vi.spyOn(console, 'error').mockImplementation(() => {});
-    await flows[c.flow]();
+    await flows.empty();
     error.mockRestore();
-    expect(backend.commands()).toEqual([]);
+    expect(backend.callsOf('empty_recycle_bin')).toEqual([]);
     expect(page.statusText).toBe('待機中');
   });
 
-  it.each(cases)('$flow shows a failure in the status line only', async (c) => {
-    page.addHistoryEntry('earlier');
-    const { backend, flows } = setUp({ [c.command]: fails('Permission denied (os error 13)') });
-    await flows[c.flow]();
-    expect(page.statusText).toBe('エラー: Permission denied (os error 13)');
-    expect(page.historyLog.map((entry) => entry.msg)).toEqual(['earlier']);
-    expect(backend.callsOf('notification:notify')).toEqual([]);
-  });
+  it.each(['get_recycle_bin_size', 'empty_recycle_bin'])(
+    'shows a failure of %s in the status line only',
+    async (failing) => {
+      page.addHistoryEntry('earlier');
+      const { backend, flows } = setUp({
+        get_recycle_bin_size: TRASH,
+        empty_recycle_bin: 1,
+        [failing]: fails('Permission denied (os error 13)'),
+      });
+      await flows.empty();
+      expect(page.statusText).toBe('エラー: Permission denied (os error 13)');
+      expect(page.historyLog.map((entry) => entry.msg)).toEqual(['earlier']);
+      expect(backend.callsOf('notification:notify')).toEqual([]);
+      if (failing === 'get_recycle_bin_size') expect(backend.callsOf('dialog:ask')).toEqual([]);
+    },
+  );
 
-  it.each(cases)('$flow shows $progress while its command runs', async (c) => {
+  it('shows its progress while the trash is emptied', async () => {
     let statusDuringCall = '';
     const flows = createFlows({
       invoke: (async (name: string) => {
-        if (name === c.command) statusDuringCall = page.statusText;
+        if (name === 'empty_recycle_bin') statusDuringCall = page.statusText;
+        if (name === 'get_recycle_bin_size') return TRASH;
         return name === 'dialog:ask' ? true : 0;
       }) as Invoke,
       page,
       settings,
     });
-    await flows[c.flow]();
-    expect(statusDuringCall).toBe(c.progress);
+    await flows.empty();
+    expect(statusDuringCall).toBe('ごみ箱を空にしています...');
   });
 
   it('reports an emptied recycle bin that held nothing as 0 B', async () => {
-    const { backend, flows } = setUp({ empty_recycle_bin: 0 });
+    const { backend, flows } = setUp({ get_recycle_bin_size: TRASH, empty_recycle_bin: 0 });
     await flows.empty();
     expect(page.statusText).toBe('ごみ箱を空にしました (0 B)。');
     expect(page.historyLog[0]?.msg).toBe('ごみ箱を空にしました (0 B)。');
     expect(backend.callsOf('notification:notify')[0]?.args.body).toBe('整理完了: ごみ箱を空にしました (合計 0 B)。');
+  });
+});
+
+describe('deletion previews', () => {
+  const cases = [
+    {
+      flow: 'duplicates' as const,
+      previewCommand: 'get_duplicate_preview',
+      runCommand: 'delete_duplicate_files',
+      records: [
+        { filename: 'photo (1).jpg', base: 'photo.jpg', size: 1536, same_content: true },
+        { filename: 'dup (3).txt', base: 'dup.txt', size: 5, same_content: false },
+        { filename: 'memo のコピー.txt', base: 'memo.txt', size: 0, same_content: true },
+      ],
+      rows: [
+        { name: 'photo (1).jpg', detail: '元: photo.jpg · 1.5 KB', differs: false },
+        { name: 'dup (3).txt', detail: '元: dup.txt · 5 B', differs: true },
+        { name: 'memo のコピー.txt', detail: '元: memo.txt · 0 B', differs: false },
+      ],
+      checkedAtFirst: ['photo (1).jpg', 'memo のコピー.txt'],
+      // The first row unchecked, the second checked.
+      afterToggles: ['dup (3).txt', 'memo のコピー.txt'],
+      title: '重複ファイルを削除',
+      message:
+        '重複ファイル（「〜のコピー」「〜 (1)」など）を削除しますか？\n※元のファイルが存在する場合のみ削除されます。',
+      fetching: '重複ファイルを確認中...',
+      running: '重複ファイルを削除中...',
+      empty: '重複ファイルはありません。',
+      text: '2 個の重複ファイルを削除しました。',
+      body: '整理完了: 2 個の重複ファイルを削除しました。',
+    },
+    {
+      flow: 'delete' as const,
+      previewCommand: 'get_new_folder_preview',
+      runCommand: 'delete_new_folders',
+      records: [{ filename: '新しいフォルダー' }, { filename: '新しいフォルダー (2)' }],
+      rows: [
+        { name: '新しいフォルダー', detail: '空のフォルダ' },
+        { name: '新しいフォルダー (2)', detail: '空のフォルダ' },
+      ],
+      checkedAtFirst: ['新しいフォルダー', '新しいフォルダー (2)'],
+      afterToggles: ['新しいフォルダー (2)'],
+      title: '新しいフォルダーを削除',
+      message: 'チェックした空のフォルダを完全に削除します。',
+      fetching: '削除する「新しいフォルダー」を確認中...',
+      running: '削除中...',
+      empty: '削除する「新しいフォルダー」はありません。',
+      text: '2 個のフォルダを削除しました。',
+      body: '整理完了: 2 個の空の「新しいフォルダー」を削除しました。',
+    },
+  ];
+
+  it.each(cases)('$flow shows what it would delete, then deletes only the checked names', async (c) => {
+    settings.excludedPaths.value = ['/home/u/Desktop/keep'];
+    const { backend, flows } = setUp({ [c.previewCommand]: c.records, [c.runCommand]: 2 });
+    await flows[c.flow]();
+    expect(backend.calls).toEqual([{ name: c.previewCommand, args: { excluded: ['/home/u/Desktop/keep'] } }]);
+    const deletion = page.preview?.deletion;
+    expect(page.preview?.title).toBe(c.title);
+    expect(deletion?.message).toBe(c.message);
+    expect(deletion?.executeLabel).toBe('削除する');
+    expect(deletion?.choices.rows.map((row) => ({ differs: false, ...row }))).toEqual(
+      c.rows.map((row) => ({ differs: false, ...row })),
+    );
+    expect(deletion?.choices.chosen()).toEqual(c.checkedAtFirst);
+    expect(page.statusText).toBe(c.fetching);
+    // No question box: the dialog asks.
+    expect(backend.callsOf('dialog:ask')).toEqual([]);
+
+    settings.excludedPaths.value = ['/home/u/Desktop/other'];
+    await page.executePreview();
+    expect(backend.callsOf(c.runCommand)).toEqual([
+      { name: c.runCommand, args: { excluded: ['/home/u/Desktop/other'], only: c.checkedAtFirst } },
+    ]);
+    expect(page.statusText).toBe(c.text);
+    expect(page.historyLog.map((entry) => entry.msg)).toEqual([c.text]);
+    expect(backend.callsOf('notification:notify').at(-1)?.args).toEqual({ title: 'Tidex', body: c.body });
+  });
+
+  it.each(cases)('$flow sends the names as checked and unchecked by the user', async (c) => {
+    const { backend, flows } = setUp({ [c.previewCommand]: c.records, [c.runCommand]: 1 });
+    await flows[c.flow]();
+    const choices = page.preview?.deletion?.choices;
+    if (!choices) throw new Error('no deletion preview');
+    choices.toggle(0);
+    if (c.flow === 'duplicates') choices.toggle(1);
+    await page.executePreview();
+    expect(backend.callsOf(c.runCommand)[0]?.args.only).toEqual(c.afterToggles);
+  });
+
+  it.each(cases)('$flow with nothing checked deletes nothing and keeps the dialog', async (c) => {
+    const { backend, flows } = setUp({ [c.previewCommand]: c.records, [c.runCommand]: 1 });
+    await flows[c.flow]();
+    const choices = page.preview?.deletion?.choices;
+    if (!choices) throw new Error('no deletion preview');
+    for (const index of [...choices.checked]) choices.toggle(index);
+    await page.executePreview();
+    expect(backend.callsOf(c.runCommand)).toEqual([]);
+    expect(page.preview).not.toBeNull();
+  });
+
+  it.each(cases)('$flow cancelled deletes nothing and puts the status back', async (c) => {
+    page.setStatus('前の結果');
+    const { backend, flows } = setUp({ [c.previewCommand]: c.records, [c.runCommand]: 1 });
+    await flows[c.flow]();
+    page.cancelPreview();
+    expect(backend.callsOf(c.runCommand)).toEqual([]);
+    expect(page.statusText).toBe('前の結果');
+    expect(page.historyLog).toEqual([]);
+  });
+
+  it.each(cases)('$flow with nothing to delete says so and opens no dialog', async (c) => {
+    page.setStatus('前の結果');
+    const { backend, flows } = setUp({ [c.previewCommand]: [], [c.runCommand]: 1 });
+    await flows[c.flow]();
+    expect(backend.callsOf('dialog:message')[0]?.args).toEqual({ title: 'Tidex', message: c.empty, kind: 'info' });
+    expect(page.preview).toBeNull();
+    expect(backend.callsOf(c.runCommand)).toEqual([]);
+    expect(page.statusText).toBe('前の結果');
+  });
+
+  it.each(cases)('$flow opens no dialog when the preview fails', async (c) => {
+    const { backend, flows } = setUp({ [c.previewCommand]: fails('Permission denied (os error 13)') });
+    await flows[c.flow]();
+    expect(page.preview).toBeNull();
+    expect(page.statusText).toBe('エラー: Permission denied (os error 13)');
+    expect(backend.callsOf(c.runCommand)).toEqual([]);
+  });
+
+  it.each(cases)('$flow shows $running while it deletes, and a failure in the status line', async (c) => {
+    let statusDuringCall = '';
+    const backend = fakeInvoke({ [c.previewCommand]: c.records });
+    const flows = createFlows({
+      invoke: (async (name: string, args?: Record<string, unknown>) => {
+        if (name === c.runCommand) {
+          statusDuringCall = page.statusText;
+          throw 'Permission denied (os error 13)';
+        }
+        return backend.invoke(name as never, args as never);
+      }) as Invoke,
+      page,
+      settings,
+    });
+    await flows[c.flow]();
+    await page.executePreview();
+    expect(statusDuringCall).toBe(c.running);
+    expect(page.statusText).toBe('エラー: Permission denied (os error 13)');
+    expect(page.historyLog).toEqual([]);
+  });
+
+  it('compares the copies as work that shows its figures and can be stopped', async () => {
+    let finish!: (records: unknown) => void;
+    const answer = new Promise((resolve) => (finish = resolve));
+    const { backend, flows } = setUp({ get_duplicate_preview: answer, delete_duplicate_files: 1 });
+    const running = flows.duplicates();
+    await vi.waitFor(() => expect(page.work).not.toBeNull());
+    expect(page.statusText).toBe('重複ファイルを確認中...');
+    // Meanwhile no other work starts.
+    await flows.undo();
+    expect(backend.callsOf('undo_last_operation')).toEqual([]);
+    flows.stop();
+    expect(backend.callsOf('run:stop')).toHaveLength(1);
+    page.markStopped();
+    finish([{ filename: 'a (1).txt', base: 'a.txt', size: 1, same_content: true }]);
+    await running;
+    // Stopped: nothing is shown, nothing deleted, nothing recorded.
+    expect(page.preview).toBeNull();
+    expect(page.work).toBeNull();
+    expect(page.statusText).toBe('中止しました。');
+    expect(page.historyLog).toEqual([]);
+    expect(backend.callsOf('delete_duplicate_files')).toEqual([]);
   });
 });
 
@@ -214,11 +387,11 @@ describe('flows with a preview', () => {
   });
 
   it.each(cases)('$flow cancelled keeps a status that came while its dialog was open', async (c) => {
-    const { flows } = setUp({ [c.previewCommand]: c.records, delete_new_folders: 2 });
+    const { flows } = setUp({ [c.previewCommand]: c.records, undo_last_operation: 2 });
     await flows[c.flow]();
-    await flows.delete();
+    await flows.undo();
     page.cancelPreview();
-    expect(page.statusText).toBe('2 個のフォルダを削除しました。');
+    expect(page.statusText).toBe('2 件の変更を元に戻しました。');
   });
 
   it.each(cases)('$flow with nothing to do shows the box, then its status, and opens no dialog', async (c) => {
@@ -383,6 +556,40 @@ describe('undo', () => {
     expect(page.historyLog[0]?.msg).toBe('5 件の変更を元に戻しました。');
   });
 
+  it('says how many moved files it could not find, and the history keeps it', async () => {
+    let finish!: (count: number) => void;
+    const { backend, flows } = setUp({ undo_last_operation: new Promise<number>((resolve) => (finish = resolve)) });
+    const running = flows.undo();
+    await vi.waitFor(() => expect(page.work).not.toBeNull());
+    page.markPassedOver(1200);
+    page.markPassedOver(34);
+    finish(8766);
+    await running;
+    expect(page.statusText).toBe('8,766 件の変更を元に戻しました。（1,234 件は見つかりませんでした）');
+    expect(page.historyLog[0]?.msg).toBe('8,766 件の変更を元に戻しました。（1,234 件は見つかりませんでした）');
+    expect(backend.callsOf('notification:notify')[0]?.args.body).toBe(
+      '元に戻す完了: 8,766 件のファイルを元の場所へ戻しました。（1,234 件は見つかりませんでした）',
+    );
+    // The next run starts with none passed over.
+    const again = setUp({ undo_last_operation: 2 });
+    await again.flows.undo();
+    expect(page.statusText).toBe('2 件の変更を元に戻しました。');
+  });
+
+  it('a stopped undo says it too', async () => {
+    let finish!: (count: number) => void;
+    const { flows } = setUp({ undo_last_operation: new Promise<number>((resolve) => (finish = resolve)) });
+    const running = flows.undo();
+    await vi.waitFor(() => expect(page.work).not.toBeNull());
+    page.markPassedOver(3);
+    page.markStopped();
+    finish(1);
+    await running;
+    expect(page.statusText).toBe(
+      '中止しました。1 件の変更を元に戻しました。（3 件は見つかりませんでした）残りはもう一度「元に戻す」で戻せます。',
+    );
+  });
+
   it.each([
     ['an empty history', '元に戻す履歴がありません。'],
     ['an entry where a file must go back', '/home/u/Desktop/報告 書.txt: File exists (os error 17)'],
@@ -439,6 +646,9 @@ describe('actions', () => {
         'dialog:ask': true,
         get_organization_preview: [{ filename: 'a', target_dir: 'b' }],
         get_classification_preview: [{ folder_name: 'a', category: 'b' }],
+        get_new_folder_preview: [{ filename: '新しいフォルダー' }],
+        get_duplicate_preview: [{ filename: 'a (1).txt', base: 'a.txt', size: 1, same_content: true }],
+        get_recycle_bin_size: { items: 1, bytes: 1 },
       });
       await flows[name as keyof typeof ACTIONS]();
       if (page.today) {
@@ -503,7 +713,7 @@ describe('while a flow waits on a box', () => {
   const STARTERS = ['delete', 'organize', 'classify', 'today', 'empty', 'duplicates', 'undo', 'settings'] as const;
 
   it.each([
-    ['the question before deleting', 'delete' as const, true, 'delete_new_folders'],
+    ['the question before emptying the trash', 'empty' as const, true, 'empty_recycle_bin'],
     ['the box that says there is nothing to organise', 'organize' as const, null, undefined],
     ['the error box of a failed undo', 'undo' as const, null, undefined],
   ])(
@@ -513,7 +723,10 @@ describe('while a flow waits on a box', () => {
         get_organization_preview: [],
         get_classification_preview: [{ folder_name: 'a', category: 'b' }],
         undo_last_operation: fails('元に戻す操作がありません'),
-        delete_new_folders: 1,
+        get_recycle_bin_size: { items: 1, bytes: 1 },
+        empty_recycle_bin: 1,
+        get_new_folder_preview: [],
+        get_duplicate_preview: [],
       });
       const waiting = flows[flow]();
       await vi.waitFor(() => expect(backend.calls.at(-1)?.name).toMatch(/^dialog:/));
@@ -606,16 +819,22 @@ describe('a command stopped by 中止', () => {
     {
       name: 'duplicates',
       command: 'delete_duplicate_files',
-      answers: {},
-      start: (flows: ReturnType<typeof createFlows>) => flows.duplicates(),
+      answers: { get_duplicate_preview: [{ filename: 'a (1).txt', base: 'a.txt', size: 1, same_content: true }] },
+      start: async (flows: ReturnType<typeof createFlows>) => {
+        await flows.duplicates();
+        return page.executePreview();
+      },
       value: 1,
       text: '中止しました。1 個の重複ファイルを削除しました。',
     },
     {
       name: 'new folders',
       command: 'delete_new_folders',
-      answers: {},
-      start: (flows: ReturnType<typeof createFlows>) => flows.delete(),
+      answers: { get_new_folder_preview: [{ filename: '新しいフォルダー' }] },
+      start: async (flows: ReturnType<typeof createFlows>) => {
+        await flows.delete();
+        return page.executePreview();
+      },
       value: 0,
       text: '中止しました。0 個のフォルダを削除しました。',
     },

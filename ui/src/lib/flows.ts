@@ -8,7 +8,8 @@ import type { ArgumentList, Commands, ResultOf } from './commands';
 import { folderNameProblem } from './folder-name';
 import { formatSize } from './format-size';
 import type { Invoke } from './ipc';
-import { ERROR_PREFIX, type PageState, type PreviewRow } from './page-state.svelte';
+import { formatCount } from './format-count';
+import { DeletionChoices, ERROR_PREFIX, type DeletionRow, type PageState, type PreviewRow } from './page-state.svelte';
 import type { Settings } from './settings';
 
 export interface FlowDependencies {
@@ -21,6 +22,7 @@ const TITLE = 'Tidex';
 
 export const QUESTION_DELETE_NEW_FOLDERS = '「新しいフォルダー」をすべて削除しますか？';
 export const QUESTION_EMPTY_RECYCLE_BIN = 'ごみ箱を完全に空にしますか？';
+export const NEW_FOLDERS_MESSAGE = 'チェックした空のフォルダを完全に削除します。';
 export const QUESTION_DELETE_DUPLICATES =
   '重複ファイル（「〜のコピー」「〜 (1)」など）を削除しますか？\n※元のファイルが存在する場合のみ削除されます。';
 
@@ -48,6 +50,8 @@ interface Report {
 interface FlowInput {
   settings: Settings;
   page: PageState;
+  /** The names checked in a deletion preview, for the command that deletes them. */
+  chosen?: readonly string[];
 }
 
 /** One command of a flow: one that moves or deletes, so its progress shows and 中止 may stop it. */
@@ -57,9 +61,10 @@ interface CommandFlow<N extends MovingCommand> {
   /** Its status line while it runs is the contract's `working` text. */
   command: N;
   args: (input: FlowInput) => ArgumentList<N>;
-  report: (result: ResultOf<N>) => Report;
+  /** `passedOver`: the entries the program passed over because they were gone. */
+  report: (result: ResultOf<N>, passedOver: number) => Report;
   /** What a command that 中止 stopped did before it stopped, after STOPPED_PREFIX. */
-  stopped: (result: ResultOf<N>) => string;
+  stopped: (result: ResultOf<N>, passedOver: number) => string;
   /** A failure is shown in an error box too, not only in the status line. */
   failureBox?: boolean;
 }
@@ -70,8 +75,12 @@ interface PreviewFlow<N extends CommandName> {
   args: (input: FlowInput) => ArgumentList<N>;
   title: string;
   rows: (records: ResultOf<N>) => PreviewRow[];
-  /** The box and then the status line when the preview lists nothing. */
-  nothingToDo: { message: string; status: string };
+  /** The box and then the status line (else the one before) when the preview lists nothing. */
+  nothingToDo: { message: string; status?: string };
+  /** The preview runs long (it reads files): it shows how far it is, and 中止 stops it. */
+  watched?: boolean;
+  /** A preview of deletions: its rows with check boxes, the text above them and the button's label. */
+  deletion?: { rows: (records: ResultOf<N>) => DeletionRow[]; message: string; executeLabel: string };
   execute: CommandFlow<MovingCommand>;
 }
 
@@ -89,17 +98,44 @@ const excluded = ({ settings }: FlowInput) => settings.excludedPaths.value;
 const organizeArgs = (input: FlowInput) => ({ prefix: input.settings.prefix.value, excluded: excluded(input) });
 const classifyArgs = (input: FlowInput) => ({ ...organizeArgs(input), rules: input.settings.rules.value });
 
+/** What an undo adds when some moved entries were no longer where they had been put. */
+function notFound(passedOver: number): string {
+  return passedOver > 0 ? `（${formatCount(passedOver)} 件は見つかりませんでした）` : '';
+}
+
+/** Emptying the trash, once the user has seen what it holds and said Yes. */
+const RECYCLE_BIN_FLOW = commandFlow({
+  command: 'empty_recycle_bin',
+  args: () => [],
+  report: (bytes) => ({
+    text: `ごみ箱を空にしました (${formatSize(bytes)})。`,
+    body: `整理完了: ごみ箱を空にしました (合計 ${formatSize(bytes)})。`,
+  }),
+  stopped: (bytes) => `ごみ箱から ${formatSize(bytes)} を削除しました。`,
+});
+
 /** The flows that run commands straight from a button, the context menu or the tray. */
 const FLOWS = {
-  delete: commandFlow({
-    question: QUESTION_DELETE_NEW_FOLDERS,
-    command: 'delete_new_folders',
+  delete: previewFlow({
+    command: 'get_new_folder_preview',
     args: (input) => [{ excluded: excluded(input) }],
-    report: (count) => ({
-      text: `${count} 個のフォルダを削除しました。`,
-      body: `整理完了: ${count} 個の空の「新しいフォルダー」を削除しました。`,
+    title: '新しいフォルダーを削除',
+    rows: () => [],
+    deletion: {
+      rows: (records) => records.map((item) => ({ name: item.filename, detail: '空のフォルダ' })),
+      message: NEW_FOLDERS_MESSAGE,
+      executeLabel: '削除する',
+    },
+    nothingToDo: { message: '削除する「新しいフォルダー」はありません。' },
+    execute: commandFlow({
+      command: 'delete_new_folders',
+      args: (input) => [{ excluded: excluded(input), only: [...(input.chosen ?? [])] }],
+      report: (count) => ({
+        text: `${formatCount(count)} 個のフォルダを削除しました。`,
+        body: `整理完了: ${formatCount(count)} 個の空の「新しいフォルダー」を削除しました。`,
+      }),
+      stopped: (count) => `${formatCount(count)} 個のフォルダを削除しました。`,
     }),
-    stopped: (count) => `${count} 個のフォルダを削除しました。`,
   }),
   organize: previewFlow({
     command: 'get_organization_preview',
@@ -111,10 +147,10 @@ const FLOWS = {
       command: 'organize_files',
       args: (input) => [organizeArgs(input)],
       report: (count) => ({
-        text: `${count} 個のファイルを整理しました。`,
-        body: `整理完了: ${count} 個のファイルを拡張子別に移動しました。`,
+        text: `${formatCount(count)} 個のファイルを整理しました。`,
+        body: `整理完了: ${formatCount(count)} 個のファイルを拡張子別に移動しました。`,
       }),
-      stopped: (count) => `${count} 個のファイルを整理しました。`,
+      stopped: (count) => `${formatCount(count)} 個のファイルを整理しました。`,
     }),
   }),
   classify: previewFlow({
@@ -127,40 +163,48 @@ const FLOWS = {
       command: 'classify_folders',
       args: (input) => [classifyArgs(input)],
       report: (count) => ({
-        text: `${count} 個のフォルダを分類しました。`,
-        body: `分類完了: ${count} 個のフォルダをプロジェクト種別ごとに整理しました。`,
+        text: `${formatCount(count)} 個のフォルダを分類しました。`,
+        body: `分類完了: ${formatCount(count)} 個のフォルダをプロジェクト種別ごとに整理しました。`,
       }),
-      stopped: (count) => `${count} 個のフォルダを分類しました。`,
+      stopped: (count) => `${formatCount(count)} 個のフォルダを分類しました。`,
     }),
   }),
-  empty: commandFlow({
-    question: QUESTION_EMPTY_RECYCLE_BIN,
-    command: 'empty_recycle_bin',
-    args: () => [],
-    report: (bytes) => ({
-      text: `ごみ箱を空にしました (${formatSize(bytes)})。`,
-      body: `整理完了: ごみ箱を空にしました (合計 ${formatSize(bytes)})。`,
-    }),
-    stopped: (bytes) => `ごみ箱から ${formatSize(bytes)} を削除しました。`,
-  }),
-  duplicates: commandFlow({
-    question: QUESTION_DELETE_DUPLICATES,
-    command: 'delete_duplicate_files',
+  duplicates: previewFlow({
+    command: 'get_duplicate_preview',
     args: (input) => [{ excluded: excluded(input) }],
-    report: (count) => ({
-      text: `${count} 個の重複ファイルを削除しました。`,
-      body: `整理完了: ${count} 個の重複ファイルを削除しました。`,
+    title: '重複ファイルを削除',
+    rows: () => [],
+    watched: true,
+    deletion: {
+      rows: (records) =>
+        records.map((item) => ({
+          name: item.filename,
+          detail: `元: ${item.base} · ${formatSize(item.size)}`,
+          differs: !item.same_content,
+        })),
+      message: QUESTION_DELETE_DUPLICATES,
+      executeLabel: '削除する',
+    },
+    nothingToDo: { message: '重複ファイルはありません。' },
+    execute: commandFlow({
+      command: 'delete_duplicate_files',
+      args: (input) => [{ excluded: excluded(input), only: [...(input.chosen ?? [])] }],
+      report: (count) => ({
+        text: `${formatCount(count)} 個の重複ファイルを削除しました。`,
+        body: `整理完了: ${formatCount(count)} 個の重複ファイルを削除しました。`,
+      }),
+      stopped: (count) => `${formatCount(count)} 個の重複ファイルを削除しました。`,
     }),
-    stopped: (count) => `${count} 個の重複ファイルを削除しました。`,
   }),
   undo: commandFlow({
     command: 'undo_last_operation',
     args: () => [],
-    report: (count) => ({
-      text: `${count} 件の変更を元に戻しました。`,
-      body: `元に戻す完了: ${count} 件のファイルを元の場所へ戻しました。`,
+    report: (count, passedOver) => ({
+      text: `${formatCount(count)} 件の変更を元に戻しました。${notFound(passedOver)}`,
+      body: `元に戻す完了: ${formatCount(count)} 件のファイルを元の場所へ戻しました。${notFound(passedOver)}`,
     }),
-    stopped: (count) => `${count} 件の変更を元に戻しました。残りはもう一度「元に戻す」で戻せます。`,
+    stopped: (count, passedOver) =>
+      `${formatCount(count)} 件の変更を元に戻しました。${notFound(passedOver)}残りはもう一度「元に戻す」で戻せます。`,
     failureBox: true,
   }),
 } satisfies Record<string, CommandFlow<MovingCommand> | PreviewFlow<CommandName>>;
@@ -186,10 +230,10 @@ const TODAY_FLOW = commandFlow({
     count === 0
       ? { text: 'フォルダのみ作成しました。', body: '整理完了: 対象ファイルがなかったため、フォルダのみ作成しました。' }
       : {
-          text: `${count} 個のファイルを移動しました。`,
-          body: `整理完了: ${count} 個の「今日」のファイルを整理しました。`,
+          text: `${formatCount(count)} 個のファイルを移動しました。`,
+          body: `整理完了: ${formatCount(count)} 個の「今日」のファイルを整理しました。`,
         },
-  stopped: (count) => `${count} 個のファイルを移動しました。`,
+  stopped: (count) => `${formatCount(count)} 個のファイルを移動しました。`,
 });
 
 export function createFlows({ invoke, page, settings }: FlowDependencies) {
@@ -285,25 +329,29 @@ export function createFlows({ invoke, page, settings }: FlowDependencies) {
    * answer was not Yes or another command that moves or deletes runs. While
    * it runs the status line shows how far it is and 中止 may stop it.
    */
-  async function runCommand(flow: CommandFlow<MovingCommand>): Promise<{ value: unknown } | { error: unknown } | null> {
+  async function runCommand(
+    flow: CommandFlow<MovingCommand>,
+    chosen?: readonly string[],
+  ): Promise<{ value: unknown } | { error: unknown } | null> {
     if (page.work) return null;
     if (flow.question !== undefined && !(await ask(flow.question))) return null;
     if (page.work) return null; // started meanwhile, from the tray
     page.beginWork(COMMAND_WORK[flow.command].working);
-    const result = await run(flow.command, ...flow.args({ settings, page })); // a failure is its value
+    const result = await run(flow.command, ...flow.args({ settings, page, chosen })); // a failure is its value
+    const passedOver = page.passedOver();
     const recorded = page.recordedMoves();
     const stopped = page.endWork();
     if (!('value' in result)) {
       // The status line shows the error; what moved before it is undoable.
-      if (recorded > 0) page.addHistoryEntry(`${FAILED_PART_WAY_PREFIX}${flow.stopped(recorded)}${UNDO_HINT}`);
+      if (recorded > 0) page.addHistoryEntry(`${FAILED_PART_WAY_PREFIX}${flow.stopped(recorded, 0)}${UNDO_HINT}`);
       if (flow.failureBox) await showMessage(String(result.error), 'error');
       return result;
     }
     if (stopped) {
-      const text = `${STOPPED_PREFIX}${flow.stopped(result.value)}`;
+      const text = `${STOPPED_PREFIX}${flow.stopped(result.value, passedOver)}`;
       succeed({ text, body: text });
     } else {
-      succeed(flow.report(result.value));
+      succeed(flow.report(result.value, passedOver));
     }
     return result;
   }
@@ -322,23 +370,53 @@ export function createFlows({ invoke, page, settings }: FlowDependencies) {
     // what stood before the first.
     const before = page.preview?.status?.before ?? page.statusText;
     const fetching = COMMAND_WORK[flow.command].working;
-    page.setStatus(fetching);
+    if (flow.watched) page.beginWork(fetching);
+    else page.setStatus(fetching);
     const preview = await run(flow.command, ...flow.args({ settings, page }));
+    if (flow.watched && page.endWork() && 'value' in preview) {
+      // Stopped by 中止 while it read the files: nothing is shown, nothing deleted.
+      page.setStatus(STOPPED_PREFIX);
+      return;
+    }
     if (!('value' in preview)) return;
     const rows = flow.rows(preview.value);
-    if (rows.length === 0) {
+    const deletionRows = flow.deletion?.rows(preview.value);
+    if ((deletionRows ?? rows).length === 0) {
       await showMessage(flow.nothingToDo.message, 'info');
-      page.setStatus(flow.nothingToDo.status);
+      page.setStatus(flow.nothingToDo.status ?? before);
       return;
     }
     page.openPreview(
       flow.title,
       rows,
-      async () => {
-        await runCommand(flow.execute);
+      async (chosen) => {
+        await runCommand(flow.execute, chosen);
       },
       { fetching, before },
+      flow.deletion && deletionRows
+        ? {
+            choices: new DeletionChoices(deletionRows),
+            message: flow.deletion.message,
+            executeLabel: flow.deletion.executeLabel,
+          }
+        : undefined,
     );
+  }
+
+  /** Measures the trash first: an empty one is said so, a full one is asked about with what it holds. */
+  async function emptyRecycleBin(): Promise<void> {
+    if (page.work) return;
+    const before = page.statusText;
+    page.setStatus(COMMAND_WORK.get_recycle_bin_size.working);
+    const size = await run('get_recycle_bin_size');
+    if (!('value' in size)) return;
+    page.setStatus(before);
+    if (size.value.items === 0) {
+      await showMessage('ごみ箱は空です。', 'info');
+      return;
+    }
+    const held = `${formatCount(size.value.items)} 項目、${formatSize(size.value.bytes)}`;
+    await runCommand({ ...RECYCLE_BIN_FLOW, question: `${QUESTION_EMPTY_RECYCLE_BIN}\n${held}` });
   }
 
   function start(flow: CommandFlow<MovingCommand> | PreviewFlow<CommandName>): () => Promise<void> {
@@ -387,6 +465,7 @@ export function createFlows({ invoke, page, settings }: FlowDependencies) {
 
   return {
     ...started,
+    empty: whenFree(emptyRecycleBin),
     stop,
     today: whenFree(openToday),
     runToday,

@@ -7,11 +7,56 @@
 
 import { LIMITS } from '../generated/contract';
 import { folderNameProblem } from './folder-name';
+import { formatCount } from './format-count';
 import { RuleDraft } from './rule-draft.svelte';
 
 export interface PreviewRow {
   from: string;
   to: string;
+}
+
+/** One entry that a deletion preview offers, with a check box. */
+export interface DeletionRow {
+  name: string;
+  /** The line under the name, such as its base file and size. */
+  detail: string;
+  /** Marked 「内容が異なります」, and not checked at first. */
+  differs?: boolean;
+}
+
+/**
+ * A set of row indices that is never changed once made: a change makes a new
+ * one, which is what the state holding it notices.
+ */
+function frozenIndices(indices: Iterable<number>): ReadonlySet<number> {
+  return new Set(indices);
+}
+
+/** The rows of a deletion preview and which of them are checked (at first, all that do not differ). */
+export class DeletionChoices {
+  readonly rows: readonly DeletionRow[];
+  /** The indices of the checked rows; replaced whole at each change. */
+  checked = $state.raw<ReadonlySet<number>>(frozenIndices([]));
+
+  constructor(rows: readonly DeletionRow[]) {
+    this.rows = rows;
+    this.checked = frozenIndices(rows.flatMap((row, index) => (row.differs === true ? [] : [index])));
+  }
+
+  isChecked(index: number): boolean {
+    return this.checked.has(index);
+  }
+
+  toggle(index: number): void {
+    this.checked = this.checked.has(index)
+      ? frozenIndices([...this.checked].filter((checked) => checked !== index))
+      : frozenIndices([...this.checked, index]);
+  }
+
+  /** The names of the checked rows, in the rows' order. */
+  chosen(): string[] {
+    return this.rows.filter((_, index) => this.checked.has(index)).map((row) => row.name);
+  }
 }
 
 export interface HistoryEntry {
@@ -44,12 +89,14 @@ export interface Work {
   stopped: boolean;
   /** The moves a command that failed part-way recorded for undo, as the program said before its error. */
   recorded: number;
+  /** How many entries the program said it passed over because they were gone. */
+  passedOver: number;
 }
 
 /** The status line of a running command: its label, then its figures once they show. */
 export function workStatus(work: Work): string {
   // Counts are written as the result texts write them.
-  return work.showFigures ? `${work.label} ${String(work.done)} / ${String(work.total)}` : work.label;
+  return work.showFigures ? `${work.label} ${formatCount(work.done)} / ${formatCount(work.total)}` : work.label;
 }
 
 /** Hours, minutes and seconds of the local 24-hour clock, two digits each. */
@@ -63,9 +110,15 @@ export type View = 'main' | 'settings';
 export interface Preview {
   title: string;
   rows: readonly PreviewRow[];
-  action: () => Promise<void>;
+  /** Runs the previewed command: for a deletion preview, with the names checked. */
+  action: (chosen: readonly string[]) => Promise<void>;
   /** Its action deletes what it lists: the dialog opens with the focus on キャンセル, not on 実行する. */
   deletes?: boolean;
+  /**
+   * A preview of deletions instead of moves: its rows with their check
+   * boxes, the text above them and the execute button's label.
+   */
+  deletion?: { choices: DeletionChoices; message: string; executeLabel: string };
   /**
    * The status line's text while the preview was fetched, and the text it
    * replaced: cancelling puts that back while the fetching text still stands.
@@ -119,7 +172,7 @@ export class PageState {
 
   /** A command that moves or deletes starts: the status line says `label`, and later how far it is. */
   beginWork(label: string): void {
-    this.work = { label, done: 0, total: 0, showFigures: false, stopped: false, recorded: 0 };
+    this.work = { label, done: 0, total: 0, showFigures: false, stopped: false, recorded: 0, passedOver: 0 };
     this.statusText = label;
     this.#figuresDue = false;
     clearTimeout(this.#figuresTimer);
@@ -155,6 +208,16 @@ export class PageState {
   /** What the running command, failing part-way, recorded for undo (0 when the program said nothing). */
   recordedMoves(): number {
     return this.work?.recorded ?? 0;
+  }
+
+  /** The program said that the running command passed over `count` entries that were gone. */
+  markPassedOver(count: number): void {
+    if (this.work) this.work = { ...this.work, passedOver: this.work.passedOver + count };
+  }
+
+  /** The entries the running command passed over so far (0 when none runs). */
+  passedOver(): number {
+    return this.work?.passedOver ?? 0;
   }
 
   /** The command has answered; tells whether it had stopped before its end. */
@@ -206,11 +269,14 @@ export class PageState {
   openPreview(
     title: string,
     rows: readonly PreviewRow[],
-    action: () => Promise<void>,
+    action: (chosen: readonly string[]) => Promise<void>,
     status?: Preview['status'],
-    deletes = false,
+    deletion?: Preview['deletion'],
   ): void {
-    this.preview = deletes ? { title, rows, action, status, deletes } : { title, rows, action, status };
+    // A preview of deletions opens with the focus on キャンセル.
+    this.preview = deletion
+      ? { title, rows, action, status, deletes: true, deletion }
+      : { title, rows, action, status };
   }
 
   /** Closing lets the rows go, however many there were. */
@@ -221,9 +287,13 @@ export class PageState {
   }
 
   executePreview(): Promise<void> {
-    const action = this.preview?.action;
+    const preview = this.preview;
+    if (!preview) return Promise.resolve();
+    const chosen = preview.deletion?.choices.chosen() ?? [];
+    // Nothing checked: nothing to delete, and the dialog stays.
+    if (preview.deletion && chosen.length === 0) return Promise.resolve();
     this.preview = null;
-    return action ? action() : Promise.resolve();
+    return preview.action(chosen);
   }
 
   openTodayDialog(): void {

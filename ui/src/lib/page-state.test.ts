@@ -65,9 +65,9 @@ describe('a running command in the status line', () => {
       vi.advanceTimersByTime(PROGRESS_DELAY_MS - 1);
       expect(page.statusText).toBe('整理中...');
       vi.advanceTimersByTime(1);
-      expect(page.statusText).toBe('整理中... 12345 / 150000');
+      expect(page.statusText).toBe('整理中... 12,345 / 150,000');
       page.reportProgress(150000, 150000);
-      expect(page.statusText).toBe('整理中... 150000 / 150000');
+      expect(page.statusText).toBe('整理中... 150,000 / 150,000');
       expect(page.endWork()).toBe(false);
       expect(page.work).toBeNull();
       // A report that comes after the answer changes nothing.

@@ -116,7 +116,12 @@ Result<void> select_loose_files(platform::Platform& os, const std::filesystem::p
     }
     return take(**file);
   };
-  return for_each_listed_entry(os, desktop, run, survey, select);
+  // The run's total: the files it takes, as the preview counts them.
+  const auto takes = [&](const FolderEntry& entry) {
+    return is_candidate(entry, platform::EntryKind::kFile, excluded) &&
+           !stays_on_desktop(entry.name, folders.of(entry.name).lowered_extension, in_use);
+  };
+  return for_each_listed_entry(os, desktop, run, survey, takes, select);
 }
 
 // Moves one selected file into its extension folder; a file gone by then
