@@ -114,9 +114,9 @@ broken(unbounded-string
 broken(no-result
        "contract: command ${first_command} result: member 'result' not found"
        REMOVE commands 0 result)
-set(value "\"HistoryRecord list\"")
-broken(list-result-not-a-preview
-       "contract: command ${first_command} result: a list result is streamed as a preview"
+set(value "\"string list\"")
+broken(list-result-not-records
+       "contract: command ${first_command} result: a command's result is a count, a RECORD or a RECORD list, not string list"
        SET commands 0 result)
 set(value "\"sometimes\"")
 broken(unknown-change

@@ -20,7 +20,12 @@ struct ProbeCall {
   std::expected<T, std::string> take(const tidex_lib::contract::Argument&) {
     return T{};
   }
+  template <class T>
+  std::expected<std::optional<T>, std::string> take_optional(const tidex_lib::contract::Argument&) {
+    return std::optional<T>();
+  }
   Reply count(const tidex_lib::commands::Result<std::uint64_t>&) { return std::string("0"); }
+  Reply json(const tidex_lib::commands::Result<tidex_lib::JsonText>&) { return std::string("{}"); }
   template <class Run>
   Reply preview(std::string_view, std::string_view, Run&&) {
     return std::string("[]");

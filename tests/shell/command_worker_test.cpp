@@ -146,7 +146,7 @@ TEST(ProgressText, NamesTheWorkAndGroupsItsCounts) {
       {"undo_last_operation", 0, 7, "元に戻しています... 0 / 7"},
       {"get_duplicate_preview", 999, 1000, "重複ファイルを確認中... 999 / 1,000"},
       {"delete_new_folders", 1000000, 1234567, "削除中... 1,000,000 / 1,234,567"},
-      {"get_organization_preview", 1, 2, ""},
+      {"no_such_command", 1, 2, ""},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(tidex_lib::shell::progress_text(QString::fromUtf8(c.command), c.done, c.total),
