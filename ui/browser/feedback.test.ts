@@ -26,11 +26,17 @@ function blockTops(page: Page): Promise<number[]> {
 describe('the layout while a command runs', () => {
   it('keeps every block in its place while 中止 shows', async () => {
     const { page } = await openPage(session, {
-      answers: { delete_duplicate_files: [{ ok: true, value: 2, held: true }] },
+      answers: {
+        get_duplicate_preview: [
+          { ok: true, value: [{ filename: 'a (1).txt', base: 'a.txt', size: 1, same_content: true }] },
+        ],
+        delete_duplicate_files: [{ ok: true, value: 2, held: true }],
+      },
     });
     await settled(page);
     const before = await blockTops(page);
     await page.getByRole('button', { name: '重複ファイルを削除' }).click();
+    await page.getByRole('button', { name: '削除する' }).click();
     const stop = page.getByRole('button', { name: '中止' });
     await stop.waitFor();
     expect(await blockTops(page)).toEqual(before);
@@ -102,7 +108,8 @@ describe('an error in the status line', () => {
       answers: {
         organize_files: [{ ok: false, value: '無効な引数です (os error 22)' }],
         get_organization_preview: [{ ok: true, value: [{ filename: 'a.pdf', target_dir: 'a/bPDF' }] }],
-        delete_new_folders: [{ ok: true, value: 1 }],
+        get_recycle_bin_size: [{ ok: true, value: { items: 1, bytes: 1 } }],
+        empty_recycle_bin: [{ ok: true, value: 1 }],
       },
     });
     const line = page.locator('.footer .status');
@@ -125,8 +132,8 @@ describe('an error in the status line', () => {
     expect(await look()).toEqual({ color: 'rgb(225, 29, 72)', icons: 1 });
 
     // The next success is grey again, and no longer an alert.
-    await page.getByRole('button', { name: '一括削除' }).click();
-    await status(page).filter({ hasText: '1 個のフォルダを削除しました。' }).waitFor();
+    await page.getByRole('button', { name: 'ゴミ箱を空にする' }).click();
+    await status(page).filter({ hasText: 'ごみ箱を空にしました (1 B)。' }).waitFor();
     await settled(page);
     expect(await look()).toEqual(grey);
     expect(await page.getByRole('alert').count()).toBe(0);

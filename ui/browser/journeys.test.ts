@@ -458,20 +458,21 @@ describe('light and dark', () => {
 
 describe('a tray action while a question is open', () => {
   it.each([
-    ['answered No', false, ['get_organization_preview']],
-    ['answered Yes', true, ['delete_new_folders', 'get_organization_preview']],
+    ['answered No', false, ['get_recycle_bin_size', 'get_organization_preview']],
+    ['answered Yes', true, ['get_recycle_bin_size', 'empty_recycle_bin', 'get_organization_preview']],
   ])('starts once the flow that asked has ended, %s', async (_case, yes, expected) => {
     const { page } = await openPage(session, {
       answers: {
         'dialog:ask': [{ ok: true, value: yes, held: true }],
-        delete_new_folders: [{ ok: true, value: 1 }],
+        get_recycle_bin_size: [{ ok: true, value: { items: 1, bytes: 1 } }],
+        empty_recycle_bin: [{ ok: true, value: 1 }],
         get_organization_preview: [{ ok: true, value: [{ filename: 'a.pdf', target_dir: '◇PDF' }] }],
       },
     });
-    await page.getByRole('button', { name: '一括削除' }).click();
+    await page.getByRole('button', { name: 'ゴミ箱を空にする' }).click();
     await page.waitForFunction(() => window.fakeTidex.calls.some((call) => call.name === 'dialog:ask'));
     await page.evaluate(() => window.fakeTidex.emit('tray-action-organize', null));
-    expect(await commandsSent(page)).toEqual([]);
+    expect(await commandsSent(page)).toEqual(['get_recycle_bin_size']);
     await page.evaluate(() => window.fakeTidex.release('dialog:ask'));
     await page.getByRole('dialog', { name: '拡張子ごとに整理 のプレビュー' }).waitFor();
     expect(await commandsSent(page)).toEqual(expected);

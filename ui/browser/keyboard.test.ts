@@ -31,7 +31,10 @@ async function tabs(page: Page, key: 'Tab' | 'Shift+Tab', count: number): Promis
   return seen;
 }
 
-const preview = { get_organization_preview: [{ ok: true, value: [{ filename: 'a.pdf', target_dir: '◇PDF' }] }] };
+const preview = {
+  get_organization_preview: [{ ok: true, value: [{ filename: 'a.pdf', target_dir: '◇PDF' }] }],
+  get_recycle_bin_size: [{ ok: true, value: { items: 1, bytes: 1 } }],
+};
 
 describe('the preview dialog', () => {
   it('takes the focus, keeps Tab inside, and gives the focus back to its button', async () => {
@@ -116,7 +119,7 @@ describe('Escape and Enter in the dialogs', () => {
 describe('the focus after a flow', () => {
   it.each([
     // how, the button, the keys pressed in its dialog, its command, the focus shown then, the focus while it runs
-    ['a question box answered', '一括削除', [], 'delete_new_folders', 'button 一括削除 新しいフォルダー', null],
+    ['a question box answered', 'ゴミ箱を空にする', [], 'empty_recycle_bin', 'button ゴミ箱を空にする', null],
     ['a preview run with Enter', '拡張子ごとに整理', ['Enter'], 'organize_files', 'button 拡張子ごとに整理', null],
     [
       'the folder-name dialog run with Enter',
