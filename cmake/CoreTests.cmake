@@ -5,18 +5,22 @@ find_package(GTest REQUIRED)
 include(GoogleTest)
 
 if(WIN32)
-  set(tidex_test_support_platform tests/core/test_support_windows.cpp
+  set(tidex_test_support_platform tests/support/test_support_windows.cpp
       tests/windows/windows_test_support.cpp)
 else()
-  set(tidex_test_support_platform tests/core/test_support_linux.cpp tests/core/unprivileged.cpp)
+  set(tidex_test_support_platform tests/support/test_support_linux.cpp tests/core/unprivileged.cpp)
 endif()
+# The test doubles and helpers live in tests/support/ (namespace tidex_test)
+# and are built only with the tests; they include as "support/NAME.hpp".
 # A wrapper over any platform that makes chosen calls fail or runs a test's
 # hook before them: the one way the core's tests inject faults and races.
-add_library(tidex_fault_platform STATIC src/platform/fault_platform.cpp)
+add_library(tidex_fault_platform STATIC tests/support/fault_platform.cpp)
+target_include_directories(tidex_fault_platform PUBLIC ${CMAKE_SOURCE_DIR}/tests)
 target_link_libraries(tidex_fault_platform PUBLIC tidex_platform PRIVATE tidex_warnings)
 
-add_library(tidex_test_support STATIC tests/core/test_support.cpp ${tidex_test_support_platform})
-target_include_directories(tidex_test_support PUBLIC ${CMAKE_SOURCE_DIR}/tests/core)
+add_library(tidex_test_support STATIC tests/support/test_support.cpp ${tidex_test_support_platform})
+target_include_directories(tidex_test_support PUBLIC ${CMAKE_SOURCE_DIR}/tests
+                           ${CMAKE_SOURCE_DIR}/tests/core)
 if(WIN32)
   target_include_directories(tidex_test_support PUBLIC ${CMAKE_SOURCE_DIR}/tests/windows)
 endif()
@@ -94,7 +98,8 @@ if(WIN32)
 endif()
 
 # A file system, clock and trash in memory behind the platform interface.
-add_library(tidex_memory_platform STATIC src/platform/memory_platform.cpp)
+add_library(tidex_memory_platform STATIC tests/support/memory_platform.cpp)
+target_include_directories(tidex_memory_platform PUBLIC ${CMAKE_SOURCE_DIR}/tests)
 target_link_libraries(tidex_memory_platform PUBLIC tidex_platform PRIVATE tidex_warnings)
 target_link_libraries(tidex_core_tests PRIVATE tidex_memory_platform)
 

@@ -16,9 +16,9 @@
 #include "core/auto/desktop_watch.hpp"
 #include "core/commands/organize/organize.hpp"
 #include "core/commands/undo.hpp"
-#include "platform/fault_platform.hpp"
-#include "platform/memory_platform.hpp"
-#include "test_support.hpp"
+#include "support/fault_platform.hpp"
+#include "support/memory_platform.hpp"
+#include "support/test_support.hpp"
 
 namespace tidex_lib::auto_organize {
 namespace {

@@ -12,7 +12,7 @@
 #include "base/unicode.hpp"
 #include "core/commands/classify.hpp"
 #include "core/commands/organize/organize.hpp"
-#include "test_support.hpp"
+#include "support/test_support.hpp"
 
 namespace tidex_lib {
 namespace {

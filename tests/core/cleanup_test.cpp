@@ -8,7 +8,7 @@
 
 #include "core/commands/duplicates.hpp"
 #include "core/commands/new_folders.hpp"
-#include "test_support.hpp"
+#include "support/test_support.hpp"
 
 namespace tidex_lib::commands {
 namespace {

@@ -15,8 +15,8 @@
 #include "core/commands/new_folders.hpp"
 #include "core/commands/recycle_bin.hpp"
 #include "core/commands/same_content.hpp"
-#include "platform/memory_platform.hpp"
-#include "test_support.hpp"
+#include "support/memory_platform.hpp"
+#include "support/test_support.hpp"
 
 namespace tidex_lib::commands {
 namespace {

@@ -8,7 +8,7 @@
 
 #include <set>
 
-#include "test_support.hpp"
+#include "support/test_support.hpp"
 
 namespace tidex_lib {
 namespace {

@@ -2,7 +2,7 @@
 // calls it selects without forwarding them, runs hooks before them, and
 // counts fetched entries across listings. Over a recording platform, and
 // over the system's layer for a race on disk.
-#include "platform/fault_platform.hpp"
+#include "support/fault_platform.hpp"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "test_support.hpp"
+#include "support/test_support.hpp"
 
 namespace tidex_test {
 namespace {

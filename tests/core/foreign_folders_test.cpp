@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <fstream>
 
-#include "test_support.hpp"
+#include "support/test_support.hpp"
 #include "unprivileged.hpp"
 
 namespace {

@@ -15,7 +15,7 @@
 
 #include "platform/linux/xdg_autostart.hpp"
 #include "platform/login_item.hpp"
-#include "test_support.hpp"
+#include "support/test_support.hpp"
 
 namespace tidex_lib::platform {
 namespace {

@@ -1,12 +1,12 @@
 // The in-memory platform answers as the Linux layer does: the same calls on
 // the same tree give the same results and leave the same tree.
-#include "platform/memory_platform.hpp"
+#include "support/memory_platform.hpp"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
-#include "test_support.hpp"
+#include "support/test_support.hpp"
 
 namespace tidex_test {
 namespace {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/commands/desktop.hpp"
-#include "test_support.hpp"
+#include "support/test_support.hpp"
 
 namespace tidex_lib {
 namespace {

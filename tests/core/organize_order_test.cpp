@@ -10,8 +10,8 @@
 
 #include "core/commands/desktop.hpp"
 #include "core/commands/organize/organize.hpp"
-#include "platform/memory_platform.hpp"
-#include "test_support.hpp"
+#include "support/memory_platform.hpp"
+#include "support/test_support.hpp"
 
 namespace tidex_lib::commands {
 namespace {

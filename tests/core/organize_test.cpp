@@ -6,7 +6,7 @@
 #include <fstream>
 
 #include "core/commands/undo.hpp"
-#include "test_support.hpp"
+#include "support/test_support.hpp"
 
 namespace tidex_lib::commands {
 namespace {

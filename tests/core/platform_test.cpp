@@ -11,7 +11,7 @@
 
 #include "platform/linux/linux_platform.hpp"
 #include "platform/linux/xdg.hpp"
-#include "test_support.hpp"
+#include "support/test_support.hpp"
 
 namespace tidex_lib {
 namespace {

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "test_support.hpp"
+#include "support/test_support.hpp"
 #ifdef _WIN32
 #include "windows_test_support.hpp"
 #endif

@@ -10,7 +10,7 @@
 #include "core/commands/organize/organize.hpp"
 #include "core/commands/organize/today.hpp"
 #include "core/commands/undo.hpp"
-#include "test_support.hpp"
+#include "support/test_support.hpp"
 
 namespace tidex_lib::commands {
 namespace {

@@ -16,9 +16,9 @@
 #include "core/commands/in_use.hpp"
 #include "core/commands/organize/organize.hpp"
 #include "core/commands/organize/today.hpp"
-#include "test_support.hpp"
+#include "support/test_support.hpp"
 #ifndef _WIN32
-#include "platform/memory_platform.hpp"
+#include "support/memory_platform.hpp"
 #endif
 
 namespace tidex_lib::commands {

@@ -19,7 +19,7 @@
 #include "core/commands/organize/organize.hpp"
 #include "core/commands/organize/today.hpp"
 #include "core/commands/undo.hpp"
-#include "platform/memory_platform.hpp"
+#include "support/memory_platform.hpp"
 
 namespace tidex_lib::commands {
 namespace {

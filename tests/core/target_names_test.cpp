@@ -11,7 +11,7 @@
 #include "core/commands/classify.hpp"
 #include "core/commands/organize/organize.hpp"
 #include "core/commands/organize/today.hpp"
-#include "test_support.hpp"
+#include "support/test_support.hpp"
 
 namespace tidex_lib::commands {
 namespace {

@@ -18,8 +18,8 @@
 #include "core/commands/organize/organize.hpp"
 #include "core/commands/organize/today.hpp"
 #include "core/error_text.hpp"
-#include "platform/memory_platform.hpp"
-#include "test_support.hpp"
+#include "support/memory_platform.hpp"
+#include "support/test_support.hpp"
 
 namespace tidex_lib::commands {
 namespace {

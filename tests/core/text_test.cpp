@@ -10,7 +10,7 @@
 #include "base/unicode.hpp"
 #include "core/commands/desktop.hpp"
 #include "platform/names.hpp"
-#include "test_support.hpp"
+#include "support/test_support.hpp"
 
 namespace tidex_lib::commands {
 namespace {

@@ -6,7 +6,7 @@
 #include <ctime>
 
 #include "core/commands/undo.hpp"
-#include "test_support.hpp"
+#include "support/test_support.hpp"
 
 namespace tidex_lib::commands {
 namespace {

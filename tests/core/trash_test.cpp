@@ -12,7 +12,7 @@
 #include "base/run_context.hpp"
 #include "core/commands/recycle_bin.hpp"
 #include "platform/linux/linux_trash.hpp"
-#include "test_support.hpp"
+#include "support/test_support.hpp"
 #include "unprivileged.hpp"
 
 namespace tidex_lib::commands {

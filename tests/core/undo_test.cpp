@@ -8,9 +8,9 @@
 
 #include "core/commands/organize/organize.hpp"
 #include "core/error_text.hpp"
-#include "test_support.hpp"
+#include "support/test_support.hpp"
 #ifndef _WIN32
-#include "platform/memory_platform.hpp"
+#include "support/memory_platform.hpp"
 #endif
 
 namespace tidex_lib::commands {

@@ -17,7 +17,7 @@
 
 #include "core/auto/desktop_watch.hpp"
 #include "core/commands/undo.hpp"
-#include "test_support.hpp"
+#include "support/test_support.hpp"
 
 namespace tidex_lib {
 namespace {

@@ -38,8 +38,8 @@
 
 #include "core/bridge.hpp"
 #include "core/state/app_state.hpp"
-#include "platform/fault_platform.hpp"
-#include "platform/memory_platform.hpp"
+#include "support/fault_platform.hpp"
+#include "support/memory_platform.hpp"
 
 namespace {
 

@@ -19,10 +19,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/memory_platform.hpp"
 #include "shell/app.hpp"
 #include "shell/main_window.hpp"
 #include "shell/tray/tray.hpp"
+#include "support/memory_platform.hpp"
 #include "wait.hpp"
 
 namespace {

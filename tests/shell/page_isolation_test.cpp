@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/memory_platform.hpp"
 #include "shell/app.hpp"
 #include "shell/content_policy.hpp"
+#include "support/memory_platform.hpp"
 #include "wait.hpp"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/fault_platform.hpp"
+#include "support/fault_platform.hpp"
 
 #include <cstdio>
 #include <cstdlib>

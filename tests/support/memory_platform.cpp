@@ -1,4 +1,4 @@
-#include "platform/memory_platform.hpp"
+#include "support/memory_platform.hpp"
 
 #include <algorithm>
 #include <atomic>

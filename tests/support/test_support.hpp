@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "core/command_error.hpp"
-#include "platform/fault_platform.hpp"
 #include "platform/platform.hpp"
+#include "support/fault_platform.hpp"
 #ifdef _WIN32
 #include "platform/windows/windows_platform.hpp"
 #else

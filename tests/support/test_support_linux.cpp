@@ -11,7 +11,7 @@
 #include <iterator>
 #include <stdexcept>
 
-#include "test_support.hpp"
+#include "support/test_support.hpp"
 
 namespace tidex_test {
 

@@ -8,7 +8,7 @@
 #include <atomic>
 
 #include "platform/windows/windows_text.hpp"
-#include "test_support.hpp"
+#include "support/test_support.hpp"
 #include "windows_test_support.hpp"
 
 namespace tidex_test {
