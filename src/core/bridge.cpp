@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <type_traits>
 #include <utility>
@@ -208,7 +209,21 @@ constexpr bool kHasNoDecoder = false;
 template <class T>
 Decoded<T> decode(const Json& value, const contract::Argument& argument) {
   if constexpr (std::is_same_v<T, std::string>) {
-    return decode_text(value, argument.max_bytes);
+    auto text = decode_text(value, argument.max_bytes);
+    if (text && !argument.values.empty() &&
+        std::ranges::find(argument.values, *text) == argument.values.end()) {
+      std::string expected;
+      for (const std::string_view allowed : argument.values) {
+        expected += (expected.empty() ? "one of `" : ", `") + std::string(allowed) + "`";
+      }
+      return std::unexpected("unknown variant `" + *text + "`, expected " + expected);
+    }
+    return text;
+  } else if constexpr (std::is_same_v<T, bool>) {
+    if (!value.is_boolean()) {
+      return invalid_type(value, "a boolean");
+    }
+    return value.get<bool>();
   } else if constexpr (std::is_same_v<T, std::vector<std::string>>) {
     return decode_text_list(value, argument.max_items, argument.max_bytes);
   } else if constexpr (std::is_same_v<T, std::vector<CategoryRule>>) {
@@ -288,6 +303,38 @@ class PreviewText final : public commands::PreviewSink {
   mutable std::string last_second_json_;
 };
 
+// The argument `argument` of the call `call` from its parsed arguments,
+// decoded, or the failure that names it.
+template <class T>
+Decoded<T> take_argument(const std::expected<Json, JsonInputError>& parsed, std::string_view call,
+                         const contract::Argument& argument) {
+  const std::string key(argument.key);
+  const auto failure = [&](const std::string& reason) {
+    return std::unexpected(error_text(CommandError::bad_argument(call, key, reason)));
+  };
+  if (!parsed && parsed.error() == JsonInputError::kTooDeep) {
+    return failure(std::string(kJsonTooDeep));
+  }
+  if (!parsed) {
+    return failure("command " + std::string(call) + " expected a value for key " + key +
+                   " but the IPC call used a bytes payload");
+  }
+  const Json* value = nullptr;
+  if (parsed->is_object()) {
+    if (auto found = parsed->find(key); found != parsed->end()) {
+      value = &*found;
+    }
+  }
+  if (value == nullptr) {
+    return failure("command " + std::string(call) + " missing required key " + key);
+  }
+  auto decoded = decode<T>(*value, argument);
+  if (!decoded) {
+    return failure(decoded.error());
+  }
+  return decoded;
+}
+
 // One call of a command as the contract's dispatch (contract/handlers.hpp)
 // runs it: decodes the arguments key by key, naming the first bad one, and
 // encodes the handler's result.
@@ -301,28 +348,7 @@ class Call {
   // The argument decoded, or the failure that names it.
   template <class T>
   Decoded<T> take(const contract::Argument& argument) {
-    const std::string key(argument.key);
-    if (!parsed_ && parsed_.error() == JsonInputError::kTooDeep) {
-      return failure(key, std::string(kJsonTooDeep));
-    }
-    if (!parsed_) {
-      return failure(key, "command " + std::string(command_) + " expected a value for key " + key +
-                              " but the IPC call used a bytes payload");
-    }
-    const Json* value = nullptr;
-    if (parsed_->is_object()) {
-      if (auto found = parsed_->find(key); found != parsed_->end()) {
-        value = &*found;
-      }
-    }
-    if (value == nullptr) {
-      return failure(key, "command " + std::string(command_) + " missing required key " + key);
-    }
-    auto decoded = decode<T>(*value, argument);
-    if (!decoded) {
-      return failure(key, decoded.error());
-    }
-    return decoded;
+    return take_argument<T>(parsed_, command_, argument);
   }
 
   // The same for an argument that may be left out: nothing when its key is
@@ -366,10 +392,6 @@ class Call {
   }
 
  private:
-  std::unexpected<std::string> failure(std::string_view key, const std::string& reason) const {
-    return std::unexpected(error_text(CommandError::bad_argument(command_, key, reason)));
-  }
-
   std::string_view command_;
   std::expected<Json, JsonInputError> parsed_;
 };
@@ -402,6 +424,38 @@ std::optional<CallResult> dispatch(platform::Platform& os, state::AppState& stat
     // fault still becomes a failed call rather than crossing the boundary.
     return CallResult(std::unexpected(std::string(error.what())));
   }
+}
+
+struct CallArguments::Parsed {
+  std::expected<Json, JsonInputError> json;
+};
+
+CallArguments::CallArguments(std::string_view call, std::string_view args_json)
+    : call_(call), parsed_(std::make_unique<Parsed>(Parsed{parse_json_input<Json>(args_json)})) {}
+
+CallArguments::~CallArguments() = default;
+
+std::expected<std::string, std::string> CallArguments::text(
+    const contract::Argument& argument) const {
+  return take_argument<std::string>(parsed_->json, call_, argument);
+}
+
+std::expected<std::vector<std::string>, std::string> CallArguments::texts(
+    const contract::Argument& argument) const {
+  return take_argument<std::vector<std::string>>(parsed_->json, call_, argument);
+}
+
+std::expected<bool, std::string> CallArguments::boolean(const contract::Argument& argument) const {
+  return take_argument<bool>(parsed_->json, call_, argument);
+}
+
+std::expected<std::string, std::string> CallArguments::text_or(const contract::Argument& argument,
+                                                               std::string fallback) const {
+  const auto& json = parsed_->json;
+  if (json && json->is_object() && !json->contains(std::string(argument.key))) {
+    return fallback;
+  }
+  return take_argument<std::string>(json, call_, argument);
 }
 
 std::span<const contract::Command> command_table() {

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstddef>
 #include <expected>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -78,6 +79,35 @@ std::optional<CallResult> dispatch(platform::Platform& os, state::AppState& stat
 // argument, as a command's bad argument reads, named for `command`.
 std::expected<auto_organize::OrganizeSettings, std::string> decode_organize_settings(
     platform::Platform& os, std::string_view command, std::string_view args_json);
+
+// The arguments of one call, decoded as dispatch decodes a command's: each
+// by its contract::Argument (key, type and bounds), in the order the caller
+// asks for them. A bad or missing one fails with the text "invalid args
+// `{key}` for command `{call}`: {reason}", with the reasons dispatch gives;
+// a string argument with `values` holds one of them, or fails with the
+// reason "unknown variant `{text}`, expected one of `a`, `b`". For the
+// shell's facilities, which share the commands' decoding.
+class CallArguments {
+ public:
+  // The JSON object `args_json` of the call named `call`.
+  CallArguments(std::string_view call, std::string_view args_json);
+  ~CallArguments();
+  CallArguments(const CallArguments&) = delete;
+  CallArguments& operator=(const CallArguments&) = delete;
+
+  std::expected<std::string, std::string> text(const contract::Argument& argument) const;
+  std::expected<std::vector<std::string>, std::string> texts(
+      const contract::Argument& argument) const;
+  std::expected<bool, std::string> boolean(const contract::Argument& argument) const;
+  // The text, or `fallback` when the key is missing (the arguments an object).
+  std::expected<std::string, std::string> text_or(const contract::Argument& argument,
+                                                  std::string fallback) const;
+
+ private:
+  struct Parsed;
+  std::string call_;
+  std::unique_ptr<Parsed> parsed_;
+};
 
 // `text` as a JSON string, the form in which replies carry error texts.
 std::string json_string(std::string_view text);

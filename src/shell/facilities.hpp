@@ -19,25 +19,14 @@ namespace tidex_lib::shell {
 class ColorScheme;
 class PageJournal;
 
-// The facilities the page uses besides the commands (their names and the
-// page's types of them come from contract/contract.json):
-//   dialog:ask            {title, message, kind}  -> true for Yes, false otherwise
-//   dialog:message        {title, message, kind}  -> null once the box is closed
-//   notification:notify   {title, body}           -> null at once
-//   appearance:color_scheme                       -> "dark" or "light"
-//   page:record           {status, view, history, keep}  -> null (page_journal.hpp)
-//   page:journal                                  -> what was recorded, or null
-//   page:ready                                    -> null; the page listens for events
-//   auto:configure        {enabled, prefix, excluded[, settleMs]}  -> null
-//                         (AutoHooks::configure; decode_organize_settings)
-//   autostart:set         {enabled}               -> null, or why it failed
-//   autostart:get                                 -> true when the entry starts this program
-//   chooser:path                                  -> {path, desktop} chosen, or null
-//                         (path_chooser.hpp; waits its turn as a box does)
-// A missing or empty title is "Tidex"; other missing texts are empty. Texts
-// longer than their cap (kMaxTitleLength for titles, kMaxMessageLength for
-// messages, kMaxBodyLength for bodies, in UTF-16 units) are refused with the
-// bridge's usual error. One box is open at a time: a box asked for while
+// The facilities the page uses besides the commands: their names, arguments
+// with their bounds, and results are the contract's (contract/contract.json,
+// generated into contract/shell.hpp). Their arguments decode as a command's
+// do (CallArguments, core/bridge.hpp), so a bad one fails with the same
+// text; a missing title is the program's name and other missing texts are
+// empty. auto:configure's settings decode as tidex-cli watch's
+// (decode_organize_settings); chooser:path opens path_chooser.hpp's dialog.
+// One box (a dialog or the chooser) is open at a time: one asked for while
 // another is open waits its turn, up to kMaxWaitingBoxes; more are refused.
 class ShellFacilities : public Facilities {
  public:
@@ -62,9 +51,6 @@ class ShellFacilities : public Facilities {
 
   bool handle(std::string_view name, std::string_view args_json, Reply reply) override;
 
-  static constexpr int kMaxTitleLength = 256;
-  static constexpr int kMaxMessageLength = 8192;
-  static constexpr int kMaxBodyLength = 2048;
   static constexpr std::size_t kMaxWaitingBoxes = 4;
 
  private:

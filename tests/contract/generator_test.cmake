@@ -144,6 +144,9 @@ set(value "${first_action_json}")
 broken(duplicate-action
        "contract: action ${first_action}: declared twice"
        SET actions ${action_count})
+broken(unbounded-facility-text
+       "contract: facility ${first_facility} `title` (a string needs maxBytes)"
+       REMOVE facilities 0 arguments 0 maxBytes)
 
 if(failures GREATER 0)
   message(FATAL_ERROR "${failures} broken contracts were not refused as expected")

@@ -23,8 +23,8 @@
 #include "shell/color_scheme.hpp"
 #include "shell/command_worker.hpp"
 #include "shell/facilities.hpp"
-#include "shell/page_journal.hpp"
 #include "shell/linux/portal_scheme.hpp"
+#include "shell/page_journal.hpp"
 #include "wait.hpp"
 
 namespace {
@@ -590,19 +590,25 @@ TEST_F(FacilitiesTest, OversizedTextsAreRefused) {
     int length;
     const char* error;  // null: accepted
   };
+  // Lengths in "あ", three bytes each; the bounds are the contract's, in bytes.
   const Case cases[] = {
       {"dialog:message", "message", 10 * 1024 * 1024,
-       "invalid args `message` for command `dialog:message`: longer than 8192 characters"},
-      {"dialog:ask", "message", 8193,
-       "invalid args `message` for command `dialog:ask`: longer than 8192 characters"},
-      {"dialog:ask", "title", 257,
-       "invalid args `title` for command `dialog:ask`: longer than 256 characters"},
-      {"notification:notify", "title", 257,
-       "invalid args `title` for command `notification:notify`: longer than 256 characters"},
-      {"notification:notify", "body", 2049,
-       "invalid args `body` for command `notification:notify`: longer than 2048 characters"},
-      {"dialog:message", "message", 8192, nullptr},
-      {"notification:notify", "body", 2048, nullptr},
+       "invalid args `message` for command `dialog:message`: invalid length 31457280, expected a "
+       "string of at most 32768 bytes"},
+      {"dialog:ask", "message", 10923,
+       "invalid args `message` for command `dialog:ask`: invalid length 32769, expected a string "
+       "of at most 32768 bytes"},
+      {"dialog:ask", "title", 342,
+       "invalid args `title` for command `dialog:ask`: invalid length 1026, expected a string of "
+       "at most 1024 bytes"},
+      {"notification:notify", "title", 342,
+       "invalid args `title` for command `notification:notify`: invalid length 1026, expected a "
+       "string of at most 1024 bytes"},
+      {"notification:notify", "body", 2731,
+       "invalid args `body` for command `notification:notify`: invalid length 8193, expected a "
+       "string of at most 8192 bytes"},
+      {"dialog:message", "message", 10922, nullptr},
+      {"notification:notify", "body", 2730, nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.facility) + " " + c.key + " " + std::to_string(c.length));
@@ -623,6 +629,20 @@ TEST_F(FacilitiesTest, OversizedTextsAreRefused) {
       EXPECT_EQ(answers.size(), 1u);  // the notification's null
     }
   }
+}
+
+TEST_F(FacilitiesTest, ABoxKindOutsideTheContractsIsRefused) {
+  ASSERT_TRUE(
+      shell.handle("dialog:ask", R"({"title":"t","message":"m","kind":"error"})", record()));
+  ASSERT_TRUE(shell.handle("dialog:message", R"({"title":"t","message":"m","kind":7})", record()));
+  ASSERT_EQ(answers.size(), 2u);
+  EXPECT_EQ(answers[0].error(),
+            "invalid args `kind` for command `dialog:ask`: unknown variant `error`, expected one "
+            "of `warning`");
+  EXPECT_EQ(answers[1].error(),
+            "invalid args `kind` for command `dialog:message`: invalid type: integer `7`, "
+            "expected a string");
+  EXPECT_EQ(open_box(), nullptr);
 }
 
 TEST_F(FacilitiesTest, NotifyColourSchemeAndBadArguments) {
@@ -654,9 +674,10 @@ TEST_F(FacilitiesTest, ArgumentsNestedTooDeepAreRefused) {
   EXPECT_EQ(answers[0].value_or("(failure)"), "null");
   ASSERT_FALSE(answers[1].has_value());
   EXPECT_EQ(answers[1].error(),
-            "invalid args for command `notification:notify`: recursion limit exceeded");
+            "invalid args `title` for command `notification:notify`: recursion limit exceeded");
   ASSERT_FALSE(answers[2].has_value());
-  EXPECT_EQ(answers[2].error(), "invalid args for command `dialog:ask`: recursion limit exceeded");
+  EXPECT_EQ(answers[2].error(),
+            "invalid args `title` for command `dialog:ask`: recursion limit exceeded");
   EXPECT_EQ(open_box(), nullptr);
 }
 
@@ -766,7 +787,8 @@ TEST(AutoFacilities, ArgumentsAreCheckedBeforeTheHooksRun) {
        "on ◇ -/d/a -/d/b", "null"},
       {"auto:configure", R"({"enabled":false,"prefix":"x","excluded":[]})", "off x", "null"},
       {"auto:configure", R"({"enabled":"yes","prefix":"x","excluded":[]})", nullptr,
-       "invalid args for command `auto:configure`: `enabled` must be true or false"},
+       "invalid args `enabled` for command `auto:configure`: invalid type: string \"yes\", "
+       "expected a boolean"},
       // The organising settings decode as tidex-cli watch decodes them.
       {"auto:configure", R"({"enabled":true,"excluded":[]})", nullptr,
        "invalid args `prefix` for command `auto:configure`: command auto:configure missing "
@@ -786,11 +808,16 @@ TEST(AutoFacilities, ArgumentsAreCheckedBeforeTheHooksRun) {
       {"auto:configure", R"({"enabled":true,"prefix":"x","excluded":[],"settleMs":250})",
        "on x 250 ms", "null"},
       {"auto:configure", "[true]", nullptr,
-       "invalid args for command `auto:configure`: expected a JSON object"},
+       "invalid args `enabled` for command `auto:configure`: command auto:configure missing "
+       "required key enabled"},
       {"autostart:set", R"({"enabled":true})", "login on", "null"},
       {"autostart:set", R"({"enabled":false})", "login off", "null"},
       {"autostart:set", R"({})", nullptr,
-       "invalid args for command `autostart:set`: `enabled` must be true or false"},
+       "invalid args `enabled` for command `autostart:set`: command autostart:set missing "
+       "required key enabled"},
+      {"autostart:set", R"({"enabled":1})", nullptr,
+       "invalid args `enabled` for command `autostart:set`: invalid type: integer `1`, expected "
+       "a boolean"},
       {"autostart:get", "{}", "login read", "true"},
   };
   for (const Case& c : cases) {
