@@ -22,6 +22,11 @@ namespace tidex_lib {
 // Paths are not part of the text, but for a move back that an entry stands in
 // the way of (an error with an `obstacle`): that entry's path comes first,
 // "{obstacle}: File exists (os error 17)".
+// Kept byte for byte, since callers match them rather than show them: the
+// clock's "second time provided was later than self", "program not found",
+// and the call texts ("invalid args ..." with its reasons, and the bridge's
+// "Command {name} not found"), which the page and scripts driving tidex-cli
+// read as they always did. Change them only together with their readers.
 std::string error_text(const CommandError& error);
 
 }  // namespace tidex_lib

@@ -66,7 +66,7 @@ using OsResult = std::expected<T, OsError>;
 using Clock = std::chrono::system_clock;
 
 // A name as the file system stores it: bytes here, UTF-16 units on Windows.
-// It need not be valid Unicode; commands/names.hpp derives its text.
+// It need not be valid Unicode; platform/names.hpp derives its text.
 using NativeName = std::filesystem::path::string_type;
 using NativeNameView = std::basic_string_view<NativeName::value_type>;
 

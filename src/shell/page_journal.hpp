@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "contract/limits.hpp"
+#include "contract/shell.hpp"
 // What the main window's page shows that is not stored with its settings: the
 // status line, the view that is open and the history panel's entries. The
 // page records them here as they change, and reads them back when it loads,
@@ -37,26 +38,24 @@ class PageJournal {
 
   // The most entries the panel shows, and so the most kept, newest first.
   static constexpr std::size_t kMaxHistory = contract::limits::kHistoryEntries;
-  // The longest text kept in a field, in bytes: well above any message the
-  // page writes (an error names at most a path or two).
-  static constexpr std::size_t kMaxTextBytes = 64 * 1024;
+  // The longest text kept in a field, in bytes: page:record's bound of its
+  // status, well above any message the page writes (an error names at most a
+  // path or two).
+  static constexpr std::size_t kMaxTextBytes = contract::kPageRecordArguments[0].max_bytes;
+  static_assert(contract::kPageRecordArguments[0].key == "status");
 
-  // Replaces what is recorded with `record`, an object
-  //   {status: string, view: "main" | "settings",
-  //    history: [{time: string, msg: string}...] (newest first),
-  //    keep: boolean, focus?: string}
-  // where `keep` says that the page holds something it would lose if it were
-  // let go now (a dialog of its own is open), and `focus` names the element
-  // that has the keyboard focus, in the page's own terms (empty or missing
-  // for none). Fails with the reason, leaving
-  // the journal as it was, when a field is missing, of another type, too
-  // long, or the history has more than kMaxHistory entries.
+  // Replaces what is recorded with `record`, the arguments of page:record as
+  // the contract declares them, newest history entry first; `keep` says that
+  // the page holds something it would lose if it were let go now (a dialog
+  // of its own is open), and `focus` names the element that has the keyboard
+  // focus, in the page's own terms (empty or missing for none). Fails with
+  // the reason, leaving the journal as it was, when a field is missing, of
+  // another type, too long, or the history has more than kMaxHistory entries.
   std::expected<void, std::string> record(const nlohmann::json& record);
 
-  // What was recorded, as the JSON the page reads back:
-  //   {"status": ..., "view": ..., "history": [{"time": ..., "msg": ...}...]}
-  // with "focus": ... when an element had the focus, or null when the page
-  // has recorded nothing yet.
+  // What was recorded, as the JSON the page reads back (page:journal's
+  // result, with "focus" only when an element had the focus), or null when
+  // the page has recorded nothing yet.
   std::string read() const;
 
   // True when the page asked to be kept in its last record, made less than

@@ -17,7 +17,7 @@ namespace fs = std::filesystem;
 using Kind = CommandError::Kind;
 using platform::OsError;
 
-TEST(ErrorText, EachKindReadsAsBefore) {
+TEST(ErrorText, EachKindReadsItsFixedText) {
   struct Case {
     std::string what;
     CommandError error;

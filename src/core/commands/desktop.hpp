@@ -114,7 +114,7 @@ class FolderText {
 // One entry of a listed folder.
 struct FolderEntry {
   const std::filesystem::path& folder;  // the listed folder
-  NativeNameView name;                  // the name as stored (commands/names.hpp gives its text)
+  NativeNameView name;                  // the name as stored (platform/names.hpp gives its text)
   platform::EntryKind kind;             // links followed; kOther when unreadable
   // The folder's text, shared by the entries of one listing; when absent,
   // path_text makes it at each call.

@@ -1,4 +1,4 @@
-// The seven actions of the page. Each may ask or preview first, calls its
+// The page's actions (actions.ts). Each may ask or preview first, calls its
 // commands with the settings as stored at the moment of the call, and reports
 // progress, result or failure in the status line, the history panel and a
 // system notification.
