@@ -147,6 +147,7 @@ add_executable(tidex-shell-tests
   tests/shell/page_journal_test.cpp
   tests/shell/path_chooser_test.cpp
   tests/shell/transport_test.cpp
+  tests/shell/facilities_test.cpp
   tests/shell/command_worker_test.cpp
   tests/shell/dbus_test.cpp
   tests/shell/engine_environment_test.cpp
