@@ -205,8 +205,10 @@ TEST(ArrivalTracker, KeptNamesAndListingsAfterLostEvents) {
 }
 
 // Arrivals over `burst_ms`, `count` of them evenly spread; the batches a
-// watcher that wakes exactly when one is due takes.
-std::vector<std::vector<NativeName>> batches_of_burst(int count, int burst_ms) {
+// watcher that wakes exactly when one is due takes, and the longest any file
+// waited past its settle period.
+std::vector<std::vector<NativeName>> batches_of_burst(int count, int burst_ms,
+                                                      milliseconds* longest_extra = nullptr) {
   ArrivalTracker tracker(kSettle);
   tracker.start({});
   std::vector<std::vector<NativeName>> batches;
@@ -219,6 +221,14 @@ std::vector<std::vector<NativeName>> batches_of_burst(int count, int burst_ms) {
       ++sent;
     }
     if (auto batch = tracker.take_batch(now); !batch.empty()) {
+      if (longest_extra != nullptr) {
+        // The first file of a batch arrived first: f<i> at i * burst / count.
+        const int first = std::stoi(batch.front().substr(1));
+        const auto extra =
+            milliseconds(ms - static_cast<int>(static_cast<long long>(first) * burst_ms / count)) -
+            kSettle;
+        *longest_extra = std::max(*longest_extra, extra);
+      }
       batches.push_back(std::move(batch));
     }
   }
@@ -231,10 +241,14 @@ TEST(ArrivalTracker, ABurstGivesFewBatchesWithEveryFileOnce) {
     int burst_ms;
     std::size_t most_batches;
   };
-  // A stream that goes on is organised about once per settle period.
-  for (const Case& c : {Case{10000, 800, 1}, Case{5000, 5000, 3}, Case{3000, 20000, 11}}) {
+  // A stream that goes on is organised about once a second, no file waiting
+  // more than a second past its settle period.
+  for (const Case& c : {Case{10000, 800, 1}, Case{5000, 5000, 6}, Case{3000, 20000, 21}}) {
     SCOPED_TRACE(std::to_string(c.count) + " files in " + std::to_string(c.burst_ms) + " ms");
-    const auto batches = batches_of_burst(c.count, c.burst_ms);
+    milliseconds longest_extra{0};
+    const auto batches = batches_of_burst(c.count, c.burst_ms, &longest_extra);
+    // To the millisecond the arrivals are spread at.
+    EXPECT_LE(longest_extra, ArrivalTracker::kLongestExtraWait + milliseconds(1));
     std::set<NativeName> seen;
     std::size_t total = 0;
     for (const auto& batch : batches) {

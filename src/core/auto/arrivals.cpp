@@ -133,7 +133,7 @@ std::optional<Instant> ArrivalTracker::due() const {
   if (!ready_.empty() && last_change_) {
     const Instant oldest = ready_.begin()->first;
     const Instant quiet = *last_change_ + settle_;
-    const Instant longest = oldest + 2 * settle_;
+    const Instant longest = oldest + settle_ + std::min(settle_, kLongestExtraWait);
     when = std::max(oldest + settle_, std::min(quiet, longest));
   }
   if (!retries_.empty() && (!when || retries_.begin()->first < *when)) {

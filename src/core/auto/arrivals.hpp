@@ -44,8 +44,10 @@ using commands::is_in_progress_name;
 //
 // Arrivals that settle together form one batch: a batch is due when the
 // folder has had no arrival event for the settle period, or at the latest
-// when its oldest ready arrival has waited twice that, so that a long
-// stream of arrivals is still organised in a few batches.
+// when its oldest ready arrival has waited the settle period and
+// kLongestExtraWait more (at most twice the settle period), so that a long
+// stream of arrivals is organised in batches a second apart, none of its
+// files waiting much longer than it must.
 //
 // A name whose move failed is pending again: it is tried once more after a
 // back-off (kFirstRetry, doubling with each failure in a row up to
@@ -58,6 +60,7 @@ using commands::is_in_progress_name;
 // times come from the caller.
 class ArrivalTracker {
  public:
+  static constexpr std::chrono::milliseconds kLongestExtraWait{1000};
   static constexpr std::chrono::milliseconds kFirstRetry{1000};
   static constexpr std::chrono::milliseconds kLongestRetry{300'000};
 
