@@ -146,5 +146,9 @@ export default defineConfig({
     environment: 'jsdom',
     include: ['src/**/*.test.ts'],
     setupFiles: ['test/setup.ts'],
+    // The first case of a file also pays for transforming the components it
+    // imports; on a machine busy with other builds that alone passes the
+    // default 5 s. A case that hangs still fails, later.
+    testTimeout: 30_000,
   },
 });

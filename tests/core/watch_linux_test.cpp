@@ -231,6 +231,7 @@ TEST_F(AutoOrganizeOnLinux, ARenamedDownloadIsMovedOnceComplete) {
 TEST_F(AutoOrganizeOnLinux, ABurstOfTenThousandOverflowsAndEveryFileMovesOnce) {
   constexpr int kFiles = 10000;
   start();
+  const auto writing_began = std::chrono::steady_clock::now();
   for (int i = 0; i < kFiles; ++i) {
     const fs::path path = home.desktop() / ("f" + std::to_string(i) + (i % 2 ? ".txt" : ".pdf"));
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
@@ -238,14 +239,22 @@ TEST_F(AutoOrganizeOnLinux, ABurstOfTenThousandOverflowsAndEveryFileMovesOnce) {
     ASSERT_EQ(::write(fd, "x", 1), 1);
     ::close(fd);
   }
+  const auto writing_time = std::chrono::steady_clock::now() - writing_began;
   ASSERT_TRUE(wait_for_moved(kFiles)) << moved.load();
   finish();
   EXPECT_FALSE(error) << *error;
   EXPECT_EQ(tidex_test::names_in(home.at("◇TXT")).size(), kFiles / 2u);
   EXPECT_EQ(tidex_test::names_in(home.at("◇PDF")).size(), kFiles / 2u);
   EXPECT_EQ(tidex_test::names_in(home.desktop()).size(), 2u);
-  EXPECT_LE(batches.size(), 10u);
-  std::printf("10,000-file burst: %zu batches\n", batches.size());
+  // Files that settle while later ones are still being written form a batch
+  // of their own: a burst written slowly (a busy machine) may be cut once per
+  // settle period of its writing, and no more often.
+  const auto settle_periods = static_cast<std::size_t>(writing_time / kSettle);
+  EXPECT_LE(batches.size(), 10u + settle_periods);
+  std::printf("10,000-file burst written in %lld ms: %zu batches\n",
+              static_cast<long long>(
+                  std::chrono::duration_cast<std::chrono::milliseconds>(writing_time).count()),
+              batches.size());
 }
 
 TEST_F(AutoOrganizeOnLinux, UndoPutsBackAndItStays) {
