@@ -105,9 +105,10 @@ fuzz:
 	cmake -S . -B $(FUZZ_BUILD) -G Ninja $(FUZZ_ARGS)
 	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target tidex-fuzz-bridge
 	mkdir -p $(FUZZ_BUILD)/corpus $(FUZZ_BUILD)/crashes
+	cat tests/fuzz/bridge.dict $(FUZZ_BUILD)/generated/contract/calls.dict > $(FUZZ_BUILD)/bridge.dict
 	cd $(FUZZ_BUILD) && $(SANITIZER_ENV) ./tidex-fuzz-bridge -max_total_time=$(FUZZ_SECONDS) \
 	  -jobs=$(FUZZ_JOBS) -workers=$(FUZZ_JOBS) -print_final_stats=1 -timeout=10 \
-	  -dict=$(CURDIR)/tests/fuzz/bridge.dict \
+	  -dict=bridge.dict \
 	  -artifact_prefix=crashes/ corpus $(CURDIR)/tests/fuzz/corpus
 
 bench: build
