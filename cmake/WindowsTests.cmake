@@ -60,7 +60,7 @@ add_executable(tidex-test-console tests/windows/console_helper.cpp)
 set_target_properties(tidex-test-console PROPERTIES
   RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
 target_link_options(tidex-test-console PRIVATE -municode)
-target_link_libraries(tidex-test-console PRIVATE tidex_windows_api tidex_warnings)
+target_link_libraries(tidex-test-console PRIVATE tidex_platform_windows tidex_warnings)
 
 set(tidex_windows_test_sources
   tests/windows/code_page_test.cpp

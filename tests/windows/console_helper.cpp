@@ -18,6 +18,9 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
+
+#include "platform/windows/windows_process.hpp"
 
 namespace {
 
@@ -58,38 +61,10 @@ int hold(const wchar_t* path, const wchar_t* release) {
   return released ? 0 : 3;
 }
 
-// `argument` quoted as CommandLineToArgvW reads it back: backslashes are
-// doubled only before a quote, and quotes are escaped.
-void append_quoted(std::wstring& line, const std::wstring& argument) {
-  line += L'"';
-  std::size_t backslashes = 0;
-  for (wchar_t unit : argument) {
-    if (unit == L'\\') {
-      ++backslashes;
-      continue;
-    }
-    if (unit == L'"') {
-      line.append(backslashes * 2 + 1, L'\\');
-    } else {
-      line.append(backslashes, L'\\');
-    }
-    backslashes = 0;
-    line += unit;
-  }
-  line.append(backslashes * 2, L'\\');
-  line += L'"';
-}
-
-// The command line of the program and its arguments.
+// The command line of the program argv[first] and the arguments after it.
 std::wstring command_line(int argc, wchar_t** argv, int first) {
-  std::wstring line;
-  for (int i = first; i < argc; ++i) {
-    if (!line.empty()) {
-      line += L' ';
-    }
-    append_quoted(line, argv[i]);
-  }
-  return line;
+  const std::vector<std::wstring> arguments(argv + first + 1, argv + argc);
+  return tidex_lib::platform::command_line(argv[first], arguments);
 }
 
 int ctrl_break(const wchar_t* ready, int argc, wchar_t** argv, int first) {
