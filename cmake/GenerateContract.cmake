@@ -158,12 +158,15 @@ endfunction()
 
 # One argument or record field of a call that the bridge decodes: its C++
 # type and its line of the argument table. `records` are the record names.
-# Sets ${prefix}_CXX (the C++ type) and ${prefix}_ROW ("{key, Type, bytes, items}").
-# VALUES_NAME NAME names the table of a one-of's values (kNAME, its text in
-# ${prefix}_VALUES, to be written before the row).
+# Sets ${prefix}_CXX (the C++ type) and ${prefix}_ROW ("{key, Type, bytes,
+# items[, optional, values, record]}"). VALUES_NAME NAME names the table of a
+# one-of's values (kNAME, its text in ${prefix}_VALUES, to be written before
+# the row); OPTIONAL marks one that a call may leave out. A record list's
+# record must be decodable itself (R_DECODABLE), its table written before.
 function(_contract_decoded prefix records json where)
-  cmake_parse_arguments(PARSE_ARGV 4 arg "" "VALUES_NAME" "")
-  set(values "")
+  cmake_parse_arguments(PARSE_ARGV 4 arg "OPTIONAL" "VALUES_NAME" "")
+  set(values "{}")
+  set(record_table "")
   set(${prefix}_VALUES "" PARENT_SCOPE)
   _contract_get(key "${json}" "${where}" key)
   _contract_type(type "${records}" "${json}" "${where} `${key}`" type)
@@ -181,11 +184,19 @@ function(_contract_decoded prefix records json where)
     set(enum "kStringList")
   elseif(type_KIND STREQUAL "record list")
     _contract_get(items "${json}" "${where} `${key}` (a list needs maxItems)" maxItems)
+    if(NOT ${type_RECORD}_DECODABLE)
+      _contract_fail("${where} `${key}`" "every field of ${type_RECORD} needs its bounds "
+                                         "(maxBytes, maxItems) to be an argument")
+    endif()
     set(cxx "std::vector<commands::${type_RECORD}>")
     set(enum "kRecordList")
+    set(record_table "&kRecord${type_RECORD}")
   elseif(type_KIND STREQUAL "boolean")
     set(cxx "bool")
     set(enum "kBoolean")
+  elseif(type_KIND STREQUAL "count")
+    set(cxx "std::uint64_t")
+    set(enum "kCount")
   elseif(type_KIND STREQUAL "one of")
     # A string that holds one of the values: as long as the longest.
     _contract_length(count "${json}" "${where}" type oneOf)
@@ -202,18 +213,54 @@ function(_contract_decoded prefix records json where)
     list(JOIN quoted_values ", " joined)
     set(cxx "std::string")
     set(enum "kString")
-    set(values ", false, k${arg_VALUES_NAME}")
+    set(values "k${arg_VALUES_NAME}")
     string(CONCAT values_table "inline constexpr std::array<std::string_view, ${count}> "
                                "k${arg_VALUES_NAME}{${joined}};\n")
     set(${prefix}_VALUES "${values_table}" PARENT_SCOPE)
   else()
     _contract_fail("${where} `${key}`" "the bridge decodes strings, string lists, record "
-                                       "lists, booleans and one of texts, not ${type_KIND}")
+                                       "lists, booleans, counts and one of texts, not ${type_KIND}")
   endif()
   _contract_bound("${bytes}" "${where} `${key}`" "the byte bound")
   _contract_bound("${items}" "${where} `${key}`" "the item bound")
+  set(row "{\"${key}\", Type::${enum}, ${bytes}, ${items}")
+  if(arg_OPTIONAL OR NOT values STREQUAL "{}" OR record_table)
+    if(arg_OPTIONAL)
+      string(APPEND row ", true")
+    else()
+      string(APPEND row ", false")
+    endif()
+    if(NOT values STREQUAL "{}" OR record_table)
+      string(APPEND row ", ${values}")
+    endif()
+    if(record_table)
+      string(APPEND row ", ${record_table}")
+    endif()
+  endif()
   set(${prefix}_CXX "${cxx}" PARENT_SCOPE)
-  set(${prefix}_ROW "{\"${key}\", Type::${enum}, ${bytes}, ${items}${values}}" PARENT_SCOPE)
+  set(${prefix}_ROW "${row}}" PARENT_SCOPE)
+endfunction()
+
+# Whether the bridge can decode a record's field `json` of kind `kind` (and
+# record `record`, for a list of records): a text or a list has its bounds,
+# a list's record is decodable; booleans, counts and one of texts need none.
+function(_contract_field_decodable out json kind record)
+  set(result FALSE)
+  string(JSON ignored ERROR_VARIABLE no_bytes GET "${json}" maxBytes)
+  string(JSON ignored ERROR_VARIABLE no_items GET "${json}" maxItems)
+  if(kind STREQUAL "boolean" OR kind STREQUAL "count" OR kind STREQUAL "one of")
+    set(result TRUE)
+  elseif(kind STREQUAL "string" OR kind STREQUAL "string list")
+    # One bound given and another missing fails in _contract_decoded.
+    if(NOT no_bytes OR NOT no_items)
+      set(result TRUE)
+    endif()
+  elseif(kind STREQUAL "record list")
+    if(NOT no_items AND ${record}_DECODABLE)
+      set(result TRUE)
+    endif()
+  endif()
+  set(${out} ${result} PARENT_SCOPE)
 endfunction()
 
 # Writes `content` to `path` unless the file already holds it.
@@ -246,9 +293,10 @@ endfunction()
 # templates under cmake/contract/ take.
 
 # Records: TypeScript interfaces; the fields of records that commands take as
-# arguments also become C++ tables of bounds. Sets records, ts_records,
-# cxx_records and, per record R, R_FIELDS (its keys), R_STRINGS (all fields
-# strings) and R_DECODABLE (every field bounded).
+# arguments may be decoded from also become C++ tables of bounds. Sets
+# records, ts_records, cxx_records and, per record R, R_FIELDS (its keys),
+# R_STRINGS (all fields strings) and R_DECODABLE (every field bounded where
+# its type needs a bound: its table kRecordR is written).
 macro(_contract_records)
   _contract_get(records_json "${contract}" "records" records)
   _contract_length(record_count "${contract}" "records" records)
@@ -301,14 +349,20 @@ macro(_contract_records)
       if(NOT type_KIND STREQUAL "string")
         set(${record}_STRINGS FALSE)
       endif()
-      string(JSON has_bound ERROR_VARIABLE no_bound GET "${field}" maxBytes)
-      string(JSON has_items ERROR_VARIABLE no_items GET "${field}" maxItems)
-      if(no_bound AND no_items)
+      _contract_field_decodable(field_decodable "${field}" "${type_KIND}" "${type_RECORD}")
+      if(NOT field_decodable)
         set(decodable FALSE)
-      else()
-        _contract_decoded(decoded "${records}" "${field}" "record ${record}")
+      elseif(decodable)
         _contract_camel(field_camel "${key}")
-        string(APPEND rows "inline constexpr Argument k${record}${field_camel}${decoded_ROW};\n")
+        if(optional)
+          set(optional_flag OPTIONAL)
+        else()
+          set(optional_flag "")
+        endif()
+        _contract_decoded(decoded "${records}" "${field}" "record ${record}"
+                          VALUES_NAME "${record}${field_camel}Values" ${optional_flag})
+        string(APPEND rows "${decoded_VALUES}"
+                           "inline constexpr Argument k${record}${field_camel}${decoded_ROW};\n")
         list(APPEND names "k${record}${field_camel}")
       endif()
     endforeach()
@@ -317,9 +371,11 @@ macro(_contract_records)
     if(decodable)
       list(LENGTH names n)
       list(JOIN names ", " joined)
-      string(APPEND cxx_records "\n// The fields of ${record} that the bridge decodes.\n${rows}"
+      string(APPEND cxx_records "\n// The fields of ${record}, as the bridge decodes them.\n${rows}"
                                 "inline constexpr std::array<Argument, ${n}> k${record}Fields{"
-                                "${joined}};\n")
+                                "${joined}};\n"
+                                "inline constexpr Record kRecord${record}{\"${record}\", "
+                                "k${record}Fields};\n")
       set(${record}_DECODABLE TRUE)
     endif()
   endforeach()
@@ -396,24 +452,20 @@ macro(_contract_commands)
         endif()
         list(APPEND keys "${key}")
         list(APPEND fuzz_keys "${key}")
-        _contract_decoded(decoded "${records}" "${argument}" "${where}")
-        _contract_type(type "${records}" "${argument}" "${where} `${key}`" type)
-        if(type_KIND STREQUAL "record list" AND NOT ${type_RECORD}_DECODABLE)
-          _contract_fail("${where} `${key}`" "every field of ${type_RECORD} needs its bounds "
-                                             "(maxBytes, maxItems) to be an argument")
+        # An optional argument may be left out: its handler gets nothing then.
+        _contract_get_or(optional "false" "${argument}" optional)
+        if(optional)
+          set(optional_flag OPTIONAL)
+        else()
+          set(optional_flag "")
         endif()
+        _contract_decoded(decoded "${records}" "${argument}" "${where}" ${optional_flag})
+        _contract_type(type "${records}" "${argument}" "${where} `${key}`" type)
         if(type_RECORD AND NOT type_RECORD IN_LIST argument_records)
           list(APPEND argument_records "${type_RECORD}")
         endif()
         _contract_snake(local "${key}")
-        # An optional argument may be left out: its handler gets nothing then.
-        _contract_get_or(optional "false" "${argument}" optional)
         if(optional)
-          if(decoded_ROW MATCHES ", false, k")
-            string(REPLACE ", false, k" ", true, k" decoded_ROW "${decoded_ROW}")
-          else()
-            string(REGEX REPLACE "}$" ", true}" decoded_ROW "${decoded_ROW}")
-          endif()
           set(take "take_optional")
           string(APPEND parameters ", const std::optional<${decoded_CXX}>& ${local}")
           list(APPEND ts_args "${key}?: ${type_TS}")
@@ -555,12 +607,17 @@ macro(_contract_facilities)
         _contract_type(type "${records}" "${facility}" "${where} `${key}`" arguments ${a} type)
         _contract_get(argument "${facility}" "${where}" arguments ${a})
         _contract_camel(key_camel "${key}")
+        # An optional argument may be left out.
+        _contract_get_or(optional "false" "${facility}" arguments ${a} optional)
+        if(optional)
+          set(optional_flag OPTIONAL)
+        else()
+          set(optional_flag "")
+        endif()
         _contract_decoded(decoded "${records}" "${argument}" "${where}"
-                          VALUES_NAME "${camel}${key_camel}Values")
+                          VALUES_NAME "${camel}${key_camel}Values" ${optional_flag})
         string(APPEND facility_values "${decoded_VALUES}")
         string(APPEND facility_rows "    ${decoded_ROW},\n")
-        # An optional argument may be left out (the page's TypeScript only).
-        _contract_get_or(optional "false" "${facility}" arguments ${a} optional)
         if(optional)
           list(APPEND ts_args "${key}?: ${type_TS}")
         else()

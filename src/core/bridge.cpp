@@ -147,55 +147,120 @@ Decoded<std::vector<std::string>> decode_text_list(const Json& value, std::size_
   return list;
 }
 
-Decoded<CategoryRule> decode_rule(const Json& value) {
-  using contract::kCategoryRuleExtensions;
-  using contract::kCategoryRuleName;
-  if (!value.is_object()) {
-    return invalid_type(value, "struct CategoryRule");
-  }
-  // Fields are checked in the order they appear; missing ones at the end.
-  std::optional<std::string> name;
-  std::optional<std::vector<std::string>> extensions;
-  for (const auto& [key, field] : value.items()) {
-    if (key == kCategoryRuleName.key) {
-      auto text = decode_text(field, kCategoryRuleName.max_bytes);
-      if (!text) {
-        return std::unexpected(std::move(text.error()));
-      }
-      name = std::move(*text);
-    } else if (key == kCategoryRuleExtensions.key) {
-      auto list = decode_text_list(field, kCategoryRuleExtensions.max_items,
-                                   kCategoryRuleExtensions.max_bytes);
-      if (!list) {
-        return std::unexpected(std::move(list.error()));
-      }
-      extensions = std::move(*list);
+// A text that must be one of `values` (any, when there are none).
+Decoded<std::string> decode_choice(const Json& value, const contract::Argument& argument) {
+  auto text = decode_text(value, argument.max_bytes);
+  if (text && !argument.values.empty() &&
+      std::ranges::find(argument.values, *text) == argument.values.end()) {
+    std::string expected;
+    for (const std::string_view allowed : argument.values) {
+      expected += (expected.empty() ? "one of `" : ", `") + std::string(allowed) + "`";
     }
+    return std::unexpected("unknown variant `" + *text + "`, expected " + expected);
   }
-  if (!name) {
-    return std::unexpected(std::string("missing field `name`"));
-  }
-  if (!extensions) {
-    return std::unexpected(std::string("missing field `extensions`"));
-  }
-  return CategoryRule{std::move(*name), std::move(*extensions)};
+  return text;
 }
 
-Decoded<std::vector<CategoryRule>> decode_rule_list(const Json& value, std::size_t max_items) {
+Decoded<std::uint64_t> decode_count(const Json& value) {
+  if (!value.is_number_unsigned()) {
+    return invalid_type(value, "a count");
+  }
+  return value.get<std::uint64_t>();
+}
+
+Decoded<Json> check_value(const Json& value, const contract::Argument& argument);
+
+// A record sent as a JSON object, checked field by field by `record`'s table
+// (contract/commands.hpp): the fields it declares, in its order; other keys
+// are dropped. Fields are checked in the order they appear, missing ones at
+// the end, as "missing field `{key}`".
+Decoded<Json> check_record(const Json& value, const contract::Record& record) {
+  if (!value.is_object()) {
+    return invalid_type(value, "struct " + std::string(record.name));
+  }
+  std::vector<std::optional<Json>> fields(record.fields.size());
+  for (const auto& [key, field] : value.items()) {
+    const auto declared =
+        std::ranges::find(record.fields, std::string_view(key), &contract::Argument::key);
+    if (declared == record.fields.end()) {
+      continue;
+    }
+    auto checked = check_value(field, *declared);
+    if (!checked) {
+      return std::unexpected(std::move(checked.error()));
+    }
+    fields[static_cast<std::size_t>(declared - record.fields.begin())] = std::move(*checked);
+  }
+  Json out = Json::object();
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    if (fields[i]) {
+      out[std::string(record.fields[i].key)] = std::move(*fields[i]);
+    } else if (!record.fields[i].optional) {
+      return std::unexpected("missing field `" + std::string(record.fields[i].key) + "`");
+    }
+  }
+  return out;
+}
+
+// A list of records, its length checked before its items.
+Decoded<Json> check_record_list(const Json& value, const contract::Argument& argument) {
   if (!value.is_array()) {
     return invalid_type(value, "a sequence");
   }
-  if (value.size() > max_items) {
-    return invalid_length(value.size(), "a sequence", max_items, "items");
+  if (value.size() > argument.max_items) {
+    return invalid_length(value.size(), "a sequence", argument.max_items, "items");
+  }
+  Json list = Json::array();
+  for (const Json& item : value) {
+    auto record = check_record(item, *argument.record);
+    if (!record) {
+      return std::unexpected(std::move(record.error()));
+    }
+    list.push_back(std::move(*record));
+  }
+  return list;
+}
+
+// The value of `argument`, whatever its type, checked by its type and bounds
+// as the typed decoding below checks it, and given back as JSON.
+Decoded<Json> check_value(const Json& value, const contract::Argument& argument) {
+  switch (argument.type) {
+    case contract::Type::kString:
+      return decode_choice(value, argument);
+    case contract::Type::kStringList:
+      return decode_text_list(value, argument.max_items, argument.max_bytes);
+    case contract::Type::kRecordList:
+      return check_record_list(value, argument);
+    case contract::Type::kBoolean:
+      if (!value.is_boolean()) {
+        return invalid_type(value, "a boolean");
+      }
+      return value;
+    case contract::Type::kCount:
+      return decode_count(value);
+  }
+  return invalid_type(value, "a value of the contract");
+}
+
+Decoded<std::vector<CategoryRule>> decode_rule_list(const Json& value,
+                                                    const contract::Argument& argument) {
+  auto checked = check_record_list(value, argument);
+  if (!checked) {
+    return std::unexpected(std::move(checked.error()));
   }
   std::vector<CategoryRule> rules;
-  rules.reserve(value.size());
-  for (const Json& item : value) {
-    auto rule = decode_rule(item);
-    if (!rule) {
-      return std::unexpected(std::move(rule.error()));
+  rules.reserve(checked->size());
+  const std::string name_key(contract::kCategoryRuleName.key);
+  const std::string extensions_key(contract::kCategoryRuleExtensions.key);
+  for (Json& checked_rule : *checked) {
+    CategoryRule rule;
+    rule.name = std::move(checked_rule[name_key].get_ref<std::string&>());
+    Json& extensions = checked_rule[extensions_key];
+    rule.extensions.reserve(extensions.size());
+    for (Json& extension : extensions) {
+      rule.extensions.push_back(std::move(extension.get_ref<std::string&>()));
     }
-    rules.push_back(std::move(*rule));
+    rules.push_back(std::move(rule));
   }
   return rules;
 }
@@ -209,25 +274,21 @@ constexpr bool kHasNoDecoder = false;
 template <class T>
 Decoded<T> decode(const Json& value, const contract::Argument& argument) {
   if constexpr (std::is_same_v<T, std::string>) {
-    auto text = decode_text(value, argument.max_bytes);
-    if (text && !argument.values.empty() &&
-        std::ranges::find(argument.values, *text) == argument.values.end()) {
-      std::string expected;
-      for (const std::string_view allowed : argument.values) {
-        expected += (expected.empty() ? "one of `" : ", `") + std::string(allowed) + "`";
-      }
-      return std::unexpected("unknown variant `" + *text + "`, expected " + expected);
-    }
-    return text;
+    return decode_choice(value, argument);
   } else if constexpr (std::is_same_v<T, bool>) {
     if (!value.is_boolean()) {
       return invalid_type(value, "a boolean");
     }
     return value.get<bool>();
+  } else if constexpr (std::is_same_v<T, std::uint64_t>) {
+    return decode_count(value);
   } else if constexpr (std::is_same_v<T, std::vector<std::string>>) {
     return decode_text_list(value, argument.max_items, argument.max_bytes);
   } else if constexpr (std::is_same_v<T, std::vector<CategoryRule>>) {
-    return decode_rule_list(value, argument.max_items);
+    static_assert(contract::kRecordCategoryRule.fields.size() == 2);
+    return decode_rule_list(value, argument);
+  } else if constexpr (std::is_same_v<T, Json>) {
+    return check_value(value, argument);
   } else {
     static_assert(kHasNoDecoder<T>,
                   "an argument type of the contract that the bridge cannot decode");
@@ -456,6 +517,16 @@ std::expected<std::string, std::string> CallArguments::text_or(const contract::A
     return fallback;
   }
   return take_argument<std::string>(json, call_, argument);
+}
+
+std::expected<std::string, std::string> CallArguments::json(
+    const contract::Argument& argument) const {
+  auto checked = take_argument<Json>(parsed_->json, call_, argument);
+  if (!checked) {
+    return std::unexpected(std::move(checked.error()));
+  }
+  // The texts came from parsed JSON: valid UTF-8, which dump keeps as it is.
+  return checked->dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
 std::span<const contract::Command> command_table() {

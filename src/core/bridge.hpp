@@ -102,6 +102,14 @@ class CallArguments {
   // The text, or `fallback` when the key is missing (the arguments an object).
   std::expected<std::string, std::string> text_or(const contract::Argument& argument,
                                                   std::string fallback) const;
+  // The argument of any type, checked as above, given back as JSON text:
+  // a record (an item of a record list) holds the fields its record declares
+  // that the call sent, and no other keys. A record that is not an object
+  // fails with the reason "invalid type: {what}, expected struct {Record}",
+  // one without a field it must have with "missing field `{key}`", a count
+  // that is no non-negative integer with "invalid type: {what}, expected a
+  // count".
+  std::expected<std::string, std::string> json(const contract::Argument& argument) const;
 
  private:
   struct Parsed;

@@ -14,7 +14,6 @@
 
 #include "contract/shell.hpp"
 #include "core/bridge.hpp"
-#include "core/json_input.hpp"
 #include "platform/names.hpp"
 #include "platform/platform.hpp"
 #include "shell/color_scheme.hpp"
@@ -145,15 +144,10 @@ constexpr Facility kFacilities[] = {
      }},
     {contract::kPageRecord,
      [](std::string_view args_json) -> std::expected<Action, std::string> {
-       auto parsed = parse_json_input<json>(args_json);
-       if (!parsed) {
-         // The decoder names the first key and why.
-         const CallArguments args(contract::kPageRecord, args_json);
-         return std::unexpected(args.text(contract::kPageRecordArguments[0]).error());
-       }
-       return [record = std::move(*parsed)](Context& context, const Facilities::Reply& reply) {
+       // The journal decodes its record (page_journal.hpp).
+       return [record = std::string(args_json)](Context& context, const Facilities::Reply& reply) {
          if (auto recorded = context.journal.record(record); !recorded) {
-           reply(std::unexpected("invalid args for command `page:record`: " + recorded.error()));
+           reply(std::unexpected(std::move(recorded.error())));
            return;
          }
          reply(std::string("null"));

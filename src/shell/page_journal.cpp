@@ -3,106 +3,51 @@
 #include <nlohmann/json.hpp>
 #include <utility>
 
+#include "core/bridge.hpp"
+
 namespace tidex_lib::shell {
 
-namespace {
-
-using nlohmann::json;
-
-std::expected<std::string, std::string> text_field(const json& object, const char* key) {
-  const auto it = object.find(key);
-  if (it == object.end() || !it->is_string()) {
-    return std::unexpected(std::string("`") + key + "` must be a string");
-  }
-  std::string text = it->get<std::string>();
-  if (text.size() > PageJournal::kMaxTextBytes) {
-    return std::unexpected(std::string("`") + key + "` is too long");
-  }
-  return text;
-}
-
-}  // namespace
-
-std::expected<void, std::string> PageJournal::record(const json& record) {
-  if (!record.is_object()) {
-    return std::unexpected("expected a JSON object");
-  }
-  auto status = text_field(record, "status");
+std::expected<void, std::string> PageJournal::record(std::string_view args_json) {
+  const auto& declared = contract::kPageRecordArguments;
+  static_assert(declared[0].key == "status" && declared[1].key == "view" &&
+                declared[3].key == "keep" && declared[4].key == "focus");
+  const CallArguments args(contract::kPageRecord, args_json);
+  auto status = args.text(declared[0]);
   if (!status) {
-    return std::unexpected(status.error());
+    return std::unexpected(std::move(status.error()));
   }
-  auto view = text_field(record, "view");
+  auto view = args.text(declared[1]);
   if (!view) {
-    return std::unexpected(view.error());
+    return std::unexpected(std::move(view.error()));
   }
-  if (*view != "main" && *view != "settings") {
-    return std::unexpected("`view` must be \"main\" or \"settings\"");
+  auto history = args.json(declared[2]);
+  if (!history) {
+    return std::unexpected(std::move(history.error()));
   }
-  const auto keep = record.find("keep");
-  if (keep == record.end() || !keep->is_boolean()) {
-    return std::unexpected("`keep` must be a boolean");
+  auto keep = args.boolean(declared[3]);
+  if (!keep) {
+    return std::unexpected(std::move(keep.error()));
   }
-  std::string focus;
-  if (record.contains("focus")) {
-    auto named = text_field(record, "focus");
-    if (!named) {
-      return std::unexpected(named.error());
-    }
-    focus = std::move(*named);
-  }
-  const auto history = record.find("history");
-  if (history == record.end() || !history->is_array()) {
-    return std::unexpected("`history` must be a list");
-  }
-  if (history->size() > kMaxHistory) {
-    return std::unexpected("`history` has more than " + std::to_string(kMaxHistory) + " entries");
-  }
-  std::vector<HistoryLine> lines;
-  lines.reserve(history->size());
-  for (const json& entry : *history) {
-    if (!entry.is_object()) {
-      return std::unexpected("each entry of `history` must be an object");
-    }
-    auto time = text_field(entry, "time");
-    if (!time) {
-      return std::unexpected("history: " + time.error());
-    }
-    auto msg = text_field(entry, "msg");
-    if (!msg) {
-      return std::unexpected("history: " + msg.error());
-    }
-    bool automatic = false;
-    if (const auto mark = entry.find("auto"); mark != entry.end()) {
-      if (!mark->is_boolean()) {
-        return std::unexpected("history: `auto` must be a boolean");
-      }
-      automatic = mark->get<bool>();
-    }
-    lines.push_back({std::move(*time), std::move(*msg), automatic});
+  auto focus = args.text_or(declared[4], "");
+  if (!focus) {
+    return std::unexpected(std::move(focus.error()));
   }
   recorded_ = true;
-  keep_ = keep->get<bool>();
+  keep_ = *keep;
   recorded_at_ = clock_();
   status_ = std::move(*status);
   view_ = std::move(*view);
-  history_ = std::move(lines);
-  focus_ = std::move(focus);
+  history_ = std::move(*history);
+  focus_ = std::move(*focus);
   return {};
 }
 
 std::string PageJournal::read() const {
+  using nlohmann::json;
   if (!recorded_) {
     return "null";
   }
-  json history = json::array();
-  for (const auto& line : history_) {
-    json entry = {{"time", line.time}, {"msg", line.msg}};
-    if (line.automatic) {
-      entry["auto"] = true;
-    }
-    history.push_back(std::move(entry));
-  }
-  json out = {{"status", status_}, {"view", view_}, {"history", std::move(history)}};
+  json out = {{"status", status_}, {"view", view_}, {"history", json::parse(history_)}};
   if (!focus_.empty()) {
     out["focus"] = focus_;
   }

@@ -4,9 +4,8 @@
 #include <cstddef>
 #include <expected>
 #include <functional>
-#include <nlohmann/json_fwd.hpp>
 #include <string>
-#include <vector>
+#include <string_view>
 
 #include "contract/limits.hpp"
 #include "contract/shell.hpp"
@@ -16,13 +15,6 @@
 // so that a page let go while the window was hidden comes back as it was.
 // They last as long as the program runs.
 namespace tidex_lib::shell {
-
-struct HistoryLine {
-  std::string time;
-  std::string msg;
-  bool automatic = false;  // made by the automatic organising
-  bool operator==(const HistoryLine&) const = default;
-};
 
 class PageJournal {
  public:
@@ -38,20 +30,19 @@ class PageJournal {
 
   // The most entries the panel shows, and so the most kept, newest first.
   static constexpr std::size_t kMaxHistory = contract::limits::kHistoryEntries;
-  // The longest text kept in a field, in bytes: page:record's bound of its
-  // status, well above any message the page writes (an error names at most a
-  // path or two).
-  static constexpr std::size_t kMaxTextBytes = contract::kPageRecordArguments[0].max_bytes;
-  static_assert(contract::kPageRecordArguments[0].key == "status");
+  static_assert(contract::kPageRecordArguments[2].key == "history" &&
+                contract::kPageRecordArguments[2].max_items == kMaxHistory);
 
-  // Replaces what is recorded with `record`, the arguments of page:record as
-  // the contract declares them, newest history entry first; `keep` says that
-  // the page holds something it would lose if it were let go now (a dialog
-  // of its own is open), and `focus` names the element that has the keyboard
-  // focus, in the page's own terms (empty or missing for none). Fails with
-  // the reason, leaving the journal as it was, when a field is missing, of
-  // another type, too long, or the history has more than kMaxHistory entries.
-  std::expected<void, std::string> record(const nlohmann::json& record);
+  // Replaces what is recorded with the JSON object `args_json`, page:record's
+  // arguments, decoded by the contract's bounds as any call's are
+  // (CallArguments, core/bridge.hpp): the history's entries as their record
+  // declares them, whatever fields it has, newest first. `keep` says that the
+  // page holds something it would lose if it were let go now (a dialog of its
+  // own is open), and `focus` names the element that has the keyboard focus,
+  // in the page's own terms (empty or missing for none). A bad argument
+  // fails with the bridge's text for it ("invalid args `{key}` for command
+  // `page:record`: {reason}"), leaving the journal as it was.
+  std::expected<void, std::string> record(std::string_view args_json);
 
   // What was recorded, as the JSON the page reads back (page:journal's
   // result, with "focus" only when an element had the focus), or null when
@@ -65,7 +56,8 @@ class PageJournal {
   bool recorded() const { return recorded_; }
   const std::string& status() const { return status_; }
   const std::string& view() const { return view_; }
-  const std::vector<HistoryLine>& history() const { return history_; }
+  // The history's entries as JSON text, a list of the contract's records.
+  const std::string& history() const { return history_; }
   const std::string& focus() const { return focus_; }
 
  private:
@@ -75,7 +67,7 @@ class PageJournal {
   std::chrono::steady_clock::time_point recorded_at_;
   std::string status_;
   std::string view_;
-  std::vector<HistoryLine> history_;
+  std::string history_ = "[]";
   std::string focus_;
 };
 

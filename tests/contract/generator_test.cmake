@@ -147,6 +147,10 @@ broken(duplicate-action
 broken(unbounded-facility-text
        "contract: facility ${first_facility} `title` (a string needs maxBytes)"
        REMOVE facilities 0 arguments 0 maxBytes)
+# A record that calls send must be decodable: every text of it bounded.
+broken(unbounded-record-argument
+       "contract: facility page:record `history`: every field of HistoryRecord needs its bounds"
+       REMOVE records HistoryRecord fields 1 maxBytes)
 
 if(failures GREATER 0)
   message(FATAL_ERROR "${failures} broken contracts were not refused as expected")

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <utility>
@@ -344,6 +345,55 @@ TEST_F(Bridge, DecodingFailuresNameTheFirstBadKey) {
   EXPECT_EQ(failure("organize_files", R"({"prefix":"a\"b\n","excluded":"x\ty"})"),
             "invalid args `excluded` for command `organize_files`: invalid type: string "
             "\"x\\ty\", expected a sequence");
+}
+
+// A record list decodes by its record's table alone, whatever fields it
+// declares: each checked by its type and bounds, kept when sent, missing
+// ones refused unless optional, undeclared keys dropped.
+TEST(CallArgumentsJson, RecordsDecodeByTheirTable) {
+  using contract::Argument;
+  using contract::Type;
+  static constexpr std::array<std::string_view, 2> kSides{"left", "right"};
+  static constexpr std::array<Argument, 4> kFields{{
+      {"name", Type::kString, 4, 0},
+      {"count", Type::kCount, 0, 0, true},
+      {"done", Type::kBoolean, 0, 0, true},
+      {"side", Type::kString, 5, 0, true, kSides},
+  }};
+  static constexpr contract::Record kEntry{"Entry", kFields};
+  static constexpr Argument kList{"entries", Type::kRecordList, 0, 2, false, {}, &kEntry};
+  const auto json_of = [](std::string_view args) {
+    return CallArguments("probe:call", args).json(kList);
+  };
+  EXPECT_EQ(json_of(R"({"entries":[{"x":1,"name":"ab","count":3,"done":false},{"name":"c",)"
+                    R"("side":"left"}]})")
+                .value_or("(failure)"),
+            R"([{"name":"ab","count":3,"done":false},{"name":"c","side":"left"}])");
+  const struct {
+    const char* args;
+    const char* reason;
+  } bad[] = {
+      {R"({"entries":[{"count":1}]})", "missing field `name`"},
+      {R"({"entries":[{"name":"abcde"}]})",
+       "invalid length 5, expected a string of at most 4 bytes"},
+      {R"({"entries":[{"name":"a","count":-1}]})", "invalid type: integer `-1`, expected a count"},
+      {R"({"entries":[{"name":"a","count":1.5}]})",
+       "invalid type: floating point `1.5`, expected a count"},
+      {R"({"entries":[{"name":"a","done":null}]})", "invalid type: null, expected a boolean"},
+      {R"({"entries":[{"name":"a","side":"up"}]})",
+       "unknown variant `up`, expected one of `left`, `right`"},
+      {R"({"entries":[[]]})", "invalid type: sequence, expected struct Entry"},
+      {R"({"entries":[{"name":"a"},{"name":"b"},{"name":"c"}]})",
+       "invalid length 3, expected a sequence of at most 2 items"},
+      {R"({"entries":{}})", "invalid type: map, expected a sequence"},
+      {R"({})", "command probe:call missing required key entries"},
+  };
+  for (const auto& c : bad) {
+    const auto decoded = json_of(c.args);
+    ASSERT_FALSE(decoded.has_value()) << c.args;
+    EXPECT_EQ(decoded.error(),
+              std::string("invalid args `entries` for command `probe:call`: ") + c.reason);
+  }
 }
 
 TEST_F(Bridge, ArgumentsNestedTooDeepAreRefusedAtTheFirstKey) {

@@ -318,7 +318,26 @@ TEST_F(FacilitiesTest, ThePageRecordsAndReadsBackWhatItShows) {
   ASSERT_TRUE(shell.handle("page:record", R"({"status":1})", record()));
   ASSERT_FALSE(answers.back().has_value());
   EXPECT_EQ(answers.back().error(),
-            "invalid args for command `page:record`: `status` must be a string");
+            "invalid args `status` for command `page:record`: invalid type: integer `1`, "
+            "expected a string");
+  // Its history's entries decode by their record, in the same words.
+  const struct {
+    const char* history;
+    const char* reason;
+  } entries[] = {
+      {R"(["09:00 a"])", "invalid type: string \"09:00 a\", expected struct HistoryRecord"},
+      {R"([{"time":"09:00"}])", "missing field `msg`"},
+      {R"([{"time":"09:00","msg":2}])", "invalid type: integer `2`, expected a string"},
+  };
+  for (const auto& entry : entries) {
+    ASSERT_TRUE(shell.handle(
+        "page:record",
+        std::string(R"({"status":"","view":"main","keep":false,"history":)") + entry.history + "}",
+        record()));
+    ASSERT_FALSE(answers.back().has_value());
+    EXPECT_EQ(answers.back().error(),
+              std::string("invalid args `history` for command `page:record`: ") + entry.reason);
+  }
   EXPECT_EQ(journal.view(), "settings");
 }
 

@@ -3,14 +3,24 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <expected>
 #include <nlohmann/json.hpp>
 #include <string>
 
 namespace {
 
 using nlohmann::json;
-using tidex_lib::shell::HistoryLine;
 using tidex_lib::shell::PageJournal;
+namespace contract = tidex_lib::contract;
+
+// The bounds of page:record's status and of a history entry's text.
+constexpr std::size_t kMaxStatusBytes = contract::kPageRecordArguments[0].max_bytes;
+constexpr std::size_t kMaxMsgBytes = contract::kHistoryRecordMsg.max_bytes;
+
+// Records `record` as the page sends it.
+std::expected<void, std::string> record_in(PageJournal& journal, const json& record) {
+  return journal.record(record.dump());
+}
 
 json entry(const std::string& time, const std::string& msg) {
   return {{"time", time}, {"msg", msg}};
@@ -26,9 +36,8 @@ json good_record() {
 TEST(PageJournal, KeepsTheLastGoodRecordAndGivesItBack) {
   PageJournal journal;
   EXPECT_EQ(journal.read(), "null");
-  ASSERT_TRUE(journal.record(good_record()).has_value());
-  EXPECT_EQ(journal.history(),
-            (std::vector<HistoryLine>{{"10:00:01", "b"}, {"09:59:59", "a"}}));  // newest first
+  ASSERT_TRUE(record_in(journal, good_record()).has_value());
+  EXPECT_EQ(json::parse(journal.history()), good_record()["history"]);  // newest first
   const json back = json::parse(journal.read());
   EXPECT_EQ(back,
             (json{{"status", "待機中"}, {"view", "main"}, {"history", good_record()["history"]}}));
@@ -37,9 +46,9 @@ TEST(PageJournal, KeepsTheLastGoodRecordAndGivesItBack) {
   json odd = good_record();
   odd["status"] = "エラー: \"◇PDF/a\\b\"\n\t\x01 \u202e";
   odd["history"] = json::array();
-  ASSERT_TRUE(journal.record(odd).has_value());
+  ASSERT_TRUE(record_in(journal, odd).has_value());
   EXPECT_EQ(json::parse(journal.read())["status"], odd["status"]);
-  EXPECT_TRUE(journal.history().empty());
+  EXPECT_EQ(journal.history(), "[]");
 }
 
 TEST(PageJournal, KeepsTheAutomaticMarkOfAnEntry) {
@@ -47,16 +56,39 @@ TEST(PageJournal, KeepsTheAutomaticMarkOfAnEntry) {
   json record = good_record();
   record["history"][0]["auto"] = true;
   record["history"][1]["auto"] = false;
-  ASSERT_TRUE(journal.record(record).has_value());
-  EXPECT_EQ(journal.history(),
-            (std::vector<HistoryLine>{{"10:00:01", "b", true}, {"09:59:59", "a"}}));
+  ASSERT_TRUE(record_in(journal, record).has_value());
   const json back = json::parse(journal.read());
-  EXPECT_EQ(back["history"], json::array({json{{"time", "10:00:01"}, {"msg", "b"}, {"auto", true}},
-                                          entry("09:59:59", "a")}));
+  EXPECT_EQ(back["history"],
+            json::array({json{{"time", "10:00:01"}, {"msg", "b"}, {"auto", true}},
+                         json{{"time", "09:59:59"}, {"msg", "a"}, {"auto", false}}}));
 
   record["history"][0]["auto"] = "yes";
-  EXPECT_EQ(journal.record(record).error(), "history: `auto` must be a boolean");
-  EXPECT_EQ(journal.history().front().automatic, true);  // the previous record stays
+  EXPECT_EQ(record_in(journal, record).error(),
+            "invalid args `history` for command `page:record`: invalid type: string \"yes\", "
+            "expected a boolean");
+  EXPECT_EQ(json::parse(journal.history())[0]["auto"], true);  // the previous record stays
+}
+
+// An entry keeps the fields its record declares, whatever they are, and no
+// others: the page gets back what it wrote, not what a caller slipped in.
+TEST(PageJournal, KeepsTheDeclaredFieldsOfAnEntryAndNoOthers) {
+  PageJournal journal;
+  json record = good_record();
+  record["history"][0]["stray"] = json::array({1, 2});
+  ASSERT_TRUE(record_in(journal, record).has_value());
+  EXPECT_EQ(json::parse(journal.history()), good_record()["history"]);
+  // Each declared field of an entry comes back as it was sent.
+  json entry = {{"time", "08:00:00"}, {"msg", "m"}};
+  for (const auto& field : contract::kHistoryRecordFields) {
+    if (field.type == contract::Type::kBoolean) {
+      entry[std::string(field.key)] = true;
+    } else if (field.type == contract::Type::kCount) {
+      entry[std::string(field.key)] = 7;
+    }
+  }
+  record["history"] = json::array({entry});
+  ASSERT_TRUE(record_in(journal, record).has_value());
+  EXPECT_EQ(json::parse(journal.read())["history"], json::array({entry}));
 }
 
 // The element that had the focus comes back with the rest; a record without
@@ -65,20 +97,20 @@ TEST(PageJournal, KeepsWhichElementHadTheFocus) {
   PageJournal journal;
   json record = good_record();
   record["focus"] = "button|内容で分類|0";
-  ASSERT_TRUE(journal.record(record).has_value());
+  ASSERT_TRUE(record_in(journal, record).has_value());
   EXPECT_EQ(json::parse(journal.read())["focus"], "button|内容で分類|0");
   for (const json& none : {json(""), json()}) {
     record = good_record();
     if (none.is_string()) {
       record["focus"] = none;
     }
-    ASSERT_TRUE(journal.record(record).has_value());
+    ASSERT_TRUE(record_in(journal, record).has_value());
     EXPECT_FALSE(json::parse(journal.read()).contains("focus"));
   }
 }
 
 TEST(PageJournal, RefusesMalformedRecordsAndKeepsThePreviousOne) {
-  const std::string too_long(PageJournal::kMaxTextBytes + 1, 'x');
+  const std::string too_long(kMaxStatusBytes + 1, 'x');
   json full_history = json::array();
   for (std::size_t i = 0; i <= PageJournal::kMaxHistory; ++i) {
     full_history.push_back(entry("00:00:00", std::to_string(i)));
@@ -112,7 +144,11 @@ TEST(PageJournal, RefusesMalformedRecordsAndKeepsThePreviousOne) {
       {"too many entries", with("history", full_history)},
       {"entry not an object", with("history", json::array({"09:00:00 a"}))},
       {"entry without msg", with("history", json::array({json{{"time", "09:00:00"}}}))},
-      {"entry msg too long", with("history", json::array({entry("09:00:00", too_long)}))},
+      {"entry msg too long",
+       with("history", json::array({entry("09:00:00", std::string(kMaxMsgBytes + 1, 'x'))}))},
+      {"entry auto null",
+       with("history", json::array({json{{"time", "09:00:00"}, {"msg", "a"}, {"auto", nullptr}}}))},
+      {"entry without time", with("history", json::array({json{{"msg", "a"}}}))},
       {"focus a number", with("focus", 1)},
       {"focus null", with("focus", json())},
       {"focus too long", with("focus", too_long)},
@@ -122,11 +158,14 @@ TEST(PageJournal, RefusesMalformedRecordsAndKeepsThePreviousOne) {
     PageJournal journal;
     json first = good_record();
     first["view"] = "settings";
-    ASSERT_TRUE(journal.record(first).has_value());
+    ASSERT_TRUE(record_in(journal, first).has_value());
     const std::string before = journal.read();
-    const auto recorded = journal.record(c.record);
+    const auto recorded = record_in(journal, c.record);
     ASSERT_FALSE(recorded.has_value());
-    EXPECT_FALSE(recorded.error().empty());
+    // In the words of every call's bad argument.
+    EXPECT_TRUE(recorded.error().starts_with("invalid args `")) << recorded.error();
+    EXPECT_NE(recorded.error().find("` for command `page:record`: "), std::string::npos)
+        << recorded.error();
     EXPECT_EQ(journal.read(), before);
   }
 
@@ -135,9 +174,10 @@ TEST(PageJournal, RefusesMalformedRecordsAndKeepsThePreviousOne) {
   full_history.erase(full_history.end() - 1);
   json at_limits = good_record();
   at_limits["history"] = full_history;
-  at_limits["status"] = std::string(PageJournal::kMaxTextBytes, 'y');
-  EXPECT_TRUE(journal.record(at_limits).has_value());
-  EXPECT_EQ(journal.history().size(), PageJournal::kMaxHistory);
+  at_limits["status"] = std::string(kMaxStatusBytes, 'y');
+  at_limits["history"][0]["msg"] = std::string(kMaxMsgBytes, 'z');
+  EXPECT_TRUE(record_in(journal, at_limits).has_value());
+  EXPECT_EQ(json::parse(journal.history()).size(), PageJournal::kMaxHistory);
 }
 
 // A page that asks to be kept and never takes it back is kept for a while,
@@ -147,16 +187,16 @@ TEST(PageJournal, AnAskToBeKeptEndsAfterAWhile) {
   PageJournal journal([&] { return now; });
   json kept = good_record();
   kept["keep"] = true;
-  ASSERT_TRUE(journal.record(kept).has_value());
+  ASSERT_TRUE(record_in(journal, kept).has_value());
   EXPECT_TRUE(journal.keep());
   now += PageJournal::kLongestKeep - std::chrono::seconds(1);
   EXPECT_TRUE(journal.keep());
   now += std::chrono::seconds(1);
   EXPECT_FALSE(journal.keep());
   // Asked again: kept again, for as long.
-  ASSERT_TRUE(journal.record(kept).has_value());
+  ASSERT_TRUE(record_in(journal, kept).has_value());
   EXPECT_TRUE(journal.keep());
-  ASSERT_TRUE(journal.record(good_record()).has_value());
+  ASSERT_TRUE(record_in(journal, good_record()).has_value());
   EXPECT_FALSE(journal.keep());
 }
 
