@@ -14,6 +14,8 @@
 
 #include "contract/shell.hpp"
 #include "core/bridge.hpp"
+#include "core/command_error.hpp"
+#include "core/error_text.hpp"
 #include "platform/names.hpp"
 #include "platform/platform.hpp"
 #include "shell/color_scheme.hpp"
@@ -283,9 +285,9 @@ bool ShellFacilities::handle(std::string_view name, std::string_view args_json, 
   } else if (waiting_.size() < kMaxWaitingBoxes) {
     waiting_.push_back(std::move(box));
   } else {
-    box->reply(std::unexpected("invalid args for command `" + std::string(name) +
-                               "`: a box is open and " + std::to_string(kMaxWaitingBoxes) +
-                               " more are waiting"));
+    // Refused as a call the program cannot take now, in the bridge's words.
+    box->reply(std::unexpected(error_text(CommandError::bad_argument(
+        name, "", "a box is open and " + std::to_string(kMaxWaitingBoxes) + " more are waiting"))));
   }
   return true;
 }
