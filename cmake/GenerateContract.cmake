@@ -695,8 +695,9 @@ macro(_contract_payload_writer record where)
 endmacro()
 
 # Actions, then events: one per action the tray offers, then the contract's
-# list of events, each a name, a doc and a payload type. Sets tray_count,
-# cxx_tray, ts_actions, cxx_events and ts_events.
+# list of events, each a name, a doc and a payload type; the tray's own items
+# between them. Sets tray_count, cxx_tray, tray_item_count, cxx_tray_items,
+# cxx_tray_item_list, ts_actions, cxx_events and ts_events.
 macro(_contract_events)
   _contract_get(tray_prefix "${contract}" "tray" tray eventPrefix)
   _contract_length(action_count "${contract}" "actions" actions)
@@ -744,6 +745,35 @@ macro(_contract_events)
     endif()
     string(APPEND ts_actions "  ${name}: { ${ts_fields} },\n")
   endforeach()
+  # The tray's own items, after the actions: names unlike the actions'.
+  _contract_length(tray_item_count "${contract}" "tray" tray items)
+  math(EXPR last "${tray_item_count} - 1")
+  set(cxx_tray_items "")
+  set(tray_item_list "")
+  foreach(i RANGE ${last})
+    _contract_get(item "${contract}" "tray item ${i}" tray items ${i})
+    _contract_get(name "${item}" "tray item ${i}" name)
+    set(where "tray item ${name}")
+    if(NOT name MATCHES "^[a-z]+$")
+      _contract_fail("${where}" "a tray item's name is lower case letters")
+    endif()
+    if(name IN_LIST action_names)
+      _contract_fail("${where}" "declared twice")
+    endif()
+    list(APPEND action_names "${name}")
+    _contract_get(label "${item}" "${where}" label)
+    if(label STREQUAL "" OR label MATCHES "[\"'\\\n]")
+      _contract_fail("${where}" "`label` is a text without quotes, backslashes or line breaks")
+    endif()
+    _contract_get_or(doc "" "${item}" doc)
+    _contract_doc(doc_cxx "${doc}" "" cxx)
+    _contract_camel(camel "${name}")
+    string(APPEND cxx_tray_items
+           "${doc_cxx}inline constexpr TrayItem kTray${camel}{\"${name}\", \"${label}\"};\n")
+    list(APPEND tray_item_list "kTray${camel}")
+  endforeach()
+  list(JOIN tray_item_list ", " cxx_tray_item_list)
+
   _contract_length(event_count "${contract}" "events" events)
   math(EXPR last "${event_count} - 1")
   set(cxx_events "")

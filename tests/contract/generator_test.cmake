@@ -147,6 +147,10 @@ broken(duplicate-action
 broken(unbounded-facility-text
        "contract: facility ${first_facility} `title` (a string needs maxBytes)"
        REMOVE facilities 0 arguments 0 maxBytes)
+set(value "\"${first_action}\"")
+broken(tray-item-named-as-action
+       "contract: tray item ${first_action}: declared twice"
+       SET tray items 0 name)
 # A record that calls send must be decodable: every text of it bounded.
 broken(unbounded-record-argument
        "contract: facility page:record `history`: every field of HistoryRecord needs its bounds"

@@ -24,7 +24,7 @@ void toggle_main_window(App& app) {
 }
 
 void on_menu_item(App& app, std::string_view id) {
-  if (id == "quit") {
+  if (id == contract::kTrayQuit.item) {
     if (!app.working()) {
       app.quit(0);
       return;
@@ -36,7 +36,7 @@ void on_menu_item(App& app, std::string_view id) {
     });
     return;
   }
-  if (id == "toggle") {
+  if (id == contract::kTrayToggle.item) {
     toggle_main_window(app);
     return;
   }

@@ -24,16 +24,17 @@ struct MenuItem {
   std::string_view label;
 };
 
-// The menu, in display order: the contract's tray actions, then show/hide
-// and quit.
+// The menu, in display order: the contract's tray actions, then its own
+// items (show/hide and quit).
 inline constexpr auto kMenuItems = [] {
-  std::array<MenuItem, contract::kTrayActions.size() + 2> items{};
+  std::array<MenuItem, contract::kTrayActions.size() + contract::kTrayItems.size()> items{};
   std::size_t i = 0;
   for (const contract::TrayAction& action : contract::kTrayActions) {
     items[i++] = {action.item, action.label};
   }
-  items[i++] = {"toggle", "表示/非表示"};
-  items[i] = {"quit", "終了"};
+  for (const contract::TrayItem& item : contract::kTrayItems) {
+    items[i++] = {item.item, item.label};
+  }
   return items;
 }();
 
@@ -71,8 +72,9 @@ class App {
 // Does nothing without a main window.
 void toggle_main_window(App& app);
 
-// The menu's handler. "quit" ends with status 0, once the user has said Yes
-// to stopping the command that runs (when one runs); "toggle" toggles the window;
+// The menu's handler. contract::kTrayQuit ends with status 0, once the user
+// has said Yes to stopping the command that runs (when one runs);
+// contract::kTrayToggle toggles the window;
 // an item of the contract's tray actions (contract/shell.hpp) shows and
 // focuses the window (when there is one) and then sends its event,
 // "tray-action-{id}", with payload null. Any other id does nothing.
