@@ -48,13 +48,19 @@ endif()
 include(${CMAKE_SOURCE_DIR}/cmake/GenerateContract.cmake)
 file(GLOB tidex_contract_templates ${CMAKE_SOURCE_DIR}/cmake/contract/*.in)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
-             ${CMAKE_SOURCE_DIR}/contract/contract.json ${tidex_contract_templates})
+             ${CMAKE_SOURCE_DIR}/contract/contract.json ${tidex_contract_templates}
+             ${CMAKE_SOURCE_DIR}/docs/tidex-cli.1.scd.in)
 set(tidex_contract_page)
 if(TIDEX_BUILD_SHELL AND NOT WIN32)
   set(tidex_contract_page TS_FILE ${CMAKE_SOURCE_DIR}/ui/src/generated/contract.ts)
 endif()
+# tidex-cli(1)'s source, with an entry per command (cmake/Package.cmake
+# renders it).
+set(TIDEX_CLI_MANUAL_SOURCE ${CMAKE_BINARY_DIR}/generated/man/tidex-cli.1.scd)
 tidex_generate_contract(CONTRACT ${CMAKE_SOURCE_DIR}/contract/contract.json
                         CXX_DIR ${CMAKE_BINARY_DIR}/generated ${tidex_contract_page}
+                        MANUAL_TEMPLATE ${CMAKE_SOURCE_DIR}/docs/tidex-cli.1.scd.in
+                        MANUAL_FILE ${TIDEX_CLI_MANUAL_SOURCE}
                         COMMANDS_VAR TIDEX_CONTRACT_COMMANDS)
 
 add_library(tidex_core STATIC

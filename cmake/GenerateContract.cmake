@@ -8,12 +8,16 @@
 #   CXX_DIR/contract/limits.hpp    the limits page and program share
 #   CXX_DIR/contract/payloads.hpp  the events' record payloads and their JSON
 #   TS_FILE                        the page's types of every call and event
+#   MANUAL_FILE                    the manual tidex-cli(1) in scdoc: its
+#                                  template MANUAL_TEMPLATE with every
+#                                  command's entry (@manual_commands@)
 # Each file is its template, cmake/contract/NAME.in, with the texts made here
 # filled in (string(CONFIGURE), @name@ only). A file is written only when its
 # text changes, so an unchanged contract
 # rebuilds nothing. Used two ways:
 #   include(cmake/GenerateContract.cmake) then
 #     tidex_generate_contract(CONTRACT FILE [CXX_DIR DIR] [TS_FILE FILE]
+#                             [MANUAL_TEMPLATE FILE MANUAL_FILE FILE]
 #                             [COMMANDS_VAR VAR])  at configure time; VAR gets
 #                             the command names in their order
 #   cmake -DCONTRACT=FILE [-DCXX_DIR=DIR] [-DTS_FILE=FILE] -P GenerateContract.cmake
@@ -381,9 +385,10 @@ macro(_contract_records)
   endforeach()
 endmacro()
 
-# Commands: the C++ table, handlers and dispatch; the page's interface. Sets
-# command_names, command_count, cxx_arguments, cxx_rows, cxx_forward,
-# cxx_handlers, cxx_dispatch, ts_commands, ts_keys, ts_work and ts_moving.
+# Commands: the C++ table, handlers and dispatch; the page's interface; their
+# entries in the manual. Sets command_names, command_count, cxx_arguments,
+# cxx_rows, cxx_forward, cxx_handlers, cxx_dispatch, ts_commands, ts_keys,
+# ts_work, ts_moving and manual_commands.
 macro(_contract_commands)
   _contract_length(command_count "${contract}" "commands" commands)
   math(EXPR last_command "${command_count} - 1")
@@ -399,6 +404,7 @@ macro(_contract_commands)
   set(moving_commands "")
   set(fuzz_keys "")
   set(fuzz_words "")
+  set(manual_commands "")
   foreach(c RANGE ${last_command})
     _contract_get(command "${contract}" "command ${c}" commands ${c})
     _contract_get(name "${command}" "command ${c}" name)
@@ -439,6 +445,7 @@ macro(_contract_commands)
     set(decode "")
     set(ts_args "")
     set(keys "")
+    set(manual_keys "")
     if(argument_count GREATER 0)
       math(EXPR last "${argument_count} - 1")
       foreach(a RANGE ${last})
@@ -476,6 +483,11 @@ macro(_contract_commands)
         endif()
         string(APPEND rows "    ${decoded_ROW},\n")
         string(APPEND values ", *${local}")
+        if(optional)
+          list(APPEND manual_keys "[, _${key}_]")
+        else()
+          list(APPEND manual_keys ", _${key}_")
+        endif()
         string(APPEND decode
                "    auto ${local} = call.template ${take}<${decoded_CXX}>(k${camel}Arguments[${a}]);\n"
                "    if (!${local}) {\n"
@@ -483,6 +495,28 @@ macro(_contract_commands)
                "    }\n")
       endforeach()
     endif()
+    # Its entry under COMMANDS in tidex-cli(1): the name, the keys (optional
+    # ones in brackets) and `manual`, lines of scdoc (else the doc).
+    list(JOIN manual_keys "" manual_heading)
+    string(REGEX REPLACE "^(\\[?), " "\\1" manual_heading "${manual_heading}")
+    string(APPEND manual_commands "*${name}* {${manual_heading}}\n")
+    string(JSON manual_count ERROR_VARIABLE no_manual LENGTH "${command}" manual)
+    if(no_manual)
+      string(APPEND manual_commands "\t${doc}\n")
+    else()
+      if(manual_count EQUAL 0)
+        _contract_fail("${where}" "`manual` has no line")
+      endif()
+      math(EXPR last_line "${manual_count} - 1")
+      foreach(l RANGE ${last_line})
+        _contract_get(line "${command}" "${where} manual" manual ${l})
+        if(line MATCHES "[\n@]")
+          _contract_fail("${where} manual" "a line holds no line break and no @")
+        endif()
+        string(APPEND manual_commands "\t${line}\n")
+      endforeach()
+    endif()
+    string(APPEND manual_commands "\n")
     # In the fuzz target's input a call is its name, then a space and its
     # arguments when it takes any.
     if(argument_count GREATER 0)
@@ -843,7 +877,8 @@ endfunction()
 set(_CONTRACT_TEMPLATES "${CMAKE_CURRENT_LIST_DIR}/contract")
 
 function(tidex_generate_contract)
-  cmake_parse_arguments(PARSE_ARGV 0 arg "" "CONTRACT;CXX_DIR;TS_FILE;COMMANDS_VAR" "")
+  cmake_parse_arguments(PARSE_ARGV 0 arg ""
+                        "CONTRACT;CXX_DIR;TS_FILE;COMMANDS_VAR;MANUAL_TEMPLATE;MANUAL_FILE" "")
   if(NOT arg_CONTRACT)
     message(FATAL_ERROR "tidex_generate_contract: CONTRACT FILE is required")
   endif()
@@ -870,6 +905,11 @@ function(tidex_generate_contract)
   endif()
   if(arg_TS_FILE)
     _contract_configure(contract.ts "${arg_TS_FILE}")
+  endif()
+  if(arg_MANUAL_TEMPLATE AND arg_MANUAL_FILE)
+    file(READ "${arg_MANUAL_TEMPLATE}" template)
+    string(CONFIGURE "${template}" content @ONLY)
+    _contract_write("${arg_MANUAL_FILE}" "${content}")
   endif()
   if(arg_COMMANDS_VAR)
     set(${arg_COMMANDS_VAR} "${command_names}" PARENT_SCOPE)

@@ -25,11 +25,17 @@ function(tidex_gzip input output)
 endfunction()
 
 # --- Manuals: docs/NAME.1.scd -> share/man/man1/NAME.1.gz -------------------------
+# tidex-cli(1) is written from docs/tidex-cli.1.scd.in and the contract's
+# commands at configure time (cmake/Core.cmake).
 set(TIDEX_MAN_DIR ${CMAKE_BINARY_DIR}/man)
 file(MAKE_DIRECTORY ${TIDEX_MAN_DIR})
 set(tidex_manuals)
 foreach(name tidex tidex-cli)
-  set(source ${CMAKE_SOURCE_DIR}/docs/${name}.1.scd)
+  if(name STREQUAL "tidex-cli")
+    set(source ${TIDEX_CLI_MANUAL_SOURCE})
+  else()
+    set(source ${CMAKE_SOURCE_DIR}/docs/${name}.1.scd)
+  endif()
   set(roff ${TIDEX_MAN_DIR}/${name}.1)
   add_custom_command(
     OUTPUT ${roff}
@@ -136,9 +142,12 @@ if(NOT TIDEX_BUILD_TESTS)
   return()
 endif()
 # The entry, the metainfo and the manuals as the validators and man see them.
+# The contract's commands, which --help and tidex-cli(1) must both hold.
+list(JOIN TIDEX_CONTRACT_COMMANDS " " tidex_command_words)
 add_test(NAME package-metadata
          COMMAND ${CMAKE_SOURCE_DIR}/tests/package/metadata_test.sh ${CMAKE_SOURCE_DIR}
-                 $<TARGET_FILE:tidex> $<TARGET_FILE:tidex-cli> ${TIDEX_MAN_DIR} ${PROJECT_VERSION})
+                 $<TARGET_FILE:tidex> $<TARGET_FILE:tidex-cli> ${TIDEX_MAN_DIR} ${PROJECT_VERSION}
+                 "${tidex_command_words}")
 set_tests_properties(package-metadata PROPERTIES ENVIRONMENT "LANG=C.UTF-8")
 # The .deb built, checked by lintian, and (as root) installed, used and removed
 # again; it skips (77) the installation when not run as root. It waits for

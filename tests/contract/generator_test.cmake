@@ -151,6 +151,10 @@ set(value "\"${first_action}\"")
 broken(tray-item-named-as-action
        "contract: tray item ${first_action}: declared twice"
        SET tray items 0 name)
+set(value "[]")
+broken(empty-manual
+       "contract: command ${first_command}: `manual` has no line"
+       SET commands 0 manual)
 # A record that calls send must be decodable: every text of it bounded.
 broken(unbounded-record-argument
        "contract: facility page:record `history`: every field of HistoryRecord needs its bounds"

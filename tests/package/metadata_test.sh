@@ -2,13 +2,14 @@
 # The desktop metadata and the manuals, as the distributions' tools see them:
 # the .desktop entry and the AppStream metainfo validate without errors or
 # warnings, the manuals render without warnings, the usage texts agree with
-# the manuals' synopses and command lists, one version and one release date
+# the manuals' synopses, --help and tidex-cli(1) name every command of the
+# contract, one version and one release date
 # run through the program, the metainfo and the changelog, and the metainfo's
 # screenshots are the files kept in the tree.
 #
-#   metadata_test.sh SOURCE_DIR TIDEX TIDEX_CLI MAN_DIR VERSION
+#   metadata_test.sh SOURCE_DIR TIDEX TIDEX_CLI MAN_DIR VERSION "COMMAND..."
 set -euo pipefail
-src=$1 tidex=$2 cli=$3 mandir=$4 version=$5
+src=$1 tidex=$2 cli=$3 mandir=$4 version=$5 commands=$6
 id=com.velmora.tidex
 desktop=$src/packaging/$id.desktop
 metainfo=$src/packaging/$id.metainfo.xml
@@ -81,16 +82,18 @@ check "tidex --help matches tidex(1)" "$(section "$mandir/tidex.1" SYNOPSIS)" \
 check "tidex-cli --help matches tidex-cli(1)" "$(section "$mandir/tidex-cli.1" SYNOPSIS)" \
   "$("$cli" --help | usage_synopsis)"
 
-# The commands named by --help and those documented under COMMANDS.
-help_commands=$("$cli" --help | awk '/^Commands:/ { on = 1; sub(/^Commands:/, "") }
-  on && /^ *$/ { exit } on { gsub(/,/, " "); for (i = 1; i <= NF; i++) print $i }' | sort)
-manual_commands=$(section "$mandir/tidex-cli.1" COMMANDS | awk '/^[a-z_]+ \{/ { print $1 }' | sort)
-check "the commands of tidex-cli --help and tidex-cli(1)" "$help_commands" "$manual_commands"
-[ -n "$help_commands" ] || fail "tidex-cli --help names no commands"
-# Each of them is a command of the program (the trash one is left out: it
-# would empty the trash folders of the machine's volumes).
+# Every command of the contract (COMMANDS, from the build) is named by
+# --help and has its entry under COMMANDS in tidex-cli(1): both are written
+# from the contract's table, so this holds the writing of each to it. Each
+# is a command of the program (the trash one is left out: it would empty the
+# trash folders of the machine's volumes).
+[ -n "$commands" ] || fail "the build passed no commands"
+help_text=$("$cli" --help)
+manual_commands=$(section "$mandir/tidex-cli.1" COMMANDS)
 mkdir -p "$HOME/Desktop"
-for command in $help_commands; do
+for command in $commands; do
+  grep -Eq "(^|[ ,])$command(,|\$)" <<<"$help_text" || fail "tidex-cli --help does not name $command"
+  grep -q "^$command {" <<<"$manual_commands" || fail "tidex-cli(1) has no entry for $command"
   [ "$command" = empty_recycle_bin ] && continue
   out=$(HOME=$HOME XDG_CONFIG_HOME=$HOME/.config XDG_DATA_HOME=$HOME/.local/share \
     "$cli" "$command" '{}' 2>&1 || true)
