@@ -89,6 +89,9 @@ add_library(tidex_core STATIC
 target_link_libraries(tidex_core PUBLIC tidex_platform
                       PRIVATE nlohmann_json::nlohmann_json tidex_warnings)
 
+# tidex-cli's usage lines, from its manual (cli/synopsis.hpp).
+include(${CMAKE_SOURCE_DIR}/cmake/Synopsis.cmake)
+tidex_write_synopsis(${CMAKE_SOURCE_DIR}/docs/tidex-cli.1.scd.in tidex_cli cli/synopsis.hpp)
 add_executable(tidex-cli src/cli/main.cpp)
 if(WIN32)
   target_sources(tidex-cli PRIVATE src/cli/stop_requests_windows.cpp src/cli/terminal_windows.cpp)

@@ -62,6 +62,8 @@ tidex_embed_assets(${TIDEX_PAGE_ASSETS} tidex_lib::shell::embedded_assets
                    ${TIDEX_UI_DIR}/dist ${TIDEX_PAGE_BUILT})
 
 # --- Shell library and program -----------------------------------------------
+# tidex's usage line, from its manual (shell/synopsis.hpp).
+tidex_write_synopsis(${CMAKE_SOURCE_DIR}/docs/tidex.1.scd tidex_lib::shell shell/synopsis.hpp)
 add_library(tidex_shell STATIC
   src/shell/app.cpp
   src/shell/config.cpp

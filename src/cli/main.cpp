@@ -25,6 +25,7 @@
 
 #include "base/run_context.hpp"
 #include "cli/stop_requests.hpp"
+#include "cli/synopsis.hpp"
 #include "cli/terminal.hpp"
 #include "core/auto/desktop_watch.hpp"
 #include "core/bridge.hpp"
@@ -38,6 +39,9 @@
 namespace {
 
 using Json = nlohmann::json;
+
+// The sub-command that watches the Desktop, beside the contract's commands.
+constexpr std::string_view kWatch = "watch";
 
 using tidex_cli::kInterruptedStatus;
 
@@ -126,10 +130,7 @@ std::string command_list() {
 
 // The short form of the manual tidex-cli(1): its synopsis and command names.
 std::string usage() {
-  return "Usage: tidex-cli COMMAND [ARGS_JSON]\n"
-         "       tidex-cli\n"
-         "       tidex-cli watch ARGS_JSON\n"
-         "       tidex-cli --help | --version\n"
+  return std::string(tidex_cli::kSynopsis) +
          "\n"
          "With a COMMAND, runs it once with ARGS_JSON (default {}) and prints the\n"
          "result's JSON (exit 0) or the error text on standard error (exit 1).\n"
@@ -212,7 +213,7 @@ int run_session() {
 int run_watch(std::string_view args_json) {
   namespace automatic = tidex_lib::auto_organize;
   tidex_lib::platform::Platform& os = tidex_lib::platform::system_platform();
-  auto decoded = tidex_lib::decode_organize_settings(os, "watch", args_json);
+  auto decoded = tidex_lib::decode_organize_settings(os, kWatch, args_json);
   if (!decoded) {
     std::cerr << decoded.error() << '\n';
     return 1;
@@ -291,7 +292,7 @@ int main(int argc, char** argv) {
     std::cerr << usage();
     return 2;
   }
-  if (first == "watch") {
+  if (first == kWatch) {
     return run_watch(argc == 3 ? std::string_view(argv[2]) : std::string_view("{}"));
   }
   tidex_lib::state::AppState state;

@@ -21,6 +21,7 @@
 #include "shell/notifications.hpp"
 #include "shell/private_files.hpp"
 #include "shell/quit_signals.hpp"
+#include "shell/synopsis.hpp"
 
 namespace tidex_lib {
 
@@ -392,8 +393,8 @@ int run_application(int argc, char** argv) {
     return 0;
   }
   if (has_flag(argc, argv, "--help")) {
+    std::fputs(shell::kSynopsis, stdout);
     std::fputs(
-        "Usage: tidex [--hidden] [--version] [--help]\n"
         "Tidex tidies the top level of your Desktop folder. The window opens at start\n"
         "(with --hidden it stays hidden, in the tray); closing it hides it, and the\n"
         "tray menu's 終了 ends the program.\n",

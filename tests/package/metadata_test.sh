@@ -1,9 +1,8 @@
 #!/usr/bin/env bash
 # The desktop metadata and the manuals, as the distributions' tools see them:
 # the .desktop entry and the AppStream metainfo validate without errors or
-# warnings, the manuals render without warnings, the usage texts agree with
-# the manuals' synopses, --help and tidex-cli(1) name every command of the
-# contract, one version and one release date
+# warnings, the manuals render without warnings, --help and tidex-cli(1)
+# name every command of the contract, one version and one release date
 # run through the program, the metainfo and the changelog, and the metainfo's
 # screenshots are the files kept in the tree.
 #
@@ -70,17 +69,8 @@ done
 check "tidex-cli(1) documents the session" yes \
   "$(section "$mandir/tidex-cli.1" SESSION | grep -q '{"cmd": NAME, "args": {...}}' && echo yes)"
 
-# The synopsis lines of a usage text: "Usage: X" and the indented lines
-# after it, up to the first empty line.
-usage_synopsis() {
-  awk '/^Usage: / { sub(/^Usage: +/, ""); print; on = 1; next }
-       on && /^ +[^ ]/ { sub(/^ +/, ""); print; next }
-       { on = 0 }'
-}
-check "tidex --help matches tidex(1)" "$(section "$mandir/tidex.1" SYNOPSIS)" \
-  "$("$tidex" --help | usage_synopsis)"
-check "tidex-cli --help matches tidex-cli(1)" "$(section "$mandir/tidex-cli.1" SYNOPSIS)" \
-  "$("$cli" --help | usage_synopsis)"
+# The usage lines of --help are written from the manuals' SYNOPSIS at build
+# time (cmake/Synopsis.cmake): nothing to compare.
 
 # Every command of the contract (COMMANDS, from the build) is named by
 # --help and has its entry under COMMANDS in tidex-cli(1): both are written
