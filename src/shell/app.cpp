@@ -394,11 +394,12 @@ int run_application(int argc, char** argv) {
   }
   if (has_flag(argc, argv, "--help")) {
     std::fputs(shell::kSynopsis, stdout);
-    std::fputs(
+    const std::string_view quit = contract::kTrayQuit.label;
+    std::printf(
         "Tidex tidies the top level of your Desktop folder. The window opens at start\n"
         "(with --hidden it stays hidden, in the tray); closing it hides it, and the\n"
-        "tray menu's 終了 ends the program.\n",
-        stdout);
+        "tray menu's %.*s ends the program.\n",
+        static_cast<int>(quit.size()), quit.data());
     return 0;
   }
   // Before anything is opened or written.
