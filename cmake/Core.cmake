@@ -72,6 +72,7 @@ add_library(tidex_core STATIC
   src/core/commands/classify.cpp
   src/core/commands/desktop.cpp
   src/core/commands/duplicates.cpp
+  src/core/commands/history_view.cpp
   src/core/commands/in_use.cpp
   src/core/commands/new_folders.cpp
   src/core/commands/organize/organize.cpp

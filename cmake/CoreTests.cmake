@@ -33,6 +33,7 @@ set(tidex_core_test_sources
   tests/core/cleanup_test.cpp
   tests/core/error_text_test.cpp
   tests/core/fault_platform_test.cpp
+  tests/core/history_view_test.cpp
   tests/core/json_input_test.cpp
   tests/core/json_output_test.cpp
   tests/core/move_into_test.cpp

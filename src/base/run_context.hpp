@@ -7,6 +7,10 @@
 // the caller wants it to stop.
 namespace tidex_lib {
 
+// What a record of the history holds: moves (which undo takes back) or
+// deletions.
+enum class RecordKind : std::uint8_t { kMoves, kDeletions };
+
 // What a moving or deleting command tells its caller and asks of it while it
 // runs. The command asks between two entries, never in the middle of a move
 // or a deletion; a run that stops returns what it did up to there.
@@ -31,6 +35,15 @@ class RunContext {
   // over because nothing stood where they were any more. Told once, before
   // the run returns; a caller that does not show it need not listen.
   virtual void passed_over(std::uint64_t count) { static_cast<void>(count); }
+  // The run made the history's record `id`, holding `count` (more than 0)
+  // moves or deletions (`kind`). Told once, before the run returns (before
+  // recorded_before_failure when it failed part-way); not for the automatic
+  // batches, whose caller reads the id from their outcome, and not for undo.
+  virtual void history_recorded(std::uint64_t id, RecordKind kind, std::uint64_t count) {
+    static_cast<void>(id);
+    static_cast<void>(kind);
+    static_cast<void>(count);
+  }
 };
 
 // A run that nobody watches: never stopped, its progress unheard.

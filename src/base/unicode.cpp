@@ -1,7 +1,11 @@
 #include "base/unicode.hpp"
 
+#include <unicode/bytestream.h>
 #include <unicode/locid.h>
+#include <unicode/normalizer2.h>
+#include <unicode/uchar.h>
 #include <unicode/unistr.h>
+#include <unicode/utf8.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -69,6 +73,16 @@ std::string map_case(std::string_view text, Map map) {
   std::string out;
   unicode.toUTF8String(out);
   return out;
+}
+
+// ICU's NFKC, or nothing where its data is missing.
+const icu::Normalizer2* nfkc() {
+  static const icu::Normalizer2* const instance = [] {
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Normalizer2* found = icu::Normalizer2::getNFKCInstance(status);
+    return U_SUCCESS(status) ? found : nullptr;
+  }();
+  return instance;
 }
 
 }  // namespace
@@ -154,6 +168,56 @@ std::string to_upper(std::string_view text) {
     return out;
   }
   return map_case(text, [](icu::UnicodeString& s) { s.toUpper(icu::Locale::getRoot()); });
+}
+
+std::string search_fold(std::string_view text) {
+  if (is_ascii(text)) {
+    std::string out(text);
+    for (char& c : out) {
+      if (c >= 'A' && c <= 'Z')
+        c = static_cast<char>(c - 'A' + 'a');
+    }
+    return out;
+  }
+  const icu::Normalizer2* const normalizer = nfkc();
+  std::string normalized;
+  std::string_view source = text;
+  if (normalizer != nullptr) {
+    const icu::StringPiece piece(text.data(), static_cast<int32_t>(text.size()));
+    UErrorCode status = U_ZERO_ERROR;
+    if (!normalizer->isNormalizedUTF8(piece, status) && U_SUCCESS(status)) {
+      icu::StringByteSink<std::string> sink(&normalized);
+      normalizer->normalizeUTF8(0, piece, sink, nullptr, status);
+      if (U_SUCCESS(status)) {
+        source = normalized;
+      }
+    }
+  }
+  std::string out;
+  out.reserve(source.size());
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(source.data());
+  const auto length = static_cast<int32_t>(source.size());
+  int32_t at = 0;
+  while (at < length) {
+    UChar32 c = 0;
+    U8_NEXT(bytes, at, length, c);
+    if (c < 0) {
+      c = 0xFFFD;
+    }
+    if (normalizer == nullptr) {
+      if (c >= 0xFF01 && c <= 0xFF5E) {
+        c -= 0xFF01 - 0x21;
+      } else if (c == 0x3000) {
+        c = 0x20;
+      }
+    }
+    c = u_foldCase(c, U_FOLD_CASE_DEFAULT);
+    char encoded[U8_MAX_LENGTH];
+    int32_t written = 0;
+    U8_APPEND_UNSAFE(encoded, written, c);
+    out.append(encoded, static_cast<std::size_t>(written));
+  }
+  return out;
 }
 
 }  // namespace tidex_lib::commands

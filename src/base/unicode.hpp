@@ -29,6 +29,14 @@ std::string_view utf8_prefix(std::string_view bytes, std::size_t max_bytes);
 // (so "İ" becomes "i̇" and a final "Σ" becomes "ς").
 std::string to_lower(std::string_view text);
 
+// Valid UTF-8 `text` as the history's search compares names: brought to
+// NFKC (so the full-width forms of ASCII become ASCII), then each code point
+// simply case-folded (Unicode simple case folding, locale-independent).
+// Where ICU has no NFKC data (the static Windows build carries none), only
+// the full-width forms U+FF01..U+FF5E and the ideographic space are brought
+// to their ASCII forms instead. The same text always gives the same result.
+std::string search_fold(std::string_view text);
+
 // Full, locale-independent Unicode upper-casing of valid UTF-8 text
 // (so "ß" becomes "SS").
 std::string to_upper(std::string_view text);

@@ -281,7 +281,13 @@ Decoded<T> decode(const Json& value, const contract::Argument& argument) {
     }
     return value.get<bool>();
   } else if constexpr (std::is_same_v<T, std::uint64_t>) {
-    return decode_count(value);
+    auto number = decode_count(value);
+    // A count is at most its argument's largest value (max_items).
+    if (number && *number > argument.max_items) {
+      return std::unexpected("invalid value: " + describe(value) + ", expected at most " +
+                             std::to_string(argument.max_items));
+    }
+    return number;
   } else if constexpr (std::is_same_v<T, std::vector<std::string>>) {
     return decode_text_list(value, argument.max_items, argument.max_bytes);
   } else if constexpr (std::is_same_v<T, std::vector<CategoryRule>>) {
@@ -508,6 +514,11 @@ std::expected<std::vector<std::string>, std::string> CallArguments::texts(
 
 std::expected<bool, std::string> CallArguments::boolean(const contract::Argument& argument) const {
   return take_argument<bool>(parsed_->json, call_, argument);
+}
+
+std::expected<std::uint64_t, std::string> CallArguments::count(
+    const contract::Argument& argument) const {
+  return take_argument<std::uint64_t>(parsed_->json, call_, argument);
 }
 
 std::expected<std::string, std::string> CallArguments::text_or(const contract::Argument& argument,

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <expected>
 #include <memory>
 #include <optional>
@@ -99,6 +100,7 @@ class CallArguments {
   std::expected<std::vector<std::string>, std::string> texts(
       const contract::Argument& argument) const;
   std::expected<bool, std::string> boolean(const contract::Argument& argument) const;
+  std::expected<std::uint64_t, std::string> count(const contract::Argument& argument) const;
   // The text, or `fallback` when the key is missing (the arguments an object).
   std::expected<std::string, std::string> text_or(const contract::Argument& argument,
                                                   std::string fallback) const;

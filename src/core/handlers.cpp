@@ -5,6 +5,7 @@
 
 #include "core/commands/classify.hpp"
 #include "core/commands/duplicates.hpp"
+#include "core/commands/history_view.hpp"
 #include "core/commands/new_folders.hpp"
 #include "core/commands/organize/organize.hpp"
 #include "core/commands/organize/today.hpp"
@@ -79,10 +80,14 @@ commands::Result<JsonText> handle_get_duplicate_preview(Os& os, State&, RunConte
   return json;
 }
 
-commands::Result<std::uint64_t> handle_delete_duplicate_files(Os& os, State&, RunContext& run,
+commands::Result<std::uint64_t> handle_delete_duplicate_files(Os& os, State& state, RunContext& run,
                                                               const TextList& excluded,
                                                               const std::optional<TextList>& only) {
-  return commands::delete_duplicate_files(os, excluded, run, only ? &*only : nullptr);
+  state::DeletionBatch deleted;
+  auto count =
+      commands::delete_duplicate_files(os, excluded, run, only ? &*only : nullptr, &deleted);
+  commands::record_deletions(state.history, run, std::move(deleted));
+  return count;
 }
 
 commands::Result<JsonText> handle_get_new_folder_preview(Os& os, State&, RunContext&,
@@ -104,10 +109,14 @@ commands::Result<JsonText> handle_get_new_folder_preview(Os& os, State&, RunCont
   return json;
 }
 
-commands::Result<std::uint64_t> handle_delete_new_folders(Os& os, State&, RunContext& run,
+commands::Result<std::uint64_t> handle_delete_new_folders(Os& os, State& state, RunContext& run,
                                                           const TextList& excluded,
                                                           const std::optional<TextList>& only) {
-  return commands::delete_new_folders(os, excluded, run, only ? &*only : nullptr);
+  // What was removed before a failure is recorded too.
+  state::DeletionBatch deleted;
+  auto count = commands::delete_new_folders(os, excluded, run, only ? &*only : nullptr, &deleted);
+  commands::record_deletions(state.history, run, std::move(deleted));
+  return count;
 }
 
 commands::Result<JsonText> handle_get_recycle_bin_size(Os& os, State&, RunContext&) {
@@ -121,6 +130,19 @@ commands::Result<JsonText> handle_get_recycle_bin_size(Os& os, State&, RunContex
 
 commands::Result<std::uint64_t> handle_empty_recycle_bin(Os& os, State&, RunContext& run) {
   return commands::empty_recycle_bin(os, run);
+}
+
+commands::Result<JsonText> handle_get_history_rows(Os&, State& state, RunContext&,
+                                                   const std::uint64_t& batch,
+                                                   const std::uint64_t& first,
+                                                   const std::uint64_t& count,
+                                                   const std::optional<Text>& text) {
+  return commands::history_rows(state.history, batch, first, count, text);
+}
+
+commands::Result<JsonText> handle_find_in_history(Os&, State& state, RunContext&,
+                                                  const Text& text) {
+  return commands::find_in_history(state.history, text);
 }
 
 }  // namespace tidex_lib

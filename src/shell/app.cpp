@@ -263,6 +263,17 @@ void Frontend::connect_worker() {
                                      qstr(contract::payloads::payload_json(
                                          contract::payloads::RunStopped{.command = command})));
                    });
+  QObject::connect(&worker_, &shell::CommandWorker::history_recorded, &residency_,
+                   [this](const QString& name, quint64 id, bool deletions, quint64 count) {
+                     const std::string command = name.toStdString();
+                     residency_.post(
+                         qstr(contract::kHistoryRecorded),
+                         qstr(contract::payloads::payload_json(contract::payloads::HistoryRecorded{
+                             .command = command,
+                             .batch = id,
+                             .kind = deletions ? "deletions" : "moves",
+                             .count = count})));
+                   });
   QObject::connect(&worker_, &shell::CommandWorker::recorded_before_failure, &residency_,
                    [this](const QString& name, quint64 moves) {
                      const std::string command = name.toStdString();

@@ -164,7 +164,8 @@ std::string AutoOrganizer::organized_payload(const auto_organize::BatchOutcome& 
       .moved = outcome.moved,
       .failed = outcome.failed,
       .errors = std::vector<std::string>(outcome.told.begin(), shown),
-      .at = static_cast<std::uint64_t>(at_ms)});
+      .at = static_cast<std::uint64_t>(at_ms),
+      .batch = outcome.record});
 }
 
 std::string AutoOrganizer::fold_organized(std::string_view older, std::string_view newer) {
@@ -185,11 +186,26 @@ std::string AutoOrganizer::fold_organized(std::string_view older, std::string_vi
       }
     }
   }
+  // The folded event opens to a record only when one batch made all its
+  // moves: a record holds one batch's.
+  const auto record = [&](const nlohmann::json& payload) -> std::optional<std::uint64_t> {
+    if (payload.is_object() && payload.contains("batch") && payload["batch"].is_number_unsigned()) {
+      return payload["batch"].get<std::uint64_t>();
+    }
+    return std::nullopt;
+  };
+  std::optional<std::uint64_t> batch;
+  if (count(first, "moved") == 0) {
+    batch = record(second);
+  } else if (count(second, "moved") == 0) {
+    batch = record(first);
+  }
   return contract::payloads::payload_json(
       contract::payloads::AutoOrganized{.moved = count(first, "moved") + count(second, "moved"),
                                         .failed = count(first, "failed") + count(second, "failed"),
                                         .errors = std::move(errors),
-                                        .at = count(second, "at")});
+                                        .at = count(second, "at"),
+                                        .batch = batch});
 }
 
 void AutoOrganizer::batch_done(const auto_organize::BatchOutcome& outcome) {

@@ -24,11 +24,13 @@ namespace tidex_lib::shell {
 // While on, watches the Desktop on a thread of its own and hands each batch
 // of arrivals to the command worker, where it runs in order with the user's
 // commands, on the same history, as an automatic batch. Tells the page:
-//   auto:organized  {"moved": N, "failed": F, "errors": [TEXT, ...], "at": MS}
-//                   after each batch that moved a file or met a new failure:
-//                   F files could not be moved (tried again later), TEXT
-//                   "{path}: {reason}" for the first kMaxErrorsTold files that
-//                   failed for the first time; MS is when it ended
+//   auto:organized  {"moved": N, "failed": F, "errors": [TEXT, ...], "at": MS,
+//                   "batch": ID} after each batch that moved a file or met a
+//                   new failure: F files could not be moved (tried again
+//                   later), TEXT "{path}: {reason}" for the first
+//                   kMaxErrorsTold files that failed for the first time; MS is
+//                   when it ended; ID the history's record of its moves (left
+//                   out when it moved nothing)
 //   auto:stopped    {"error": TEXT}  when the watch ended by itself (the
 //                   Desktop went, a watch limit is reached): still on, it
 //                   waits and tries again every `retry` (every `limit_retry`
@@ -68,7 +70,8 @@ class AutoOrganizer : public QObject {
   static constexpr std::size_t kMostHeldBatches = 8;
   // One auto:organized payload for the batches of `older` and then `newer`:
   // their files moved and failed summed, their failure texts in order up to
-  // kMaxErrorsTold, the newer's time.
+  // kMaxErrorsTold, the newer's time, and the record of the one that moved
+  // files when only one did (none when both did).
   static std::string fold_organized(std::string_view older, std::string_view newer);
 
   AutoOrganizer(platform::Platform& os, std::shared_ptr<state::AppState> state,

@@ -43,6 +43,15 @@ class WatchedCall : public RunContext {
         Qt::QueuedConnection);
   }
 
+  void history_recorded(std::uint64_t id, RecordKind kind, std::uint64_t count) override {
+    QMetaObject::invokeMethod(
+        &worker_,
+        [worker = &worker_, name = name_, id, kind, count] {
+          emit worker->history_recorded(name, id, kind == RecordKind::kDeletions, count);
+        },
+        Qt::QueuedConnection);
+  }
+
   void passed_over(std::uint64_t count) override {
     QMetaObject::invokeMethod(
         &worker_,

@@ -86,6 +86,10 @@ class CommandWorker : public QObject {
   // The call `name` failed part-way after recording the `moves` moves it
   // made as the history's newest batch; its `done`, with the error, follows.
   void recorded_before_failure(const QString& name, quint64 moves);
+  // The call `name` made the history's record `id` of `count` moves (or
+  // deletions); its `done` follows (after recorded_before_failure, when it
+  // failed part-way).
+  void history_recorded(const QString& name, quint64 id, bool deletions, quint64 count);
   // The call `name` passed over `count` entries that were gone; its `done`
   // follows.
   void passed_over(const QString& name, quint64 count);

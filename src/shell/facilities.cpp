@@ -48,6 +48,7 @@ struct Context {
   std::function<void()>& page_ready;
   ShellFacilities::AutoHooks& automatic;
   ShellFacilities::DesktopLookup& desktop;
+  ShellFacilities::ShowRow& show_row;
 };
 
 // What a facility does once its arguments are decoded.
@@ -84,6 +85,16 @@ struct Facility {
   std::string_view name;
   std::expected<Action, std::string> (*prepare)(std::string_view args_json);
 };
+
+}  // namespace
+
+std::string history_row_missing(std::uint64_t batch, std::uint64_t index) {
+  return error_text(CommandError::bad_argument(
+      contract::kFilesShow, "index",
+      "no row " + std::to_string(index) + " in the history's record " + std::to_string(batch)));
+}
+
+namespace {
 
 Action reply_null() {
   return [](Context&, const Facilities::Reply& reply) { reply(std::string("null")); };
@@ -212,6 +223,25 @@ constexpr Facility kFacilities[] = {
          reply(std::string(on ? "true" : "false"));
        };
      }},
+    {contract::kFilesShow,
+     [](std::string_view args_json) -> std::expected<Action, std::string> {
+       const CallArguments args(contract::kFilesShow, args_json);
+       auto batch = args.count(contract::kFilesShowArguments[0]);
+       if (!batch) {
+         return std::unexpected(std::move(batch.error()));
+       }
+       auto index = args.count(contract::kFilesShowArguments[1]);
+       if (!index) {
+         return std::unexpected(std::move(index.error()));
+       }
+       return [batch = *batch, index = *index](Context& context, const Facilities::Reply& reply) {
+         if (!context.show_row) {
+           reply(std::unexpected(history_row_missing(batch, index)));
+           return;
+         }
+         context.show_row(batch, index, reply);
+       };
+     }},
     {contract::kChooserPath,
      [](std::string_view) -> std::expected<Action, std::string> {
        return [](Context& context, const Facilities::Reply& reply) {
@@ -254,13 +284,14 @@ struct ShellFacilities::WaitingBox {
 
 ShellFacilities::ShellFacilities(std::function<QWidget*()> dialog_parent, ColorScheme& scheme,
                                  PageJournal& journal, std::function<void()> page_ready,
-                                 AutoHooks automatic, DesktopLookup desktop)
+                                 AutoHooks automatic, DesktopLookup desktop, ShowRow show_row)
     : dialog_parent_(std::move(dialog_parent)),
       scheme_(scheme),
       journal_(journal),
       page_ready_(std::move(page_ready)),
       automatic_(std::move(automatic)),
-      desktop_(std::move(desktop)) {}
+      desktop_(std::move(desktop)),
+      show_row_(std::move(show_row)) {}
 
 ShellFacilities::~ShellFacilities() = default;
 
@@ -275,7 +306,8 @@ bool ShellFacilities::handle(std::string_view name, std::string_view args_json, 
     return true;
   }
   if (!is_box(name)) {
-    Context context{dialog_parent_, scheme_, journal_, page_ready_, automatic_, desktop_};
+    Context context{dialog_parent_, scheme_,  journal_, page_ready_,
+                    automatic_,     desktop_, show_row_};
     (*action)(context, reply);
     return true;
   }
@@ -295,7 +327,7 @@ bool ShellFacilities::handle(std::string_view name, std::string_view args_json, 
 void ShellFacilities::open_box(std::unique_ptr<WaitingBox> box) {
   box_open_ = true;
   std::weak_ptr<bool> alive = alive_;
-  Context context{dialog_parent_, scheme_, journal_, page_ready_, automatic_, desktop_};
+  Context context{dialog_parent_, scheme_, journal_, page_ready_, automatic_, desktop_, show_row_};
   box->action(context, [this, alive, reply = std::move(box->reply)](CallResult result) {
     reply(std::move(result));
     if (alive.expired()) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <expected>
 #include <filesystem>
@@ -41,12 +42,18 @@ class ShellFacilities : public Facilities {
   // Where the Desktop is now (platform.hpp's desktop_path), for the chooser.
   using DesktopLookup = std::function<std::optional<std::filesystem::path>()>;
 
+  // What files:show acts on: shows row `index` of the history's record
+  // `batch` and answers `reply` (null, or why it failed). Unset: files:show
+  // fails, naming no record.
+  using ShowRow = std::function<void(std::uint64_t batch, std::uint64_t index, Reply reply)>;
+
   // `dialog_parent` gives the window the boxes belong to (may be null);
   // `page_ready` runs after page:ready has been answered; `desktop` says
-  // where chooser:path opens (unset: nowhere in particular, no Desktop).
+  // where chooser:path opens (unset: nowhere in particular, no Desktop);
+  // `show_row` answers files:show.
   ShellFacilities(std::function<QWidget*()> dialog_parent, ColorScheme& scheme,
                   PageJournal& journal, std::function<void()> page_ready, AutoHooks automatic = {},
-                  DesktopLookup desktop = {});
+                  DesktopLookup desktop = {}, ShowRow show_row = {});
   ~ShellFacilities() override;
 
   bool handle(std::string_view name, std::string_view args_json, Reply reply) override;
@@ -64,9 +71,16 @@ class ShellFacilities : public Facilities {
   std::function<void()> page_ready_;
   AutoHooks automatic_;
   DesktopLookup desktop_;
+  ShowRow show_row_;
   bool box_open_ = false;
   std::deque<std::unique_ptr<WaitingBox>> waiting_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
+
+// The failure of files:show for a row the program does not keep (a record
+// undone or dropped, an index past its end): the bad argument's text,
+// "invalid args `index` for command `files:show`: no row {index} in the
+// history's record {batch}".
+std::string history_row_missing(std::uint64_t batch, std::uint64_t index);
 
 }  // namespace tidex_lib::shell

@@ -116,7 +116,7 @@ broken(no-result
        REMOVE commands 0 result)
 set(value "\"string list\"")
 broken(list-result-not-records
-       "contract: command ${first_command} result: a command's result is a count, a RECORD or a RECORD list, not string list"
+       "contract: command ${first_command} result: a command's result is a count, a RECORD, a RECORD or null or a RECORD list, not string list"
        SET commands 0 result)
 set(value "\"sometimes\"")
 broken(unknown-change

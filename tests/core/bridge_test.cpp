@@ -53,6 +53,9 @@ TEST_F(Bridge, UnknownNamesAreNotHandled) {
 // with every key given the command runs.
 TEST_F(Bridge, EachCommandDecodesItsListedKeysInOrder) {
   const auto valid = [](contract::Type type) {
+    if (type == contract::Type::kCount) {
+      return std::string("0");
+    }
     return type == contract::Type::kString ? std::string("\"◇\"") : std::string("[]");
   };
   ASSERT_FALSE(command_table().empty());

@@ -113,13 +113,16 @@ class AutoOrganizerTest : public ::testing::Test {
                ++watching;  // the state, counted apart from the batches
                return;
              }
-             // When the batch ended is a time of its own: checked, then left out.
+             // When the batch ended is a time of its own, and its record an
+             // id of the history's: checked, then left out. A batch that
+             // moved files names its record.
              std::string text(payload);
-             static const std::regex at(R"(,"at":(\d+)\})");
+             static const std::regex at(R"(,"at":(\d+)(,"batch":\d+)?\})");
              std::smatch found;
              if (std::regex_search(text, found, at)) {
                const auto ms = std::stoll(found[1].str());
                EXPECT_LE(std::abs(QDateTime::currentMSecsSinceEpoch() - ms), 60'000);
+               EXPECT_EQ(found[2].matched, text.find("\"moved\":0,") == std::string::npos) << text;
                text = std::regex_replace(text, at, "}");
              }
              order.push_back(std::string(name) + "=" + text);
@@ -287,6 +290,29 @@ TEST(AutoOrganizerPayloads, FoldedBatchesSumTheirFilesAndKeepTheFirstTexts) {
       nlohmann::json::parse(AutoOrganizer::fold_organized(older, newer)),
       nlohmann::json::parse(
           R"({"moved":4,"failed":7,"errors":["a: x","b: x","c: x","d: x","e: y"],"at":200})"));
+}
+
+// The record a batch's entry opens to: the batch's own, kept when the other
+// batch folded with it moved nothing, dropped when both moved files (one
+// record holds one batch's moves).
+TEST(AutoOrganizerPayloads, APayloadNamesTheRecordOfTheBatchThatMadeItsMoves) {
+  tidex_lib::auto_organize::BatchOutcome outcome;
+  outcome.moved = 2;
+  outcome.record = 17;
+  EXPECT_EQ(nlohmann::json::parse(AutoOrganizer::organized_payload(outcome, 5)),
+            nlohmann::json::parse(R"({"moved":2,"failed":0,"errors":[],"at":5,"batch":17})"));
+  outcome = {};
+  outcome.failed = 1;
+  EXPECT_FALSE(
+      nlohmann::json::parse(AutoOrganizer::organized_payload(outcome, 5)).contains("batch"));
+
+  const std::string moved = R"({"moved":2,"failed":0,"errors":[],"at":100,"batch":4})";
+  const std::string failed = R"({"moved":0,"failed":1,"errors":["a: x"],"at":200})";
+  const std::string other = R"({"moved":1,"failed":0,"errors":[],"at":300,"batch":6})";
+  EXPECT_EQ(nlohmann::json::parse(AutoOrganizer::fold_organized(moved, failed))["batch"], 4);
+  EXPECT_EQ(nlohmann::json::parse(AutoOrganizer::fold_organized(failed, other))["batch"], 6);
+  EXPECT_FALSE(
+      nlohmann::json::parse(AutoOrganizer::fold_organized(moved, other)).contains("batch"));
 }
 
 }  // namespace

@@ -51,6 +51,23 @@ TEST(PageJournal, KeepsTheLastGoodRecordAndGivesItBack) {
   EXPECT_EQ(journal.history(), "[]");
 }
 
+// The record an entry opens to comes back with it, so a page loaded again
+// still opens it.
+TEST(PageJournal, KeepsTheRecordAnEntryOpensTo) {
+  PageJournal journal;
+  json record = good_record();
+  record["history"][0]["batch"] = 12;
+  ASSERT_TRUE(record_in(journal, record).has_value());
+  const json back = json::parse(journal.read());
+  EXPECT_EQ(back["history"][0]["batch"], 12);
+  EXPECT_FALSE(back["history"][1].contains("batch"));
+  for (const json& bad : {json(-1), json(1.5), json("12")}) {
+    record["history"][0]["batch"] = bad;
+    EXPECT_FALSE(record_in(journal, record).has_value()) << bad;
+  }
+  EXPECT_EQ(json::parse(journal.history())[0]["batch"], 12);  // the previous record stays
+}
+
 TEST(PageJournal, KeepsTheAutomaticMarkOfAnEntry) {
   PageJournal journal;
   json record = good_record();

@@ -272,6 +272,36 @@ case $command in
     check not-found "1 program not found" "$status ${out//$'\r'/}"
     ;;
 
+  get_history_rows | find_in_history)
+    # One session keeps its history: organise, read the record, search it
+    # (full-width forms folded without ICU's normalisation data), undo.
+    echo a >"$desk/Report.pdf"
+    echo b >"$desk/memo.txt"
+    set +e
+    out=$(printf '%s\n' \
+      '{"cmd":"organize_files","args":{"prefix":"◇","excluded":[]}}' \
+      '{"cmd":"get_history_rows","args":{"batch":1,"first":0,"count":1000}}' \
+      '{"cmd":"get_history_rows","args":{"batch":1,"first":0,"count":10,"text":"ＲＥＰＯＲＴ"}}' \
+      '{"cmd":"find_in_history","args":{"text":"MEMO"}}' \
+      '{"cmd":"undo_last_operation"}' \
+      '{"cmd":"get_history_rows","args":{"batch":1,"first":0,"count":10}}' \
+      '{"cmd":"find_in_history","args":{"text":"memo"}}' | wine "$cli" 2>"$root/stderr")
+    status=$?
+    set -e
+    out=${out//$'\r'/}
+    check status 0 "$status"
+    mapfile -t lines <<<"$out"
+    check organised '{"ok":2}' "${lines[0]}"
+    contains report "\"filename\":\"Report.pdf\",\"from\":\"$(json_text "$win_desk")\",\"to\":\"$(json_text "$win_desk\\◇PDF")\"}" "${lines[1]}"
+    contains total '"kind":"moves","total":2' "${lines[1]}"
+    contains found '"total":1,"rows":[{"index":' "${lines[2]}"
+    contains found-report '"filename":"Report.pdf"' "${lines[2]}"
+    check matches '{"ok":[{"batch":1,"count":1}]}' "${lines[3]}"
+    check undone '{"ok":2}' "${lines[4]}"
+    check gone '{"ok":null}' "${lines[5]}"
+    check gone-from-search '{"ok":[]}' "${lines[6]}"
+    ;;
+
   *)
     echo "unknown command $command" >&2
     exit 2

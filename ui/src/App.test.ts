@@ -7,12 +7,13 @@ import { PREVIEW_LIST_PADDING, PREVIEW_ROW_GAP, PREVIEW_ROW_HEIGHT, previewListH
 describe('start and teardown', () => {
   it('subscribes to the colour scheme, the progress of commands, the tray events and the automatic organising in order, and cancels all at teardown', async () => {
     const app = renderApp();
-    await waitFor(() => expect(app.subscriptions).toHaveLength(18));
+    await waitFor(() => expect(app.subscriptions).toHaveLength(19));
     expect(app.subscriptions).toEqual([
       'appearance:color-scheme-changed',
       'run:progress',
       'run:stopped',
       'run:recorded',
+      'history:recorded',
       'history:undoable',
       'run:passed-over',
       'picker:color',

@@ -34,6 +34,7 @@ const SHELL_DEFAULTS: Record<string, unknown> = {
   'auto:configure': null,
   'autostart:set': null,
   'autostart:get': false,
+  'files:show': null,
 };
 
 export function fakeInvoke(answers: Record<string, unknown> = {}) {

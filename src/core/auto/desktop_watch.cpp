@@ -36,7 +36,7 @@ commands::Result<BatchOutcome> organize_batch(platform::Platform& os, state::App
   if (!organised) {
     return std::unexpected(std::move(organised.error()));
   }
-  BatchOutcome outcome{organised->moved, 0, {}};
+  BatchOutcome outcome{organised->moved, organised->record, 0, {}};
   std::vector<NativeName> failed;
   std::vector<const CommandError*> reasons;
   for (std::size_t i = 0; i < organised->failed.size(); ++i) {

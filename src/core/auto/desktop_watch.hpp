@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -40,6 +41,7 @@ class DesktopWatch;
 // of, each a file's first in a row, as "{path}: {reason}".
 struct BatchOutcome {
   std::uint64_t moved = 0;
+  std::optional<std::uint64_t> record;  // the history's record of the moves, when one was made
   std::uint64_t failed = 0;
   std::vector<std::string> told;
 };

@@ -188,7 +188,7 @@ Result<std::uint64_t> classify_folders(platform::Platform& os, state::AppState& 
         return {};
       });
   // What moved before a failure is recorded as well: undo puts it back.
-  const std::uint64_t count = moves->record(state.history);
+  const std::uint64_t count = moves->record(state.history, run);
   if (!moved) {
     if (count > 0) {
       run.recorded_before_failure(count);

@@ -136,11 +136,14 @@ Result<std::vector<DuplicatePreviewItem>> preview_duplicate_files(
 
 Result<std::uint64_t> delete_duplicate_files(platform::Platform& os,
                                              const std::vector<std::string>& excluded,
-                                             RunContext& run,
-                                             const std::vector<std::string>* only) {
+                                             RunContext& run, const std::vector<std::string>* only,
+                                             state::DeletionBatch* deleted) {
   auto desktop = locate_desktop(os);
   if (!desktop) {
     return std::unexpected(std::move(desktop.error()));
+  }
+  if (deleted) {
+    *deleted = state::DeletionBatch(*desktop);
   }
   CopyNamePattern pattern;
   const std::unordered_set<std::string> chosen =
@@ -164,6 +167,9 @@ Result<std::uint64_t> delete_duplicate_files(platform::Platform& os,
                                             duplicate_copy(os, pattern, *desktop, entry, excluded);
                                         if (copy && os.remove_file(copy->path)) {
                                           ++count;
+                                          if (deleted) {
+                                            deleted->add(entry.name);
+                                          }
                                         }
                                         return {};
                                       });

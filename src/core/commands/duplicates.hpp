@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/commands/desktop.hpp"
+#include "core/state/app_state.hpp"
 #include "platform/platform.hpp"
 
 namespace tidex_lib::commands {
@@ -73,10 +74,13 @@ Result<std::vector<DuplicatePreviewItem>> preview_duplicate_files(
 // passed over. Returns the number deleted.
 // The Desktop's entries are listed first, then gone through under `run`'s
 // watch (their number is its total); a run stopped between two of them
-// returns the number deleted up to there.
+// returns the number deleted up to there. With `deleted`, the names of the
+// entries deleted go there (in the order they went), the Desktop as their
+// folder, however the run ends.
 Result<std::uint64_t> delete_duplicate_files(platform::Platform& os,
                                              const std::vector<std::string>& excluded,
                                              RunContext& run = unwatched_run(),
-                                             const std::vector<std::string>* only = nullptr);
+                                             const std::vector<std::string>* only = nullptr,
+                                             state::DeletionBatch* deleted = nullptr);
 
 }  // namespace tidex_lib::commands

@@ -57,10 +57,14 @@ Result<std::vector<platform::NativeName>> preview_new_folders(
 
 Result<std::uint64_t> delete_new_folders(platform::Platform& os,
                                          const std::vector<std::string>& excluded, RunContext& run,
-                                         const std::vector<std::string>* only) {
+                                         const std::vector<std::string>* only,
+                                         state::DeletionBatch* deleted) {
   auto desktop = locate_desktop(os);
   if (!desktop) {
     return std::unexpected(std::move(desktop.error()));
+  }
+  if (deleted) {
+    *deleted = state::DeletionBatch(*desktop);
   }
   const std::unordered_set<std::string> chosen =
       only ? std::unordered_set<std::string>(only->begin(), only->end())
@@ -95,6 +99,9 @@ Result<std::uint64_t> delete_new_folders(platform::Platform& os,
           return std::unexpected(CommandError::system(removed.error(), path));
         }
         ++count;
+        if (deleted) {
+          deleted->add(entry.name);
+        }
         return {};
       });
   if (!walked) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/commands/desktop.hpp"
+#include "core/state/app_state.hpp"
 #include "platform/platform.hpp"
 
 namespace tidex_lib::commands {
@@ -26,10 +27,13 @@ Result<std::vector<platform::NativeName>> preview_new_folders(
 // run with its error. Returns the number removed.
 // The Desktop's entries are listed first, then gone through under `run`'s
 // watch (their number is its total); a run stopped between two of them
-// returns the number removed up to there.
+// returns the number removed up to there. With `deleted`, the names of the
+// folders removed go there (in the order they went), the Desktop as their
+// folder, however the run ends.
 Result<std::uint64_t> delete_new_folders(platform::Platform& os,
                                          const std::vector<std::string>& excluded,
                                          RunContext& run = unwatched_run(),
-                                         const std::vector<std::string>* only = nullptr);
+                                         const std::vector<std::string>* only = nullptr,
+                                         state::DeletionBatch* deleted = nullptr);
 
 }  // namespace tidex_lib::commands

@@ -62,11 +62,19 @@ Result<bool> RecordedMoves::move(NativeNameView name, const std::string& folder_
   }
 }
 
-std::uint64_t RecordedMoves::record(state::History& history, state::BatchOrigin origin) {
+RecordedMoves::Recorded RecordedMoves::record(state::History& history, state::BatchOrigin origin) {
   const std::uint64_t count = batch_.size();
-  history.append(std::exchange(batch_, state::MoveBatch(desktop_->path(), desktop_->identity())),
-                 origin);
-  return count;
+  const std::optional<std::uint64_t> id = history.append(
+      std::exchange(batch_, state::MoveBatch(desktop_->path(), desktop_->identity())), origin);
+  return {count, id};
+}
+
+std::uint64_t RecordedMoves::record(state::History& history, RunContext& run) {
+  const Recorded recorded = record(history, state::BatchOrigin::kCommand);
+  if (recorded.id) {
+    run.history_recorded(*recorded.id, RecordKind::kMoves, recorded.moves);
+  }
+  return recorded.moves;
 }
 
 }  // namespace tidex_lib::commands

@@ -3,9 +3,11 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "base/run_context.hpp"
 #include "core/commands/desktop.hpp"
 #include "core/state/app_state.hpp"
 #include "platform/platform.hpp"
@@ -40,12 +42,20 @@ class RecordedMoves {
   Result<bool> move(NativeNameView name, const std::string& folder_name, NativeNameView stem,
                     NativeNameView extension);
 
-  // Appends the moves to `history` as one batch of `origin` (nothing when
-  // there were none) and returns their number. A run that fails part-way
-  // records what it moved too, before it returns its error, so that undo
-  // puts those back.
-  std::uint64_t record(state::History& history,
-                       state::BatchOrigin origin = state::BatchOrigin::kCommand);
+  // Appends the moves to `history` as one batch of a command (nothing when
+  // there were none), tells `run` of the record made (history_recorded) and
+  // returns their number. A run that fails part-way records what it moved
+  // too, before it returns its error, so that undo puts those back.
+  std::uint64_t record(state::History& history, RunContext& run);
+
+  // What record(history, origin) made: the moves, and the record's id
+  // (nothing when none was made: no moves, or a history that keeps none).
+  struct Recorded {
+    std::uint64_t moves = 0;
+    std::optional<std::uint64_t> id;
+  };
+  // The same for a batch of `origin`, telling no one.
+  Recorded record(state::History& history, state::BatchOrigin origin);
 
   // The opened Desktop.
   const platform::FolderHandle& desktop() const { return *desktop_; }

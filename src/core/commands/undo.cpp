@@ -44,15 +44,16 @@ class UndoTargets {
 Result<std::uint64_t> undo_last_operation(platform::Platform& os, state::AppState& state,
                                           RunContext& run) {
   const auto held = state.history.lock();
-  const std::optional<state::BatchOrigin> origin = state.history.newest_origin(held);
-  std::optional<state::MoveBatch> batch = state.history.take_newest(held);
-  if (!batch) {
+  std::optional<state::History::Taken> taken = state.history.take_newest(held);
+  if (!taken) {
     return std::unexpected(CommandError::of(CommandError::Kind::kNothingToUndo));
   }
+  const state::MoveBatch* const batch = &taken->moves;
   // A stopped or failed undo puts the moves from `first` on, not yet taken
-  // back, on the history as its newest batch, so the next undo goes on there.
+  // back, on the history as its newest batch (the same record, holding only
+  // those), so the next undo goes on there.
   const auto keep_from = [&](std::size_t first) {
-    state.history.append(held, batch->tail(first), *origin);
+    state.history.put_back(held, batch->tail(first), *taken);
   };
   const auto fail_at = [&](std::size_t first, CommandError failure) {
     keep_from(first);

@@ -74,14 +74,74 @@ std::size_t MoveBatch::memory_bytes() const {
   return bytes;
 }
 
-void History::append(MoveBatch batch, BatchOrigin origin) {
+void DeletionBatch::add(platform::NativeNameView name) {
+  names_ += name;
+  ends_.push_back(names_.size());
+}
+
+platform::NativeNameView DeletionBatch::name(std::size_t index) const {
+  const std::uint64_t begin = index == 0 ? 0 : ends_[index - 1];
+  return platform::NativeNameView(names_).substr(begin, ends_[index] - begin);
+}
+
+void DeletionBatch::shrink() {
+  names_.shrink_to_fit();
+  ends_.shrink_to_fit();
+}
+
+std::size_t DeletionBatch::memory_bytes() const {
+  constexpr std::size_t kUnit = sizeof(platform::NativeName::value_type);
+  std::size_t bytes = sizeof(*this) + ends_.capacity() * sizeof(std::uint64_t) +
+                      folder_.native().capacity() * kUnit;
+  if (names_.capacity() > platform::NativeName().capacity()) {
+    bytes += (names_.capacity() + 1) * kUnit;
+  }
+  return bytes;
+}
+
+std::optional<std::uint64_t> History::append(MoveBatch batch, BatchOrigin origin) {
   if (batch.empty()) {
-    return;
+    return std::nullopt;
   }
   batch.shrink();
   std::lock_guard guard(mutex_);
-  if (keeping_) {
-    batches_.push_back({std::move(batch), origin});
+  if (!keeping_) {
+    return std::nullopt;
+  }
+  const std::uint64_t id = next_id_++;
+  batches_.push_back({std::move(batch), origin, id});
+  drop_old_deletions();
+  return id;
+}
+
+std::optional<std::uint64_t> History::append(DeletionBatch deleted) {
+  if (deleted.empty()) {
+    return std::nullopt;
+  }
+  deleted.shrink();
+  std::lock_guard guard(mutex_);
+  if (!keeping_) {
+    return std::nullopt;
+  }
+  const std::uint64_t id = next_id_++;
+  deletions_.push_back({std::move(deleted), id});
+  drop_old_deletions();
+  return id;
+}
+
+void History::drop_old_deletions() {
+  while (!deletions_.empty()) {
+    const std::uint64_t oldest = deletions_.front().id;
+    // Records newer than the oldest deletion record: the other deletion
+    // records, and the batches of moves after it (batches_ is by id).
+    const auto newer_batches = static_cast<std::size_t>(
+        batches_.end() -
+        std::upper_bound(batches_.begin(), batches_.end(), oldest,
+                         [](std::uint64_t id, const Entry& entry) { return id < entry.id; }));
+    if (deletions_.size() - 1 + newer_batches < kMaxDeletionRecordRank) {
+      return;
+    }
+    deletions_.pop_front();
   }
 }
 
@@ -90,6 +150,7 @@ void History::keep(bool on) {
   keeping_ = on;
   if (!on) {
     std::vector<Entry>().swap(batches_);
+    std::deque<Deletions>().swap(deletions_);
   }
 }
 
@@ -117,11 +178,49 @@ std::optional<std::vector<MoveRecord>> History::moves(std::size_t index, std::si
   return records;
 }
 
+bool History::read(std::uint64_t id, const std::function<void(const RecordView&)>& read) {
+  std::lock_guard guard(mutex_);
+  const auto batch =
+      std::lower_bound(batches_.begin(), batches_.end(), id,
+                       [](const Entry& entry, std::uint64_t wanted) { return entry.id < wanted; });
+  if (batch != batches_.end() && batch->id == id) {
+    read(RecordView{id, RecordKind::kMoves, &batch->moves, nullptr});
+    return true;
+  }
+  const auto deleted = std::lower_bound(
+      deletions_.begin(), deletions_.end(), id,
+      [](const Deletions& entry, std::uint64_t wanted) { return entry.id < wanted; });
+  if (deleted != deletions_.end() && deleted->id == id) {
+    read(RecordView{id, RecordKind::kDeletions, nullptr, &deleted->names});
+    return true;
+  }
+  return false;
+}
+
+void History::read_all(const std::function<void(const RecordView&)>& read) {
+  std::lock_guard guard(mutex_);
+  // Both lists are by id: merged from their ends, newest first.
+  auto batch = batches_.rbegin();
+  auto deleted = deletions_.rbegin();
+  while (batch != batches_.rend() || deleted != deletions_.rend()) {
+    if (deleted == deletions_.rend() || (batch != batches_.rend() && batch->id > deleted->id)) {
+      read(RecordView{batch->id, RecordKind::kMoves, &batch->moves, nullptr});
+      ++batch;
+    } else {
+      read(RecordView{deleted->id, RecordKind::kDeletions, nullptr, &deleted->names});
+      ++deleted;
+    }
+  }
+}
+
 std::size_t History::memory_bytes() {
   std::lock_guard guard(mutex_);
   std::size_t bytes = batches_.capacity() * sizeof(Entry);
   for (const Entry& entry : batches_) {
     bytes += entry.moves.memory_bytes() - sizeof(MoveBatch);
+  }
+  for (const Deletions& entry : deletions_) {
+    bytes += sizeof(Deletions) + entry.names.memory_bytes() - sizeof(DeletionBatch);
   }
   return bytes;
 }
@@ -134,13 +233,15 @@ std::optional<BatchOrigin> History::newest_origin() {
   return batches_.back().origin;
 }
 
-void History::append(const std::unique_lock<std::mutex>& held, MoveBatch batch,
-                     BatchOrigin origin) {
+void History::put_back(const std::unique_lock<std::mutex>& held, MoveBatch rest,
+                       const Taken& taken) {
   assert(held.owns_lock() && held.mutex() == &mutex_);
   (void)held;
-  if (!batch.empty() && keeping_) {
-    batch.shrink();
-    batches_.push_back({std::move(batch), origin});
+  if (!rest.empty() && keeping_) {
+    rest.shrink();
+    // The taken batch was the newest of moves, so its id still sorts last
+    // among them.
+    batches_.push_back({std::move(rest), taken.origin, taken.id});
   }
 }
 
@@ -157,13 +258,13 @@ std::unique_lock<std::mutex> History::lock() {
   return std::unique_lock(mutex_);
 }
 
-std::optional<MoveBatch> History::take_newest(const std::unique_lock<std::mutex>& held) {
+std::optional<History::Taken> History::take_newest(const std::unique_lock<std::mutex>& held) {
   assert(held.owns_lock() && held.mutex() == &mutex_);
   (void)held;
   if (batches_.empty()) {
     return std::nullopt;
   }
-  MoveBatch newest = std::move(batches_.back().moves);
+  Taken newest{std::move(batches_.back().moves), batches_.back().origin, batches_.back().id};
   batches_.pop_back();
   return newest;
 }
@@ -171,6 +272,11 @@ std::optional<MoveBatch> History::take_newest(const std::unique_lock<std::mutex>
 std::size_t History::size() {
   std::lock_guard guard(mutex_);
   return batches_.size();
+}
+
+std::size_t History::records() {
+  std::lock_guard guard(mutex_);
+  return batches_.size() + deletions_.size();
 }
 
 void PutBackLog::listen(bool on) {

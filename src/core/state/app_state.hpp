@@ -3,13 +3,17 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "base/run_context.hpp"
+#include "contract/limits.hpp"
 #include "platform/platform.hpp"
 
 namespace tidex_lib::state {
@@ -81,6 +85,45 @@ class MoveBatch {
   std::vector<Entry> moves_;
 };
 
+// The entries one run deleted from one folder (the Desktop), kept compact:
+// the folder's path once, and per entry only its name. Nothing of a
+// deletion can be undone; the record says what went.
+class DeletionBatch {
+ public:
+  DeletionBatch() = default;
+  explicit DeletionBatch(std::filesystem::path folder) : folder_(std::move(folder)) {}
+
+  // Adds the deletion of the folder's entry `name` (native).
+  void add(platform::NativeNameView name);
+
+  std::size_t size() const { return ends_.size(); }
+  bool empty() const { return ends_.empty(); }
+  const std::filesystem::path& folder() const { return folder_; }
+  // The name of deletion `index` (< size()), valid while the batch is unchanged.
+  platform::NativeNameView name(std::size_t index) const;
+
+  // Gives back the room kept for growth.
+  void shrink();
+  // The bytes the batch holds on the heap and in itself.
+  std::size_t memory_bytes() const;
+
+ private:
+  std::filesystem::path folder_;
+  platform::NativeName names_;
+  std::vector<std::uint64_t> ends_;  // where each name ends in names_
+};
+
+using tidex_lib::RecordKind;
+
+// One kept record as a reader sees it, under the history's lock: its id and
+// either its moves or its deletions (the other pointer is null).
+struct RecordView {
+  std::uint64_t id = 0;
+  RecordKind kind = RecordKind::kMoves;
+  const MoveBatch* moves = nullptr;
+  const DeletionBatch* deletions = nullptr;
+};
+
 // Who made a batch: a command the user ran, or the automatic organising of
 // files that arrived on the Desktop.
 enum class BatchOrigin : std::uint8_t { kCommand, kAutomatic };
@@ -91,13 +134,28 @@ struct BatchSummary {
   BatchOrigin origin = BatchOrigin::kCommand;
 };
 
-// The in-memory history of moves: oldest batch first, newest last. Nothing
-// is saved; it starts empty at every start of the program.
+// The in-memory history: the batches of moves (oldest first, newest last),
+// which undo takes back newest first, and the records of deletions. Every
+// record gets an id when it is appended: counted up from 1 and never given
+// twice while the program runs, so a reader that names an id gets that very
+// record or learns that it is no longer kept. Deletion records are kept
+// only while they are among the newest kMaxDeletionRecordRank records of
+// either kind (what the history panel shows), so their memory is bounded;
+// batches of moves stay until undo takes them. Nothing is saved; it starts
+// empty at every start of the program.
 class History {
  public:
-  // Appends `batch` as the newest entry, under the lock. An empty batch is
-  // not recorded, nor any batch while the history does not keep (keep).
-  void append(MoveBatch batch, BatchOrigin origin = BatchOrigin::kCommand);
+  // A deletion record is dropped once this many records are newer than it.
+  static constexpr std::size_t kMaxDeletionRecordRank = contract::limits::kHistoryEntries;
+
+  // Appends `batch` as the newest entry, under the lock, and returns its
+  // id. An empty batch is not recorded, nor any batch while the history
+  // does not keep (keep): nothing is returned then.
+  std::optional<std::uint64_t> append(MoveBatch batch, BatchOrigin origin = BatchOrigin::kCommand);
+
+  // Appends the record of `deleted` in the same way; its id, or nothing when
+  // it is empty or the history does not keep.
+  std::optional<std::uint64_t> append(DeletionBatch deleted);
 
   // Whether batches are kept (true from the start). A program that can
   // never undo (tidex-cli watch) keeps none, so that its memory does not
@@ -112,18 +170,30 @@ class History {
   // undo holds it for its whole run). Pass the lock to `take_newest`.
   [[nodiscard]] std::unique_lock<std::mutex> lock();
 
-  // The same two while the caller holds the lock (`held`, from lock()): an
-  // undo that stops part-way puts back, as the newest batch, what it did not
-  // undo, with the origin of the batch it took.
-  void append(const std::unique_lock<std::mutex>& held, MoveBatch batch, BatchOrigin origin);
+  // The newest batch of moves as undo takes it: its moves, origin and id.
+  struct Taken {
+    MoveBatch moves;
+    BatchOrigin origin = BatchOrigin::kCommand;
+    std::uint64_t id = 0;
+  };
+
+  // The same while the caller holds the lock (`held`, from lock()).
   std::optional<BatchOrigin> newest_origin(const std::unique_lock<std::mutex>& held);
 
-  // Removes and returns the newest batch; nothing when the history is empty.
-  // `held` must be a lock obtained from `lock()` of this history.
-  std::optional<MoveBatch> take_newest(const std::unique_lock<std::mutex>& held);
+  // Removes and returns the newest batch of moves; nothing when there is
+  // none. `held` must be a lock obtained from `lock()` of this history.
+  std::optional<Taken> take_newest(const std::unique_lock<std::mutex>& held);
 
-  // Number of recorded batches (takes the lock).
+  // An undo that stops part-way puts back, as the newest batch of moves,
+  // what it did not undo (`rest`, taken as `taken` was), under the id it
+  // had: the record now holds those moves. Nothing when `rest` is empty.
+  void put_back(const std::unique_lock<std::mutex>& held, MoveBatch rest, const Taken& taken);
+
+  // Number of recorded batches of moves, which undo may take (takes the
+  // lock).
   std::size_t size();
+  // Number of kept records of either kind (takes the lock).
+  std::size_t records();
 
   // --- Reading (each takes the lock) ----------------------------------------
   // Every batch, oldest first.
@@ -133,16 +203,34 @@ class History {
   // no such batch.
   std::optional<std::vector<MoveRecord>> moves(std::size_t index, std::size_t first,
                                                std::size_t count);
-  // The bytes the kept batches hold.
+  // Runs `read` on the record `id` under the lock; false (and `read` does
+  // not run) when no record of that id is kept. `read` must not call the
+  // history.
+  bool read(std::uint64_t id, const std::function<void(const RecordView&)>& read);
+  // Runs `read` on every kept record, newest first, under the lock.
+  void read_all(const std::function<void(const RecordView&)>& read);
+
+  // The bytes the kept batches and records hold.
   std::size_t memory_bytes();
 
  private:
   struct Entry {
     MoveBatch moves;
     BatchOrigin origin;
+    std::uint64_t id;
   };
+  struct Deletions {
+    DeletionBatch names;
+    std::uint64_t id;
+  };
+  // Drops the deletion records that are no longer among the newest
+  // kMaxDeletionRecordRank records (mutex_ held).
+  void drop_old_deletions();
+
   std::mutex mutex_;
-  std::vector<Entry> batches_;
+  std::vector<Entry> batches_;       // by id, oldest first
+  std::deque<Deletions> deletions_;  // by id, oldest first
+  std::uint64_t next_id_ = 1;
   bool keeping_ = true;
 };
 

@@ -94,7 +94,7 @@ export function showAutoOrganized(page: PageState, batch: AutoOrganized): void {
   if (batch.moved > 0 || batch.errors.length > 0) {
     const text = autoOrganizedText(batch.moved, batch.failed);
     // The time the batch ended: the page may hear of it when it comes back.
-    page.addHistoryEntry(text, new Date(batch.at), true);
+    page.addHistoryEntry(text, new Date(batch.at), true, batch.batch);
     page.setStatus(text);
   }
   const [first] = batch.errors;

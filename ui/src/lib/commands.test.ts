@@ -2,7 +2,8 @@ import { StartAtLoginSwitch, tellAutoOrganize, tellStartAtLogin } from './auto-o
 import { flushSync } from 'svelte';
 import { describe, expect, it } from 'vitest';
 import { fakeInvoke } from '../../test/fake-invoke';
-import { ARGUMENT_KEYS } from '../generated/contract';
+import { ARGUMENT_KEYS, OPTIONAL_KEYS } from '../generated/contract';
+import { findInHistory, historyRows, showHistoryRow } from './history-calls';
 import { createFlows } from './flows';
 import { PageState } from './page-state.svelte';
 import { createSettings } from './settings';
@@ -30,6 +31,8 @@ async function callsOfThePage(): Promise<TableEntry[]> {
     get_recycle_bin_size: { items: 1, bytes: 1 },
     empty_recycle_bin: 1,
     undo_last_operation: 1,
+    get_history_rows: { kind: 'moves', total: 1, rows: [{ index: 0, filename: 'a.pdf', from: '/d', to: '/d/PDF' }] },
+    find_in_history: [{ batch: 1, count: 1 }],
   };
   // Once with every command succeeding, once with every command failing (the error box).
   const made: TableEntry[] = [];
@@ -67,6 +70,12 @@ async function callsOfThePage(): Promise<TableEntry[]> {
     await tellStartAtLogin(backend.invoke, page, true);
     // The settings' file chooser for an excluded path.
     await addChosenPath(backend.invoke, createSettings().excludedPaths);
+    // The history view: a record's rows, all and those matching a search,
+    // the search across records, and one row's file shown.
+    await historyRows(backend.invoke, 1, 0, 1000).catch(() => null);
+    await historyRows(backend.invoke, 1, 0, 1000, 'a.pdf').catch(() => null);
+    await findInHistory(backend.invoke, 'a.pdf').catch(() => []);
+    await showHistoryRow(backend.invoke, 1, 0).catch(() => null);
     made.push(...backend.calls.map((call) => ({ name: call.name, keys: Object.keys(call.args) })));
   }
   return made;
@@ -80,7 +89,18 @@ describe('the calls of the page', () => {
     for (const [name, keys] of Object.entries(ARGUMENT_KEYS)) {
       const calls = made.filter((call) => call.name === name);
       expect(calls.length, name).toBeGreaterThan(0);
-      for (const call of calls) expect([...call.keys].sort(), name).toEqual([...keys].sort());
+      // A key the contract lets a call leave out may be missing from some
+      // calls, but some call sends it.
+      const optional: readonly string[] = OPTIONAL_KEYS[name as keyof typeof ARGUMENT_KEYS] ?? [];
+      for (const call of calls) {
+        const sent = [...call.keys].sort();
+        expect(sent, name).toEqual([...keys].filter((key) => !optional.includes(key) || sent.includes(key)).sort());
+      }
+      for (const key of optional)
+        expect(
+          calls.some((call) => call.keys.includes(key)),
+          `${name} ${key}`,
+        ).toBe(true);
     }
   });
 

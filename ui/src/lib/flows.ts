@@ -305,9 +305,9 @@ export function createFlows({ invoke, page, settings }: FlowDependencies) {
     });
   }
 
-  function succeed({ text, body }: Report): void {
+  function succeed({ text, body }: Report, batch?: number): void {
     page.setStatus(text);
-    page.addHistoryEntry(text);
+    page.addHistoryEntry(text, undefined, false, batch);
     notify(body);
   }
 
@@ -340,18 +340,26 @@ export function createFlows({ invoke, page, settings }: FlowDependencies) {
     const result = await run(flow.command, ...flow.args({ settings, page, chosen })); // a failure is its value
     const passedOver = page.passedOver();
     const recorded = page.recordedMoves();
+    // The program's record of what the run moved or deleted: the entry opens to it.
+    const batch = page.recordedBatch();
     const stopped = page.endWork();
     if (!('value' in result)) {
       // The status line shows the error; what moved before it is undoable.
-      if (recorded > 0) page.addHistoryEntry(`${FAILED_PART_WAY_PREFIX}${flow.stopped(recorded, 0)}${UNDO_HINT}`);
+      if (recorded > 0)
+        page.addHistoryEntry(
+          `${FAILED_PART_WAY_PREFIX}${flow.stopped(recorded, 0)}${UNDO_HINT}`,
+          undefined,
+          false,
+          batch,
+        );
       if (flow.failureBox) await showMessage(String(result.error), 'error');
       return result;
     }
     if (stopped) {
       const text = `${STOPPED_PREFIX}${flow.stopped(result.value, passedOver)}`;
-      succeed({ text, body: text });
+      succeed({ text, body: text }, batch);
     } else {
-      succeed(flow.report(result.value, passedOver));
+      succeed(flow.report(result.value, passedOver), batch);
     }
     return result;
   }

@@ -21,9 +21,15 @@ export function journalFrom(value: unknown): PageJournal | null {
   const entries: PageJournal['history'] = [];
   for (const entry of history.slice(0, HISTORY_LIMIT)) {
     if (typeof entry !== 'object' || entry === null) return null;
-    const { time, msg, auto } = entry as Record<string, unknown>;
+    const { time, msg, auto, batch } = entry as Record<string, unknown>;
     if (!isText(time) || !isText(msg) || (auto !== undefined && typeof auto !== 'boolean')) return null;
-    entries.push(auto === true ? { time, msg, auto } : { time, msg });
+    if (batch !== undefined && !(typeof batch === 'number' && Number.isSafeInteger(batch) && batch >= 0)) return null;
+    entries.push({
+      time,
+      msg,
+      ...(auto === true ? { auto } : {}),
+      ...(typeof batch === 'number' ? { batch } : {}),
+    });
   }
   return focus ? { status, view, history: entries, focus } : { status, view, history: entries };
 }
@@ -62,7 +68,12 @@ export function recordPage(page: PageState, invoke: Invoke): () => void {
       const record = {
         status: page.statusText,
         view: page.view,
-        history: page.historyLog.map(({ time, msg, auto }) => (auto === true ? { time, msg, auto } : { time, msg })),
+        history: page.historyLog.map(({ time, msg, auto, batch }) => ({
+          time,
+          msg,
+          ...(auto === true ? { auto } : {}),
+          ...(batch !== undefined ? { batch } : {}),
+        })),
         keep: holdsUnsavedWork(page),
         ...(page.focusKey ? { focus: page.focusKey } : {}),
       };

@@ -183,6 +183,6 @@ describe('the restored page on screen', () => {
     expect(document.querySelector('.entry')?.classList.contains('appear')).toBe(true);
 
     await waitFor(() => expect(app.backend.callsOf('page:ready')).toHaveLength(1));
-    expect(app.subscriptions).toHaveLength(18);
+    expect(app.subscriptions).toHaveLength(19);
   });
 });

@@ -68,6 +68,8 @@ export interface HistoryEntry {
   restored?: boolean;
   /** Made by the automatic organising, not by the user. */
   auto?: boolean;
+  /** The program's record of what the run moved or deleted, which the entry opens to (get_history_rows). */
+  batch?: number;
 }
 
 export const HISTORY_LIMIT = LIMITS.historyEntries;
@@ -91,6 +93,8 @@ export interface Work {
   recorded: number;
   /** How many entries the program said it passed over because they were gone. */
   passedOver: number;
+  /** The program's record of what the command moved or deleted, as it said before its reply. */
+  batch?: number;
 }
 
 /** The status line of a running command: its label, then its figures once they show. */
@@ -210,6 +214,16 @@ export class PageState {
     return this.work?.recorded ?? 0;
   }
 
+  /** The program said that the running command made its record `batch` of the history. */
+  markHistoryRecorded(batch: number): void {
+    if (this.work) this.work = { ...this.work, batch };
+  }
+
+  /** The record the running command made, if the program said so. */
+  recordedBatch(): number | undefined {
+    return this.work?.batch;
+  }
+
   /** The program said that the running command passed over `count` entries that were gone. */
   markPassedOver(count: number): void {
     if (this.work) this.work = { ...this.work, passedOver: this.work.passedOver + count };
@@ -240,9 +254,10 @@ export class PageState {
 
   // The clock is read once for the entry's time; the date is not kept.
   // eslint-disable-next-line svelte/prefer-svelte-reactivity
-  addHistoryEntry(msg: string, now: Date = new Date(), auto = false): void {
+  addHistoryEntry(msg: string, now: Date = new Date(), auto = false, batch?: number): void {
     const entry: HistoryEntry = { id: this.#nextHistoryId++, time: formatClockTime(now), msg };
     if (auto) entry.auto = true;
+    if (batch !== undefined) entry.batch = batch;
     this.historyLog = [entry, ...this.historyLog].slice(0, HISTORY_LIMIT);
   }
 
@@ -250,18 +265,19 @@ export class PageState {
   restore(journal: {
     status: string;
     view: View;
-    history: readonly { time: string; msg: string; auto?: boolean }[];
+    history: readonly { time: string; msg: string; auto?: boolean; batch?: number }[];
     focus?: string;
   }): void {
     this.statusText = journal.status;
     this.focusKey = journal.focus ?? '';
     this.view = journal.view;
-    this.historyLog = journal.history.slice(0, HISTORY_LIMIT).map(({ time, msg, auto }) => ({
+    this.historyLog = journal.history.slice(0, HISTORY_LIMIT).map(({ time, msg, auto, batch }) => ({
       id: this.#nextHistoryId++,
       time,
       msg,
       restored: true,
       ...(auto === true ? { auto } : {}),
+      ...(batch !== undefined ? { batch } : {}),
     }));
   }
 

@@ -186,7 +186,7 @@ Result<std::uint64_t> organize_files(platform::Platform& os, state::AppState& st
   auto moved = select_loose_files(os, *desktop, prefix, excluded, run,
                                   [&](LooseFile& file) { return move_loose_file(*moves, file); });
   // What moved before a failure is recorded as well: undo puts it back.
-  const std::uint64_t count = moves->record(state.history);
+  const std::uint64_t count = moves->record(state.history, run);
   if (!moved) {
     if (count > 0) {
       run.recorded_before_failure(count);
@@ -231,7 +231,9 @@ Result<NamedFilesOrganized> organize_named_files(
       outcome.failed.push_back(name);
     }
   }
-  outcome.moved = moves.record(state.history, origin);
+  const RecordedMoves::Recorded recorded = moves.record(state.history, origin);
+  outcome.moved = recorded.moves;
+  outcome.record = recorded.id;
   return outcome;
 }
 

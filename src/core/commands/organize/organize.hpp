@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -60,6 +61,7 @@ Result<std::uint64_t> organize_files(platform::Platform& os, state::AppState& st
 // each file that could not be moved (the others went on).
 struct NamedFilesOrganized {
   std::uint64_t moved = 0;
+  std::optional<std::uint64_t> record;  // the history's record of the moves, when one was made
   std::vector<Result<void>::error_type> failures;
   std::vector<NativeName> failed;  // failed[i] is the name whose move failed with failures[i]
 };

@@ -89,7 +89,7 @@ Result<std::uint64_t> organize_today_files(platform::Platform& os, state::AppSta
         parts.extension && is_unicode_name(*parts.extension) ? *parts.extension : NativeNameView();
     if (auto moved = moves->move(file.name, today_name, parts.stem, extension); !moved) {
       // What moved before is recorded: undo puts it back.
-      if (const std::uint64_t count = moves->record(state.history); count > 0) {
+      if (const std::uint64_t count = moves->record(state.history, run); count > 0) {
         run.recorded_before_failure(count);
       }
       return std::unexpected(std::move(moved.error()));
@@ -97,7 +97,7 @@ Result<std::uint64_t> organize_today_files(platform::Platform& os, state::AppSta
     tracker.step();
   }
   tracker.finish();
-  return moves->record(state.history);
+  return moves->record(state.history, run);
 }
 
 }  // namespace tidex_lib::commands
