@@ -79,6 +79,7 @@ add_library(tidex_shell STATIC
   src/shell/dialogs.cpp
   src/shell/engine_environment.cpp
   src/shell/facilities.cpp
+  src/shell/history_files.cpp
   src/shell/path_chooser.cpp
   src/shell/logging.cpp
   src/shell/main_window.cpp
@@ -91,7 +92,8 @@ add_library(tidex_shell STATIC
   src/shell/tray/tray.cpp
   # The Linux side of the shell's seams: quit_signals.hpp (listed for moc,
   # which finds a QObject's header only beside its source or listed),
-  # notifications.hpp, system_scheme.hpp, privileges.hpp, private_files.hpp.
+  # file_manager.hpp, notifications.hpp, system_scheme.hpp, privileges.hpp, private_files.hpp.
+  src/shell/linux/file_manager_dbus.cpp
   src/shell/linux/notifications_dbus.cpp
   src/shell/linux/portal_scheme.cpp
   src/shell/linux/private_files.cpp
@@ -152,6 +154,7 @@ add_executable(tidex-shell-tests
   tests/shell/facilities_test.cpp
   tests/shell/command_worker_test.cpp
   tests/shell/dbus_test.cpp
+  tests/shell/file_manager_test.cpp
   tests/shell/engine_environment_test.cpp
   tests/shell/frontend_test.cpp
   tests/shell/page_isolation_test.cpp

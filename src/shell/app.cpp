@@ -1,10 +1,12 @@
 #include "shell/app.hpp"
 
+#include <QDesktopServices>
 #include <QDir>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QMenu>
 #include <QStandardPaths>
+#include <QUrl>
 #include <cstdio>
 #include <cstring>
 
@@ -18,6 +20,7 @@
 #include "shell/config.hpp"
 #include "shell/dialogs.hpp"
 #include "shell/engine_environment.hpp"
+#include "shell/file_manager.hpp"
 #include "shell/notifications.hpp"
 #include "shell/private_files.hpp"
 #include "shell/quit_signals.hpp"
@@ -113,6 +116,14 @@ Frontend::Frontend(platform::Platform& os, const QString& data_folder,
                     },
                     Qt::QueuedConnection);
               }),
+      history_files_(os, state_, worker_,
+                     [](const std::filesystem::path& entry, const std::filesystem::path& folder,
+                        std::function<void(bool)> done) {
+                       shell::show_in_file_manager(
+                           entry, folder,
+                           [](const QUrl& url) { return QDesktopServices::openUrl(url); },
+                           std::move(done));
+                     }),
       auto_organizer_(
           os, state_, worker_,
           {.send =
@@ -147,7 +158,10 @@ Frontend::Frontend(platform::Platform& os, const QString& data_folder,
                },
            .start_at_login = [](bool enabled) { return shell::set_start_at_login(enabled); },
            .starts_at_login = [] { return shell::start_at_login_enabled(); }},
-          [&os] { return os.desktop_path(); }),
+          [&os] { return os.desktop_path(); },
+          [this](std::uint64_t batch, std::uint64_t index, shell::Facilities::Reply reply) {
+            history_files_.show_row(batch, index, std::move(reply));
+          }),
       run_facilities_(worker_, facilities_),
       transport_([this] { return view_->page()->url(); }, run_facilities_,
                  [this](std::string name, std::string args_json, shell::Transport::Done done) {

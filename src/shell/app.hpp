@@ -20,6 +20,7 @@
 #include "shell/command_worker.hpp"
 #include "shell/config.hpp"
 #include "shell/facilities.hpp"
+#include "shell/history_files.hpp"
 #include "shell/logging.hpp"
 #include "shell/main_window.hpp"
 #include "shell/page_journal.hpp"
@@ -125,6 +126,7 @@ class Frontend : public tray::App {
   std::unique_ptr<QWebEngineView> view_;    // with its page
   std::shared_ptr<state::AppState> state_;  // the history of moves
   shell::CommandWorker worker_;             // runs on `os`, with the history
+  shell::HistoryFiles history_files_;       // files:show, its rows read on the worker
   shell::AutoOrganizer auto_organizer_;     // its batches run on the worker
   shell::PageJournal journal_;
   shell::ShellFacilities facilities_;
