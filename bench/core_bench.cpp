@@ -298,6 +298,51 @@ Figures run(const fs::path& root, std::size_t n) {
   return f;
 }
 
+// What reading a history of `n` moves costs the page: a page of rows at
+// the start and at the end, a page of the rows a text matches, and the
+// search across the history, each through the bridge as the page calls it,
+// the best of a few rounds, in milliseconds. The record is made in memory
+// with names as a camera gives them (`japanese`: as a Japanese user names
+// files), so the figures are the history's own, not the file system's.
+struct HistoryFigures {
+  double first_page, last_page, text_page, find;
+};
+
+HistoryFigures history_figures(std::size_t n, bool japanese) {
+  tidex_lib::state::AppState state;
+  tidex_lib::state::MoveBatch batch("/home/user/Desktop", {});
+  for (std::size_t i = 0; i < n; ++i) {
+    char name[64];
+    std::snprintf(name, sizeof name, japanese ? "写真_旅行_%06zu.jpg" : "IMG_2024_%06zu.jpg", i);
+    batch.add(name, "◇JPG", name);
+  }
+  const std::uint64_t id = state.history.append(std::move(batch)).value_or(0);
+  const auto time = [&](std::string_view name, const std::string& args) {
+    return best_of(5,
+                   [&] {
+                     const auto start = std::chrono::steady_clock::now();
+                     auto reply = tidex_lib::dispatch(state, name, args);
+                     const double elapsed = seconds_since(start);
+                     if (!reply || !*reply || (*reply)->size() < 10)
+                       std::fprintf(stderr, "%.*s: no reply\n", static_cast<int>(name.size()),
+                                    name.data());
+                     return elapsed;
+                   }) *
+           1000;
+  };
+  const std::string record = R"({"batch":)" + std::to_string(id);
+  HistoryFigures f{};
+  f.first_page = time("get_history_rows", record + R"(,"first":0,"count":1000})");
+  f.last_page =
+      time("get_history_rows",
+           record + R"(,"first":)" + std::to_string(n > 1000 ? n - 1000 : 0) + R"(,"count":1000})");
+  // Full-width digits, folded to the names' own: every 10th name matches.
+  f.text_page = time("get_history_rows", record + R"(,"first":0,"count":1000,"text":"０.jpg"})");
+  f.find = time("find_in_history",
+                japanese ? R"({"text":"旅行_０００１２"})" : R"({"text":"img_2024_０００１２"})");
+  return f;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -344,6 +389,16 @@ int main(int argc, char** argv) {
     std::printf("%-8zu %-28s %10.4f %10.4f %7.2f\n", n, "duplicates / listing+stat", f.duplicates,
                 f.listing_stat, f.duplicates / f.listing_stat);
     std::fflush(stdout);
+  }
+  std::printf("\n%-8s %-28s %8s %8s %8s %8s\n", "N", "history (ms, through the bridge)", "page 1",
+              "last", "text", "find");
+  for (const std::size_t n : sizes) {
+    for (const bool japanese : {false, true}) {
+      const HistoryFigures h = history_figures(n, japanese);
+      std::printf("%-8zu %-28s %8.2f %8.2f %8.2f %8.2f\n", n,
+                  japanese ? "  Japanese names" : "  ASCII names", h.first_page, h.last_page,
+                  h.text_page, h.find);
+    }
   }
   if (all.size() >= 2) {
     const Figures& a = all.front();

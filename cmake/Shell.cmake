@@ -222,6 +222,11 @@ set_tests_properties(e2e-auto PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120)
 # The login entry over three starts: deleted by the user, a copy elsewhere.
 add_test(NAME e2e-login COMMAND ${TIDEX_NODE} ${CMAKE_SOURCE_DIR}/tests/e2e/login.mjs $<TARGET_FILE:tidex>)
 set_tests_properties(e2e-login PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 180)
+# A Desktop organised through the page: the record of its moves read back,
+# searched, and gone after undo.
+add_test(NAME e2e-history COMMAND ${TIDEX_NODE} ${CMAKE_SOURCE_DIR}/tests/e2e/history.mjs
+         $<TARGET_FILE:tidex>)
+set_tests_properties(e2e-history PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120)
 # The deletion previews: contents compared, only the checked names deleted,
 # 10,000 copies compared with progress and stopped.
 add_test(NAME e2e-deletions COMMAND ${TIDEX_NODE} ${CMAKE_SOURCE_DIR}/tests/e2e/deletions.mjs
