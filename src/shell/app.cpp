@@ -92,10 +92,14 @@ std::unique_ptr<QWebEngineProfile> persistent_profile(const QString& data_folder
 
 Frontend::Frontend(platform::Platform& os, const QString& data_folder,
                    std::chrono::milliseconds quiet)
-    : icon_(qstr(config::kWindowIconResource)),
-      scheme_handler_(shell::embedded_assets()),
+    : scheme_handler_(shell::embedded_assets()),
       profile_(persistent_profile(data_folder, scheme_handler_, interceptor_)),
-      view_(shell::create_main_window(profile_.get(), &channel_, icon_, color_scheme_.current())),
+      // The first document is told the palette's scheme: the colour scheme
+      // below holds that until the portal answers through the event loop,
+      // and each change is stated to the page as it comes.
+      view_(shell::create_main_window(profile_.get(), &channel_,
+                                      shell::scheme_from_palette(QApplication::palette()))),
+      icon_(qstr(config::kWindowIconResource)),
       state_(std::make_shared<state::AppState>()),
       // The history lives in the worker's commands and tasks: only its
       // thread touches it.
@@ -187,6 +191,10 @@ Frontend::Frontend(platform::Platform& os, const QString& data_folder,
                   },
           },
           quiet) {
+  view_->setWindowIcon(icon_);
+  if (color_scheme_.current() != shell::scheme_from_palette(QApplication::palette())) {
+    shell::state_system_scheme(view_->page(), color_scheme_.current());
+  }
   QObject::connect(
       &color_scheme_, &shell::ColorScheme::changed, &residency_, [this](const QString& scheme) {
         // Only the latest scheme matters to a page that is away.

@@ -115,15 +115,17 @@ class Frontend : public tray::App {
 
   // The members in the order they are made. The window and its page come
   // right after the web engine's profile: the page's load (the renderer's
-  // start above all) runs on while the rest is set up.
+  // start above all) runs on while the rest is set up, the window's icon and
+  // the system's colour scheme included (the icon's image plugin and the
+  // session bus take 5 ms each, docs/performance.md).
   bool quitting_ = false;
-  QIcon icon_;
   shell::AssetSchemeHandler scheme_handler_;
   shell::OwnSchemeOnly interceptor_;
   std::unique_ptr<QWebEngineProfile> profile_;
-  shell::ColorScheme color_scheme_;         // stated to each document the page loads
   QWebChannel channel_;                     // its objects are published before the page can ask
   std::unique_ptr<QWebEngineView> view_;    // with its page
+  QIcon icon_;                              // the window's and the tray's
+  shell::ColorScheme color_scheme_;         // stated to each document the page loads
   std::shared_ptr<state::AppState> state_;  // the history of moves
   shell::CommandWorker worker_;             // runs on `os`, with the history
   shell::HistoryFiles history_files_;       // files:show, its rows read on the worker

@@ -60,11 +60,10 @@ void state_system_scheme(QWebEnginePage* page, const QString& scheme) {
 }
 
 QWebEngineView* create_main_window(QWebEngineProfile* profile, QWebChannel* channel,
-                                   const QIcon& icon, const QString& system_scheme) {
+                                   const QString& system_scheme) {
   auto* view = new QWebEngineView();
   view->setObjectName(qstr(config::kMainWindowLabel));
   view->setWindowTitle(qstr(config::kWindowTitle));
-  view->setWindowIcon(icon);
   view->setWindowFlags(kMainWindowFlags);
   view->setFixedSize(config::kWindowWidth, config::kWindowHeight);
   // The page draws its own right-click menu; the engine's (reload, view

@@ -25,12 +25,14 @@ inline constexpr Qt::WindowFlags kMainWindowFlags =
     Qt::WindowCloseButtonHint;
 
 // Creates the window (1024 x 580 logical pixels, not resizable, title
-// "Tidex", the given icon, the frame kMainWindowFlags, a ModalFocus and a
-// KeepPlace) with a page of `profile` that
-// loads the start page and talks over `channel`, stating `system_scheme` to it
-// (state_system_scheme). The caller owns the view; its page is its child.
+// "Tidex", the frame kMainWindowFlags, a ModalFocus and a KeepPlace) with a
+// page of `profile` that loads the start page and talks over `channel`,
+// stating `system_scheme` to it (state_system_scheme). The load has begun
+// when it returns; the caller gives the window its icon (loading the icon
+// takes longer than starting the load) and owns the view; its page is its
+// child.
 QWebEngineView* create_main_window(QWebEngineProfile* profile, QWebChannel* channel,
-                                   const QIcon& icon, const QString& system_scheme);
+                                   const QString& system_scheme);
 
 // Tells every document `page` loads from now on, before its scripts run, the
 // system's colour scheme `scheme` ("dark" or "light"; anything else is

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QIcon>
 #include <QMessageBox>
 #include <QProcess>
 #include <QWebChannel>
@@ -57,8 +56,8 @@ class WindowEvents : public QObject {
 class WindowManagerTest : public testing::Test {
  protected:
   void SetUp() override {
-    window_.reset(tidex_lib::shell::create_main_window(&profile_, &channel_, QIcon(),
-                                                       QStringLiteral("light")));
+    window_.reset(
+        tidex_lib::shell::create_main_window(&profile_, &channel_, QStringLiteral("light")));
     QApplication::instance()->installEventFilter(&events_);
     window_->show();
     window_->activateWindow();
