@@ -41,22 +41,34 @@ QWebEngineScript channel_script() {
 }
 
 constexpr char kSystemSchemeScript[] = "system-scheme";
+constexpr char kLoadedBeforeScript[] = "loaded-before";
 
-}  // namespace
-
-void state_system_scheme(QWebEnginePage* page, const QString& scheme) {
+// Puts `source` into every document `page` loads from now on, in the page's
+// own world before its scripts run, as the script `name` (replacing the one
+// of that name before).
+void state(QWebEnginePage* page, const char* name, const QString& source) {
   QWebEngineScriptCollection& scripts = page->scripts();
-  for (const QWebEngineScript& stated : scripts.find(QString::fromLatin1(kSystemSchemeScript))) {
+  for (const QWebEngineScript& stated : scripts.find(QString::fromLatin1(name))) {
     scripts.remove(stated);
   }
-  const QString value = scheme == QStringLiteral("dark") ? scheme : QStringLiteral("light");
   QWebEngineScript script;
-  script.setName(QString::fromLatin1(kSystemSchemeScript));
-  script.setSourceCode(QStringLiteral("window.tidexSystemScheme = \"%1\";").arg(value));
+  script.setName(QString::fromLatin1(name));
+  script.setSourceCode(source);
   script.setInjectionPoint(QWebEngineScript::DocumentCreation);
   script.setWorldId(QWebEngineScript::MainWorld);
   script.setRunsOnSubFrames(false);
   scripts.insert(script);
+}
+
+}  // namespace
+
+void state_system_scheme(QWebEnginePage* page, const QString& scheme) {
+  const QString value = scheme == QStringLiteral("dark") ? scheme : QStringLiteral("light");
+  state(page, kSystemSchemeScript, QStringLiteral("window.tidexSystemScheme = \"%1\";").arg(value));
+}
+
+void state_loaded_before(QWebEnginePage* page) {
+  state(page, kLoadedBeforeScript, QStringLiteral("window.tidexLoadedBefore = true;"));
 }
 
 QWebEngineView* create_main_window(QWebEngineProfile* profile, QWebChannel* channel,
@@ -76,6 +88,10 @@ QWebEngineView* create_main_window(QWebEngineProfile* profile, QWebChannel* chan
   page->scripts().insert(channel_script());
   state_system_scheme(page, system_scheme);
   page->setWebChannel(channel);
+  // Once the first document has loaded, every later one is told so.
+  QObject::connect(
+      page, &QWebEnginePage::loadFinished, page, [page] { state_loaded_before(page); },
+      Qt::SingleShotConnection);
   view->setPage(page);
   page->load(QUrl(qstr(config::kStartUrl)));
   return view;

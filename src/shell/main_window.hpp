@@ -27,10 +27,10 @@ inline constexpr Qt::WindowFlags kMainWindowFlags =
 // Creates the window (1024 x 580 logical pixels, not resizable, title
 // "Tidex", the frame kMainWindowFlags, a ModalFocus and a KeepPlace) with a
 // page of `profile` that loads the start page and talks over `channel`,
-// stating `system_scheme` to it (state_system_scheme). The load has begun
-// when it returns; the caller gives the window its icon (loading the icon
-// takes longer than starting the load) and owns the view; its page is its
-// child.
+// stating `system_scheme` to it (state_system_scheme) and, once its first
+// load has finished, state_loaded_before. The load has begun when it
+// returns; the caller gives the window its icon (loading the icon takes
+// longer than starting the load) and owns the view; its page is its child.
 QWebEngineView* create_main_window(QWebEngineProfile* profile, QWebChannel* channel,
                                    const QString& system_scheme);
 
@@ -40,6 +40,15 @@ QWebEngineView* create_main_window(QWebEngineProfile* profile, QWebChannel* chan
 // not pass it to the page's media queries, and the page's first paint comes
 // before its channel to the shell is open. Replaces what was stated before.
 void state_system_scheme(QWebEnginePage* page, const QString& scheme);
+
+// Tells every document `page` loads from now on, before its scripts run, that
+// it is not the page's first (`window.tidexLoadedBefore` is true): the first
+// paint's script leaves its markup of the default settings out of a page
+// loaded again (after its renderer died, or after it was let go), which its
+// script brings back to what it showed. The page asks no storage of its own
+// before its first paint (its session storage's first use costs 6 ms there,
+// docs/performance.md).
+void state_loaded_before(QWebEnginePage* page);
 
 // Turns a close request on the watched window into hiding it, unless
 // `quitting()` says the program is ending, when the close goes ahead.

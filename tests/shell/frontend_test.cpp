@@ -456,6 +456,33 @@ TEST_F(FrontendTest, ThePageKnowsTheSystemSchemeBeforeItsScriptsRun) {
   EXPECT_EQ(stated(), other);
 }
 
+// The first paint shows its markup of the default settings in the window's
+// first document only: every later one (reloaded, after its renderer died)
+// is told it is not the first, before its scripts run.
+TEST_F(FrontendTest, OnlyTheFirstDocumentIsToldItIsTheFirst) {
+  auto frontend = make_frontend();
+  QWebEnginePage* page = frontend->view().page();
+  const auto told = [&] {
+    QVariant answer;
+    page->runJavaScript(QStringLiteral("String(window.tidexLoadedBefore)"),
+                        [&](const QVariant& value) { answer = value; });
+    EXPECT_TRUE(wait_until([&] { return answer.isValid(); }, 10000)) << "no answer from the page";
+    return answer.toString();
+  };
+  EXPECT_EQ(told(), "undefined");
+
+  QSignalSpy reloaded(page, &QWebEnginePage::loadFinished);
+  page->triggerAction(QWebEnginePage::Reload);
+  ASSERT_TRUE(wait_until([&] { return !reloaded.isEmpty(); }, 30000));
+  EXPECT_EQ(told(), "true");
+
+  QSignalSpy loaded_again(page, &QWebEnginePage::loadFinished);
+  ASSERT_EQ(::kill(static_cast<pid_t>(page->renderProcessPid()), SIGKILL), 0);
+  ASSERT_TRUE(wait_until([&] { return !loaded_again.isEmpty(); }, 30000)) << "never loaded again";
+  EXPECT_EQ(told(), "true");
+  EXPECT_EQ(page->scripts().find(QStringLiteral("loaded-before")).size(), 1);
+}
+
 TEST_F(FrontendTest, TeardownReleasesThePageBeforeItsProfile) {
   QtWarnings warnings;
   {

@@ -155,8 +155,23 @@ TEST(PageIsolation, TheProgramsPageReachesNoOtherScheme) {
   EXPECT_FALSE(texts[1].empty());  // the page's style
   EXPECT_EQ(found[1].toString().toStdString(), content_security_policy(views[0], views[1]));
 
-  // They ran and apply; an inline script or style put in later, without its
+  // They ran and apply (the first paint's script alone starts the page's
+  // own module script); an inline script or style put in later, without its
   // hash in the policy, does neither.
+  bool started = false;
+  bool asking = false;
+  ASSERT_TRUE(wait_until([&] {
+    if (!started && !asking) {
+      asking = true;
+      page->runJavaScript(
+          QStringLiteral("document.querySelector('script[type=\"module\"][src]') !== null"),
+          [&](const QVariant& value) {
+            started = value.toBool();
+            asking = false;
+          });
+    }
+    return started;
+  }));
   QVariant effects;
   page->runJavaScript(R"(
     (() => {
@@ -166,13 +181,12 @@ TEST(PageIsolation, TheProgramsPageReachesNoOtherScheme) {
       const style = document.createElement('style');
       style.textContent = 'body { margin: 7px !important; }';
       document.head.append(style);
-      return [sessionStorage.getItem('tidex:loaded'), getComputedStyle(document.body).marginTop,
-              String(window.injected)].join('|');
+      return [getComputedStyle(document.body).marginTop, String(window.injected)].join('|');
     })()
   )",
                       [&](const QVariant& value) { effects = value; });
   ASSERT_TRUE(wait_until([&] { return effects.isValid(); }));
-  EXPECT_EQ(effects.toString().toStdString(), "1|0px|undefined");
+  EXPECT_EQ(effects.toString().toStdString(), "0px|undefined");
 
   const QString url = server.url();
   const QString attack = QStringLiteral(R"(

@@ -112,6 +112,20 @@ describe('the first paint', () => {
     await page.context().close();
   });
 
+  it('is left out of a document the program says is not its first', async () => {
+    const context = await session.browser.newContext({ viewport: VIEWPORT, deviceScaleFactor: 1 });
+    const page = await context.newPage();
+    const backend: FakeBackendOptions = { colorScheme: 'light', answers: {}, undoable: false };
+    await page.addInitScript(installFakeBackend, backend);
+    // As the shell states it to each document after its first load.
+    await page.addInitScript(() => ((window as { tidexLoadedBefore?: boolean }).tidexLoadedBefore = true));
+    await page.route(PAGE_SCRIPT, () => {}); // the page's own script never comes
+    await page.goto(session.server.url, { waitUntil: 'domcontentloaded' });
+    expect(await page.locator('#app').innerHTML()).toBe('');
+    expect(await page.locator('#first-paint-icons').count()).toBe(0);
+    await context.close();
+  });
+
   it('leaves neither its markup nor its spare icons behind once the view is live', async () => {
     const { page, release } = await heldPage({});
     expect(await page.locator('#first-paint-icons').count()).toBe(1);
@@ -126,8 +140,9 @@ describe('the first paint', () => {
 describe("the page's content policy", () => {
   it('runs the inline script and style the page was built with, and no other', async () => {
     const { page, violations } = await openPage(session);
-    // Both were allowed: the first paint's script ran and the style applies.
-    expect(await page.evaluate(() => sessionStorage.getItem('tidex:loaded'))).toBe('1');
+    // Both were allowed: the first paint's script ran (it alone starts the
+    // page's script, which mounted the view) and the style applies.
+    await page.waitForFunction(() => performance.getEntriesByName('tidex:mounted').length > 0);
     expect(await page.evaluate(() => getComputedStyle(document.body).marginTop)).toBe('0px');
     expect(violations).toEqual([]);
     const outcome = await page.evaluate(async () => {

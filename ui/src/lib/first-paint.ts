@@ -78,20 +78,19 @@ export function applyStoredLook(
 
 /**
  * True for the page's first load in its window. A page loaded again (after
- * the engine let it go while the window was hidden, or after a navigation
- * away and back) is brought back to what it showed before by its script, so
- * the markup of the default settings would show the wrong status and history
- * until then: it is left out, and the page stays blank as it loads.
+ * the engine let it go while the window was hidden, after its renderer died,
+ * or reloaded) is brought back to what it showed before by its script, so the
+ * markup of the default settings would show the wrong status and history
+ * until then: it is left out, and the page stays blank as it loads. The
+ * program states `window.tidexLoadedBefore` to every document after the
+ * first; the session's storage is not asked, since its first use is a wait
+ * of several milliseconds before the first paint (docs/performance.md).
  */
 export function firstLoad(): boolean {
   if ((document as { wasDiscarded?: boolean }).wasDiscarded) return false;
-  try {
-    if (window.sessionStorage.getItem('tidex:loaded') !== null) return false;
-    window.sessionStorage.setItem('tidex:loaded', '1');
-  } catch {
-    // Without the session's storage every load counts as the first.
-  }
-  return true;
+  if ((window as { tidexLoadedBefore?: unknown }).tidexLoadedBefore === true) return false;
+  const navigation = performance.getEntriesByType('navigation')[0] as PerformanceNavigationTiming | undefined;
+  return navigation === undefined || navigation.type === 'navigate';
 }
 
 /**
