@@ -18,7 +18,7 @@ elif [ "${1:-}" = --windows ]; then
 else
   packages=(
     cmake g++ make pkg-config ninja-build
-    nlohmann-json3-dev libicu-dev libspdlog-dev libbrotli-dev brotli
+    nlohmann-json3-dev libicu-dev libspdlog-dev
     googletest libgtest-dev
     qt6-base-dev qt6-webengine-dev qt6-webchannel-dev qt6-tools-dev-tools
     libqt6svg6 qt6-image-formats-plugins
