@@ -19,19 +19,23 @@
 //   an earlier commit) and prints its median and its ratio to this build's:
 //   a change of a few per cent shows in one run, where separate runs of the
 //   script differ by more than that.
-// - memory: a separate run of each without the DevTools server; after the
-//   page has been idle for 5 s, RSS, PSS, private memory (the pages no other
-//   process maps, clean and dirty) and private dirty memory (what the tree
-//   wrote itself) summed over the process and every process below it (the
-//   web engine's zygote, renderer and utility processes), from
-//   /proc/PID/smaps_rollup, and each sum's ratio to the floor's. PSS shares
-//   pages with every other process that maps the same libraries, so it
-//   changes with what else runs on the machine; private memory does not.
+// - memory: three separate runs of each, taking turns, without the DevTools
+//   server; after the page has been idle for 5 s, RSS, PSS, private memory
+//   (the pages no other process maps, clean and dirty) and private dirty
+//   memory (what the tree wrote itself) summed over the process and every
+//   process below it (the web engine's zygote, renderer and utility
+//   processes), from /proc/PID/smaps_rollup: the run with the median private
+//   dirty sum, and each sum's ratio to the floor's. PSS shares pages with
+//   every other process that maps the same libraries, so it changes with
+//   what else runs on the machine; private memory does not. The file system
+//   is synced first: the pages of an executable built moments ago stay dirty
+//   in the page cache until they are written back, and count as private
+//   dirty memory of the process that maps them (1.3 MB of the program's).
 //   Then one more run of each over DevTools for the page's script heap and
 //   DOM nodes.
 // To compare engine switches, set QTWEBENGINE_CHROMIUM_FLAGS: both pass it on
 // after their own switches.
-import { spawn } from 'node:child_process';
+import { execFileSync, spawn } from 'node:child_process';
 import { existsSync, readFileSync, rmSync } from 'node:fs';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -199,9 +203,16 @@ try {
   }
   const mb = (kb) => (kb / 1024).toFixed(1).padStart(6);
   const sums = {};
-  for (const { name, path } of subjects) {
-    const procs = await memoryRun(path);
-    console.log(`memory of ${name} with the page idle:`);
+  execFileSync('sync');
+  const memoryRuns = Object.fromEntries(subjects.map(({ name }) => [name, []]));
+  for (let i = 0; i < 3; i++) {
+    for (const { name, path } of subjects) memoryRuns[name].push(await memoryRun(path));
+  }
+  const dirtyOf = (procs) => procs.reduce((s, p) => s + p.dirty, 0);
+  for (const { name } of subjects) {
+    const byDirty = [...memoryRuns[name]].sort((a, b) => dirtyOf(a) - dirtyOf(b));
+    const procs = byDirty[1];
+    console.log(`memory of ${name} with the page idle (private dirty of the three runs: ${byDirty.map((p) => mb(dirtyOf(p)).trim()).join(', ')} MB):`);
     for (const p of procs) {
       console.log(`  ${String(p.pid).padStart(7)} ${p.type.padEnd(12)} RSS ${mb(p.rss)} MB  PSS ${mb(p.pss)} MB  private ${mb(p.private)} MB  private dirty ${mb(p.dirty)} MB`);
     }
