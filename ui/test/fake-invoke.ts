@@ -1,5 +1,7 @@
 // A stand-in for `invoke` in unit tests: it records every call and answers
-// from a table by name. `fails(text)` makes a name fail with that error text.
+// from a table by name. `fails(text)` makes a name fail with that error text;
+// a function answers from the call's arguments (a promise it returns is the
+// call's answer, rejected as a failure).
 import type { Invoke } from '../src/lib/ipc';
 
 export interface RecordedCall {
@@ -44,6 +46,7 @@ export function fakeInvoke(answers: Record<string, unknown> = {}) {
     const answer = name in answers ? answers[name] : SHELL_DEFAULTS[name];
     if (answer === undefined) throw `Command ${name} not found`;
     if (isFailure(answer)) throw answer.text;
+    if (typeof answer === 'function') return (answer as (args: Record<string, unknown>) => unknown)(args);
     return answer;
   }) as Invoke;
   return {
