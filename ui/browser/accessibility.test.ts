@@ -1,5 +1,5 @@
 // An accessibility audit (axe-core, all its rules) of both views, the context
-// menu and both dialogs, in the light and the dark scheme. The only findings
+// menu, the dialogs and the history's search, in the light and the dark scheme. The only findings
 // allowed are low contrasts of text whose colour and background are both
 // the page's designed neutral colours (listed below).
 import { readFileSync } from 'node:fs';
@@ -126,6 +126,36 @@ describe.each(['light', 'dark'] as const)('the %s scheme', (colorScheme) => {
     }
     findings['settings view without rules'] = await audit(page);
 
+    expect(findings).toEqual(Object.fromEntries(Object.keys(findings).map((state) => [state, []])));
+  });
+
+  it('the history with its search and the dialog of a record pass the audit', async () => {
+    const history = [
+      { time: '09:42:00', msg: '1,000 個のファイルを整理しました。', batch: 2, auto: true },
+      { time: '09:41:30', msg: '2 件の変更を元に戻しました。' },
+      { time: '09:41:00', msg: '3 個の重複ファイルを削除しました。', batch: 1 },
+    ];
+    const { page } = await openPage(session, {
+      colorScheme,
+      records: { 2: { kind: 'moves', total: 1000 }, 1: { kind: 'deletions', total: 3 } },
+      answers: { 'page:journal': [{ ok: true, value: { status: '待機中', view: 'main', history } }] },
+    });
+    await page.waitForFunction(
+      (dark) => document.documentElement.classList.contains('dark') === dark,
+      colorScheme === 'dark',
+    );
+    const findings: Record<string, Finding[]> = {};
+    await page.getByRole('searchbox', { name: 'どこに移動したか' }).fill('file-12');
+    await page.getByText('1 / 3 件').waitFor();
+    findings['history with a search'] = await audit(page);
+    await page.getByRole('button', { name: /1,000 個のファイル/ }).click();
+    await page.getByRole('dialog').getByText('file-12.pdf').waitFor();
+    findings['history dialog of moves'] = await audit(page);
+    await page.keyboard.press('Escape');
+    await page.getByRole('searchbox', { name: 'どこに移動したか' }).fill('');
+    await page.getByRole('button', { name: /3 個の重複ファイル/ }).click();
+    await page.getByRole('dialog').getByText('file-2.pdf').waitFor();
+    findings['history dialog of deletions'] = await audit(page);
     expect(findings).toEqual(Object.fromEntries(Object.keys(findings).map((state) => [state, []])));
   });
 });

@@ -5,7 +5,7 @@ import { accessSync, constants, mkdtempSync, mkdirSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { builtPageDir, uiRoot } from './build-page';
-import { installFakeBackend, type FakeAnswer, type FakeBackendOptions } from './fake-backend';
+import { installFakeBackend, type FakeAnswer, type FakeBackendOptions, type FakeRecord } from './fake-backend';
 import { startStaticServer, type StaticServer } from './static-server';
 
 export const VIEWPORT = { width: 1024, height: 580 };
@@ -78,6 +78,8 @@ export interface PageOptions {
   fixedTime?: Date;
   /** Whether the program's history holds a batch to undo (by default it does, so 元に戻す may be clicked). */
   undoable?: boolean;
+  /** The records of the program's history by batch (fake-backend.ts). */
+  records?: Record<string, FakeRecord>;
   /** What the status line first reads once the page is live (a page brought back shows what it showed). */
   initialStatus?: string | null;
 }
@@ -108,6 +110,7 @@ export async function openPage(session: Session, options: PageOptions = {}): Pro
     colorScheme: options.colorScheme ?? 'light',
     answers: options.answers ?? {},
     undoable: options.undoable ?? true,
+    records: options.records ?? {},
   };
   await page.addInitScript(installFakeBackend, backendOptions);
   if (options.storage) {

@@ -7,7 +7,10 @@ export const DESKTOP = '/home/user/Desktop';
 
 export function historyRow(index: number, kind: HistoryRows['kind'] = 'moves'): HistoryRow {
   const filename = `file-${index}.pdf`;
-  return { index, filename, from: DESKTOP, to: kind === 'moves' ? `${DESKTOP}/◇PDF` : '' };
+  const row: HistoryRow = { index, filename, from: DESKTOP, to: kind === 'moves' ? `${DESKTOP}/◇PDF` : '' };
+  // Every thousandth move found its name taken.
+  if (kind === 'moves' && index % 1000 === 1) row.new_name = `file-${index} (1).pdf`;
+  return row;
 }
 
 /** Answers get_history_rows for one record; other batches are no longer kept (null). */

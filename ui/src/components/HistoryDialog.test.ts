@@ -76,6 +76,9 @@ describe('a history entry with a record', () => {
       const first = dialog.querySelector('.row')!;
       expect(first.querySelector('.from')?.textContent).toBe(`元の場所 ${DESKTOP}`);
       expect(first.querySelector('.to')?.textContent).toBe(`移動先 ${DESKTOP}/◇PDF`);
+      // A move under a new name says which.
+      const renamed = dialog.querySelectorAll('.row')[1]!;
+      expect(renamed.querySelector('.to')?.textContent).toBe(`移動先 ${DESKTOP}/◇PDF（file-1 (1).pdf）`);
       expect(within(dialog).getAllByRole('button', { name: 'フォルダを開く' }).length).toBe(rowNames(dialog).length);
       // Only the first page was asked for, and the one after it, never the whole record.
       const asked = app.backend.callsOf('get_history_rows').map((call) => call.args);
@@ -196,7 +199,7 @@ describe('the history search', () => {
     await user.type(field(), '-9');
     await waitFor(() => expect(answers.has('file-9')).toBe(true));
     answers.get('file-9')!([{ batch: 7, count: 11_111 }]);
-    await screen.findByText('11,111 件');
+    await screen.findByText('11,111 件一致');
     // The older search answers last: it changes nothing.
     answers.get('file')!([{ batch: 5, count: 3 }]);
     await new Promise((resolve) => setTimeout(resolve, 10));
@@ -208,7 +211,7 @@ describe('the history search', () => {
     const app = renderWithHistory({ find_in_history: [{ batch: 7, count: 1 }] });
     const user = userEvent.setup();
     await user.type(field(), '99999');
-    await screen.findByText('1 件');
+    await screen.findByText('1 件一致');
     await user.click(entryButton('100,000 個'));
     const dialog = await screen.findByRole('dialog');
     await waitFor(() => expect(rowNames(dialog)).toEqual(['file-99999.pdf']));

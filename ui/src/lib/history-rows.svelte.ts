@@ -11,6 +11,12 @@ import type { HistoryRow, HistoryRows } from './history-shapes';
 export const HISTORY_PAGE_SIZE = 200;
 /** Pages kept (or asked for) beyond each end of the drawn window. */
 const PAGES_AROUND = 1;
+/**
+ * How long the window rests before the pages it needs are asked for: a list
+ * scrolled a long way (a drag of its scroll bar, End) does not ask for every
+ * page it passes, which would keep the program's one worker busy for nothing.
+ */
+export const HISTORY_FETCH_DELAY_MS = 50;
 
 /** Fetches rows [first, first + count) of the record; null when the program no longer keeps it. */
 export type FetchRows = (first: number, count: number) => Promise<HistoryRows | null>;
@@ -35,9 +41,13 @@ export class HistoryRowSource {
   readonly #asked = new Set<number>();
   #window = { first: 0, end: 0 };
   #closed = false;
+  readonly #delay: number;
+  #timer: ReturnType<typeof setTimeout> | undefined;
 
-  constructor(fetch: FetchRows) {
+  /** Asks for the first page at once; `delay` is how long the window rests before further pages are asked for. */
+  constructor(fetch: FetchRows, delay = HISTORY_FETCH_DELAY_MS) {
     this.#fetch = fetch;
+    this.#delay = delay;
     this.#ask(0);
   }
 
@@ -74,16 +84,25 @@ export class HistoryRowSource {
       }
     }
     if (dropped) this.#version++;
-    for (let page = low; page <= high; page++) {
-      if (!this.#pages.has(page)) this.#ask(page);
-    }
+    clearTimeout(this.#timer);
+    this.#timer = setTimeout(() => this.#askWanted(), this.#delay);
   }
 
   /** The dialog has closed: answers still to come are dropped, and every row held is let go. */
   close(): void {
     this.#closed = true;
+    clearTimeout(this.#timer);
     this.#pages.clear();
     this.#asked.clear();
+  }
+
+  /** Asks for the pages the window needs now that it rests. */
+  #askWanted(): void {
+    if (this.state.phase !== 'ready') return;
+    const [low, high] = this.#wantedPages();
+    for (let page = low; page <= high; page++) {
+      if (!this.#pages.has(page)) this.#ask(page);
+    }
   }
 
   /** The first and last page numbers wanted for the current window. */
@@ -129,6 +148,7 @@ export class HistoryRowSource {
       this.#pages.set(page, answer.rows);
       this.#version++;
     }
-    this.show(this.#window.first, this.#window.end);
+    // The first page: the pages after it are asked for at once.
+    if (page === 0 && this.#pages.size === 1) this.#askWanted();
   }
 }

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { HISTORY_PAGE_SIZE, HistoryRowSource, type FetchRows } from './history-rows.svelte';
+import { HISTORY_FETCH_DELAY_MS, HISTORY_PAGE_SIZE, HistoryRowSource, type FetchRows } from './history-rows.svelte';
 import type { HistoryRows } from './history-shapes';
 import { fakeRecord } from '../../test/fake-history';
 
@@ -11,14 +11,15 @@ function heldFetch(answer: (first: number, count: number) => HistoryRows | null)
   return { fetch, asked };
 }
 
-const settle = () => new Promise((resolve) => setTimeout(resolve, 0));
+/** Lets the timers due and the answers given run. */
+const settle = (ms = 0) => new Promise((resolve) => setTimeout(resolve, ms));
 const record = fakeRecord(1, 100_000);
 const answer = (first: number, count: number) => record({ batch: 1, first, count });
 
 describe('the rows of a record', () => {
   it('asks for the first page, then only for the pages near the drawn window', async () => {
     const { fetch, asked } = heldFetch(answer);
-    const source = new HistoryRowSource(fetch);
+    const source = new HistoryRowSource(fetch, 0);
     expect(asked.map(({ first, count }) => [first, count])).toEqual([[0, HISTORY_PAGE_SIZE]]);
     expect(source.state).toEqual({ phase: 'loading' });
     source.show(0, 20);
@@ -38,7 +39,7 @@ describe('the rows of a record', () => {
       asked.push(first);
       expect(count).toBeLessThanOrEqual(1000);
       return answer(first, count);
-    });
+    }, 0);
     await settle();
     for (let first = 0; first < 100_000; first += 997) {
       source.show(first, first + 20);
@@ -56,15 +57,34 @@ describe('the rows of a record', () => {
 
   it('does not keep a page that answers after the window has left it', async () => {
     const { fetch, asked } = heldFetch(answer);
-    const source = new HistoryRowSource(fetch);
+    const source = new HistoryRowSource(fetch, 0);
     asked[0]!.resolve();
     await settle();
     source.show(50_000, 50_020);
-    const far = asked.find(({ first }) => first === 50_000 - (50_000 % HISTORY_PAGE_SIZE))!;
+    await settle();
+    const far = asked.find(({ first }) => first === 50_000)!;
     source.show(0, 20);
     far.resolve();
     await settle();
     expect(source.heldPages()).not.toContain(50_000 / HISTORY_PAGE_SIZE);
+  });
+
+  it('asks for the pages of a window only once it rests, not for those it passes on the way', async () => {
+    const asked: number[] = [];
+    const source = new HistoryRowSource(async (first, count) => {
+      asked.push(first);
+      return answer(first, count);
+    });
+    await settle();
+    // A drag of the scroll bar to the end, a frame at a time.
+    for (let first = 0; first < 100_000; first += 5_000) {
+      source.show(first, first + 20);
+      await settle(HISTORY_FETCH_DELAY_MS / 5);
+    }
+    source.show(99_990, 100_000);
+    await settle(HISTORY_FETCH_DELAY_MS + 10);
+    expect(asked).toEqual([0, HISTORY_PAGE_SIZE, 99_600, 99_800]);
+    expect(source.row(99_999)?.filename).toBe('file-99999.pdf');
   });
 
   it('says so when the program no longer keeps the record, at once or later', async () => {
@@ -73,7 +93,7 @@ describe('the rows of a record', () => {
     expect(gone.state).toEqual({ phase: 'gone' });
 
     let kept = true;
-    const undone = new HistoryRowSource(async (first, count) => (kept ? answer(first, count) : null));
+    const undone = new HistoryRowSource(async (first, count) => (kept ? answer(first, count) : null), 0);
     await settle();
     undone.show(0, 20);
     await settle();
@@ -91,7 +111,7 @@ describe('the rows of a record', () => {
     expect(failing.state).toMatchObject({ phase: 'failed' });
 
     const { fetch, asked } = heldFetch(answer);
-    const closed = new HistoryRowSource(fetch);
+    const closed = new HistoryRowSource(fetch, 0);
     closed.close();
     asked[0]!.resolve();
     await settle();

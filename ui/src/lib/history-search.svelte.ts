@@ -6,7 +6,7 @@
 import type { HistoryMatch } from './history-shapes';
 
 /** How long typing pauses before the program is asked. */
-export const HISTORY_SEARCH_DELAY_MS = 150;
+export const HISTORY_SEARCH_DELAY_MS = 100;
 /** The field's length limit: no file name is longer, so nothing that could match is cut off. */
 export const HISTORY_SEARCH_MAX_LENGTH = 255;
 

@@ -4,6 +4,7 @@ export interface HistoryRow {
   filename: string;
   from: string;
   to: string;
+  new_name?: string;
 }
 export interface HistoryRows {
   kind: 'moves' | 'deletions';
