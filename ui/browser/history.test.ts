@@ -111,15 +111,16 @@ describe('a history entry with a record', () => {
     await page.keyboard.press('Escape');
     await dialog.waitFor({ state: 'detached' });
     expect(await entry.evaluate((button) => button === document.activeElement)).toBe(true);
+    // Back with the keyboard, the entry shows its focus ring.
+    await settled(page);
+    expect(await entry.evaluate((button) => button.matches(':focus-visible'))).toBe(true);
+    expect(await entry.evaluate((button) => getComputedStyle(button).boxShadow)).not.toBe('none');
 
     await page.keyboard.press('Space');
     await dialog.waitFor();
     await page.getByRole('button', { name: '閉じる' }).click();
     await dialog.waitFor({ state: 'detached' });
     expect(await entry.evaluate((button) => button === document.activeElement)).toBe(true);
-    // The entry shows its focus ring when reached with the keyboard.
-    const ring = await entry.evaluate((button) => getComputedStyle(button).boxShadow);
-    expect(ring).not.toBe('none');
   });
 
   it('lists deletions without a destination, says when a record is gone, and shows a row in the file manager', async () => {
