@@ -181,6 +181,24 @@ describe('the history search', () => {
     expect(app.backend.callsOf('find_in_history')).toHaveLength(1);
   });
 
+  it.each([
+    [
+      'its clear button',
+      (user: ReturnType<typeof userEvent.setup>) => user.click(screen.getByRole('button', { name: '検索を消す' })),
+    ],
+    ['Escape', (user: ReturnType<typeof userEvent.setup>) => user.keyboard('{Escape}')],
+  ])('is emptied by %s, which shows every entry and leaves the focus in the field', async (_how, clear) => {
+    renderWithHistory({ find_in_history: [{ batch: 5, count: 1 }] });
+    const user = userEvent.setup();
+    await user.type(field(), 'file-2');
+    await screen.findByText('1 / 3 件');
+    await clear(user);
+    expect((field() as HTMLInputElement).value).toBe('');
+    expect(screen.getByText('3 件')).toBeTruthy();
+    expect(screen.queryByRole('button', { name: '検索を消す' })).toBeNull();
+    expect(document.activeElement).toBe(field());
+  });
+
   it('says when no entry matches', async () => {
     renderWithHistory({ find_in_history: [] });
     await userEvent.setup().type(field(), 'nothing');
