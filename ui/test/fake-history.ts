@@ -1,7 +1,7 @@
 // A made-up record of the program's history for unit tests: `total` rows
 // named file-0.pdf, file-1.pdf, ..., answered a page at a time as the program
 // answers get_history_rows, with `text` keeping only the names that contain it.
-import type { HistoryRow, HistoryRows } from '../src/lib/history-shapes';
+import type { HistoryRow, HistoryRows } from '../src/lib/history-calls';
 
 export const DESKTOP = '/home/user/Desktop';
 

@@ -13,9 +13,7 @@ import { HISTORY_SEARCH_DELAY_MS } from '../lib/history-search.svelte';
 import type { HistoryEntry } from '../lib/page-state.svelte';
 import { previewListHeight } from '../lib/preview-geometry';
 
-type Entry = HistoryEntry & { batch?: number };
-
-const ENTRIES: Entry[] = [
+const ENTRIES: HistoryEntry[] = [
   { id: 3, time: '09:42:00', msg: '100,000 個のファイルを整理しました。', batch: 7 },
   { id: 2, time: '09:41:30', msg: '2 件の変更を元に戻しました。' },
   { id: 1, time: '09:41:00', msg: '3 個の重複ファイルを削除しました。', batch: 5 },
@@ -153,6 +151,28 @@ describe('a history entry with a record', () => {
     await close(user);
     await waitFor(() => expect(screen.queryByRole('dialog')).toBeNull());
     await waitFor(() => expect(document.activeElement).toBe(entryButton('100,000 個')));
+  });
+});
+
+describe('a run that made a record', () => {
+  it('adds an entry that opens to the record the program said it made', async () => {
+    const app = renderApp({
+      get_organization_preview: [{ filename: 'a.pdf', target_dir: '◇PDF' }],
+      organize_files: () => {
+        // As the program does: the record first, then the reply.
+        app.emit('history:recorded', { command: 'organize_files', batch: 41, kind: 'moves', count: 1 });
+        return 1;
+      },
+      get_history_rows: fakeRecord(41, 1),
+    });
+    const user = userEvent.setup();
+    await waitFor(() => expect(app.subscriptions).toContain('history:recorded'));
+    await user.click(screen.getByRole('button', { name: '拡張子ごとに整理' }));
+    await user.click(await screen.findByRole('button', { name: '実行する' }));
+    await user.click(await screen.findByRole('button', { name: /1 個のファイルを整理しました/ }));
+    const dialog = await screen.findByRole('dialog', { name: '1 個のファイルを整理しました。' });
+    await waitFor(() => expect(rowNames(dialog)).toEqual(['file-0.pdf']));
+    expect(app.backend.callsOf('get_history_rows')[0]?.args).toMatchObject({ batch: 41 });
   });
 });
 

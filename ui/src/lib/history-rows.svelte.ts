@@ -5,10 +5,10 @@
 // list has its full height before the rows further down have come. However
 // long the record, the page holds a few pages of it at most.
 
-import type { HistoryRow, HistoryRows } from './history-shapes';
+import { HISTORY_ROWS_PER_CALL, type HistoryRow, type HistoryRows } from './history-calls';
 
-/** Rows asked for in one call: the program answers at most 1000. */
-export const HISTORY_PAGE_SIZE = 200;
+/** Rows asked for in one call (the program answers at most HISTORY_ROWS_PER_CALL). */
+export const HISTORY_PAGE_SIZE = Math.min(200, HISTORY_ROWS_PER_CALL);
 /** Pages kept (or asked for) beyond each end of the drawn window. */
 const PAGES_AROUND = 1;
 /**

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { HISTORY_FETCH_DELAY_MS, HISTORY_PAGE_SIZE, HistoryRowSource, type FetchRows } from './history-rows.svelte';
-import type { HistoryRows } from './history-shapes';
+import type { HistoryRows } from './history-calls';
 import { fakeRecord } from '../../test/fake-history';
 
 /** A fetch whose answers come only when the test lets them, with the calls it was asked. */

@@ -3,7 +3,7 @@
 // pauses; only the answer to the latest text counts, so an older search that
 // answers after a newer one changes nothing.
 
-import type { HistoryMatch } from './history-shapes';
+import type { HistoryMatch } from './history-calls';
 
 /** How long typing pauses before the program is asked. */
 export const HISTORY_SEARCH_DELAY_MS = 100;

@@ -4,9 +4,10 @@
 // shows only the rows that match it.
 
 import { errorText } from './flows';
+import { findInHistory, historyRows, showHistoryRow, type HistoryMatch, type HistoryRows } from './history-calls';
 import { HistoryRowSource } from './history-rows.svelte';
 import { HistorySearch } from './history-search.svelte';
-import type { HistoryMatch, HistoryRows } from './history-shapes';
+import type { Invoke } from './ipc';
 import type { PageState } from './page-state.svelte';
 
 /** The program's calls behind the history view. */
@@ -14,6 +15,15 @@ export interface HistoryCalls {
   rows(batch: number, first: number, count: number, text?: string): Promise<HistoryRows | null>;
   find(text: string): Promise<readonly HistoryMatch[]>;
   show(batch: number, index: number): Promise<unknown>;
+}
+
+/** The calls as the program answers them. */
+export function historyCallsOf(invoke: Invoke): HistoryCalls {
+  return {
+    rows: (batch, first, count, text) => historyRows(invoke, batch, first, count, text),
+    find: (text) => findInHistory(invoke, text),
+    show: (batch, index) => showHistoryRow(invoke, batch, index),
+  };
 }
 
 /** The dialog while it is open. */
