@@ -29,7 +29,7 @@ FUZZ_JOBS    ?= 1
 FUZZ_ARGS    := -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++-16 -DTIDEX_FUZZER=ON \
                 -DTIDEX_BUILD_SHELL=OFF -DTIDEX_PAGE_TESTS=OFF
 
-.PHONY: all deps configure build run check test bench bench-history package clean windows-deps \
+.PHONY: all deps configure build run check test bench bench-history bench-history-page package clean windows-deps \
         windows asan-build test-asan fuzz
 
 all: build
@@ -120,6 +120,11 @@ bench: build
 bench-history: build
 	./$(BUILD)/tidex-history-bench
 	bench/watch_memory.sh $(BUILD)/tidex-cli
+
+# The history dialog of a 100,000-file organise in the real program: opening,
+# scrolling to its end and searching, and the page's memory meanwhile.
+bench-history-page: build
+	node scripts/bench-history-page.mjs $(BUILD)/tidex
 
 # The Debian package: $(BUILD)/tidex_<version>_<arch>.deb (its test runs in
 # make test).
