@@ -219,6 +219,22 @@ describe('the history search', () => {
     expect(document.activeElement).toBe(field());
   });
 
+  it('asks again when an entry comes while it stands, and shows a failed search as an error', async () => {
+    const app = renderWithHistory({ find_in_history: [{ batch: 5, count: 1 }] });
+    const user = userEvent.setup();
+    await user.type(field(), 'file-2');
+    await screen.findByText('1 / 3 件');
+    app.backend.calls.length = 0;
+    app.page.addHistoryEntry('1 個のファイルを整理しました。', new Date(2026, 0, 5, 9, 43), false, 8);
+    await waitFor(() => expect(app.backend.callsOf('find_in_history')).toHaveLength(1));
+    expect(app.backend.callsOf('find_in_history')[0]?.args).toEqual({ text: 'file-2' });
+    await screen.findByText('1 / 4 件');
+
+    const failing = renderWithHistory({ find_in_history: fails('履歴を読めませんでした') });
+    await user.type(within(failing.container).getByRole('searchbox'), 'x');
+    await waitFor(() => expect(failing.page.statusText).toBe('エラー: 履歴を読めませんでした'));
+  });
+
   it('says when no entry matches', async () => {
     renderWithHistory({ find_in_history: [] });
     await userEvent.setup().type(field(), 'nothing');
