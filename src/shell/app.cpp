@@ -274,9 +274,11 @@ void Frontend::connect_worker() {
       });
   QObject::connect(&worker_, &shell::CommandWorker::passed_over, &residency_,
                    [this](const QString& name, quint64 count) {
-                     residency_.post(qstr(contract::kRunPassedOver),
-                                     qstr("{\"command\":" + json_string(name.toStdString()) +
-                                          ",\"count\":" + std::to_string(count) + "}"));
+                     const std::string command = name.toStdString();
+                     residency_.post(
+                         qstr(contract::kRunPassedOver),
+                         qstr(contract::payloads::payload_json(contract::payloads::RunPassedOver{
+                             .command = command, .count = count})));
                    });
   QObject::connect(&worker_, &shell::CommandWorker::stopped_early, &residency_,
                    [this](const QString& name) {

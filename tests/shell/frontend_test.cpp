@@ -367,6 +367,39 @@ TEST_F(FrontendTest, AFailedRunTellsWhatItRecordedBeforeItsError) {
   EXPECT_EQ(os_.snapshot(kDesktop).count("report.pdf"), 1u);
 }
 
+// An undo that finds a moved file gone tells the page how many it passed
+// over, as the event's record, before its reply.
+TEST_F(FrontendTest, AnUndoThatFindsEntriesGoneTellsHowManyBeforeItsReply) {
+  auto frontend = make_frontend();
+  ASSERT_TRUE(frontend->start().has_value());
+  ASSERT_TRUE(wait_until(
+      [&] { return frontend->residency().page_state() == PageResidency::PageState::kReady; },
+      30000));
+  EXPECT_EQ(call(*frontend, "organize_files", R"({"prefix":"◇","excluded":[]})"),
+            std::make_pair(true, QString("2")));
+  ASSERT_TRUE(os_.remove_file(kDesktop + "/◇PDF/report.pdf").has_value());
+  std::vector<std::string> heard;
+  QObject::connect(&frontend->transport(), &Transport::page_event,
+                   [&](const QString& name, const QString& payload) {
+                     if (name == "run:passed-over") {
+                       heard.push_back((name + " " + payload).toStdString());
+                     }
+                   });
+  QObject::connect(&frontend->transport(), &Transport::reply,
+                   [&](double id, bool ok, const QString& json) {
+                     if (id == 1002) {
+                       heard.push_back((ok ? "ok " : "failed ") + json.toStdString());
+                     }
+                   });
+  frontend->transport().invoke(1002, "undo_last_operation", "{}");
+  ASSERT_TRUE(wait_until([&] { return heard.size() == 2; })) << heard.size();
+  EXPECT_EQ(heard, (std::vector<std::string>{
+                       R"(run:passed-over {"command":"undo_last_operation","count":1})",
+                       "ok 1",
+                   }));
+  EXPECT_EQ(os_.snapshot(kDesktop).count("notes.txt"), 1u);
+}
+
 TEST_F(FrontendTest, AHiddenStartPutsOnlyTheIconInTheTray) {
   auto frontend = make_frontend();
   ASSERT_TRUE(frontend->start(/*hidden=*/true).has_value());
