@@ -5,6 +5,7 @@
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QMenu>
+#include <QPixmap>
 #include <QStandardPaths>
 #include <QUrl>
 #include <cstdio>
@@ -92,14 +93,16 @@ std::unique_ptr<QWebEngineProfile> persistent_profile(const QString& data_folder
 
 Frontend::Frontend(platform::Platform& os, const QString& data_folder,
                    std::chrono::milliseconds quiet)
-    : scheme_handler_(shell::embedded_assets()),
+    : icon_image_(
+          std::async(std::launch::async, [] { return QImage(qstr(config::kWindowIconResource)); })),
+      scheme_handler_(shell::embedded_assets()),
       profile_(persistent_profile(data_folder, scheme_handler_, interceptor_)),
       // The first document is told the palette's scheme: the colour scheme
       // below holds that until the portal answers through the event loop,
       // and each change is stated to the page as it comes.
       view_(shell::create_main_window(profile_.get(), &channel_,
                                       shell::scheme_from_palette(QApplication::palette()))),
-      icon_(qstr(config::kWindowIconResource)),
+      icon_(QPixmap::fromImage(icon_image_.get())),
       state_(std::make_shared<state::AppState>()),
       // The history lives in the worker's commands and tasks: only its
       // thread touches it.

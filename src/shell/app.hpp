@@ -3,12 +3,14 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QIcon>
+#include <QImage>
 #include <QString>
 #include <QTranslator>
 #include <QWebChannel>
 #include <QWebEngineProfile>
 #include <QWebEngineView>
 #include <expected>
+#include <future>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -116,9 +118,12 @@ class Frontend : public tray::App {
   // The members in the order they are made. The window and its page come
   // right after the web engine's profile: the page's load (the renderer's
   // start above all) runs on while the rest is set up, the window's icon and
-  // the system's colour scheme included (the icon's image plugin and the
-  // session bus take 5 ms each, docs/performance.md).
+  // the system's colour scheme included. Until the event loop runs, the
+  // engine cannot go on with the load, so the icon's image is read on a
+  // thread of its own while the engine starts (the first image read loads
+  // Qt's image format plugins: 7 ms, docs/performance.md).
   bool quitting_ = false;
+  std::future<QImage> icon_image_;
   shell::AssetSchemeHandler scheme_handler_;
   shell::OwnSchemeOnly interceptor_;
   std::unique_ptr<QWebEngineProfile> profile_;
