@@ -347,24 +347,40 @@ TEST_F(FrontendTest, AFailedRunTellsWhatItRecordedBeforeItsError) {
   std::vector<std::string> heard;
   QObject::connect(&frontend->transport(), &Transport::page_event,
                    [&](const QString& name, const QString& payload) {
-                     if (name == "run:recorded") {
+                     if (name == "run:recorded" || name == "history:recorded") {
                        heard.push_back((name + " " + payload).toStdString());
                      }
                    });
   QObject::connect(&frontend->transport(), &Transport::reply,
                    [&](double id, bool ok, const QString&) {
-                     if (id == 1001) {
+                     if (id == 1001 || id == 1002) {
                        heard.push_back(ok ? "ok" : "failed");
                      }
                    });
   frontend->transport().invoke(1001, "organize_files", R"({"prefix":"◇","excluded":[]})");
-  ASSERT_TRUE(wait_until([&] { return heard.size() == 2; })) << heard.size();
-  EXPECT_EQ(heard, (std::vector<std::string>{
-                       R"(run:recorded {"command":"organize_files","moves":1})",
-                       "failed",
-                   }));
+  ASSERT_TRUE(wait_until([&] { return heard.size() == 3; })) << heard.size();
+  EXPECT_EQ(
+      heard,
+      (std::vector<std::string>{
+          R"(history:recorded {"command":"organize_files","batch":1,"kind":"moves","count":1})",
+          R"(run:recorded {"command":"organize_files","moves":1})",
+          "failed",
+      }));
   EXPECT_EQ(call(*frontend, "undo_last_operation", "{}"), std::make_pair(true, QString("1")));
   EXPECT_EQ(os_.snapshot(kDesktop).count("report.pdf"), 1u);
+
+  // A deletion's record is told before its reply too, under the next id:
+  // undo made none.
+  heard.clear();
+  ASSERT_TRUE(os_.add_folder(kDesktop + "/新しいフォルダー"));
+  frontend->transport().invoke(1002, "delete_new_folders", R"({"excluded":[]})");
+  ASSERT_TRUE(wait_until([&] { return heard.size() == 2; })) << heard.size();
+  EXPECT_EQ(
+      heard,
+      (std::vector<std::string>{
+          R"(history:recorded {"command":"delete_new_folders","batch":2,"kind":"deletions","count":1})",
+          "ok",
+      }));
 }
 
 // An undo that finds a moved file gone tells the page how many it passed
