@@ -128,8 +128,11 @@ commands::Result<JsonText> handle_get_recycle_bin_size(Os& os, State&, RunContex
                   ",\"bytes\":" + std::to_string(size->bytes) + "}"};
 }
 
-commands::Result<std::uint64_t> handle_empty_recycle_bin(Os& os, State&, RunContext& run) {
-  return commands::empty_recycle_bin(os, run);
+commands::Result<std::uint64_t> handle_empty_recycle_bin(Os& os, State& state, RunContext& run) {
+  state::DeletionBatch deleted;
+  auto bytes = commands::empty_recycle_bin(os, run, &deleted);
+  commands::record_deletions(state.history, run, std::move(deleted));
+  return bytes;
 }
 
 commands::Result<JsonText> handle_get_history_rows(Os&, State& state, RunContext&,

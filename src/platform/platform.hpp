@@ -101,9 +101,14 @@ class Listing {
 // What emptying the trash tells of what it held just before: the bytes this
 // layer measured, or else the output of the system's helper program that
 // measured and emptied it, for the caller to read.
+// Where this layer removes the entries itself, also where each removed
+// entry stood before it was trashed, as its description in the trash says
+// (the entry's name in the trash, below that trash's files/ folder, where
+// there is no description); none from the system's helper program.
 struct EmptiedTrash {
   std::optional<std::uint64_t> bytes;
-  std::string helper_output;  // only when `bytes` is absent
+  std::string helper_output;                        // only when `bytes` is absent
+  std::vector<std::filesystem::path> removed = {};  // in the order they went
 };
 
 // What the user's trash holds: the entries directly in it (what a file

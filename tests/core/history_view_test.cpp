@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -296,6 +297,44 @@ TEST_F(HistoryView, DeletionsAreRecordedButNeverUndone) {
   call("delete_new_folders", {{"excluded", json::array()}});
   EXPECT_TRUE(told.notes.empty());
 }
+
+#ifndef _WIN32
+// Emptying the trash records where its entries stood before they were
+// trashed (the recycle bin through PowerShell tells nothing of them).
+TEST_F(HistoryView, EmptyingTheTrashRecordsWhereItsEntriesStood) {
+  const fs::path trash = home.home() / ".local/share/Trash";
+  home.file("keep.txt");
+  fs::create_directories(trash / "files");
+  fs::create_directories(trash / "info");
+  std::ofstream(trash / "files/plan.pdf") << "p";
+  std::ofstream(trash / "info/plan.pdf.trashinfo")
+      << "[Trash Info]\nPath=" << (home.home() / "書類").string() << "/plan.pdf\n";
+  std::ofstream(trash / "files/note.txt") << "n";
+  told.notes.clear();
+  EXPECT_EQ(call("empty_recycle_bin"), 2);
+  ASSERT_EQ(told.ids.size(), 1u);
+  EXPECT_EQ(told.notes,
+            std::vector<std::string>{"deletions " + std::to_string(told.ids[0]) + " 2"});
+  json found = rows(told.ids[0], 0, 10);
+  EXPECT_EQ(found["kind"], "deletions");
+  std::vector<std::string> places;
+  for (const json& row : found["rows"]) {
+    places.push_back(row["from"].get<std::string>() + " " + row["filename"].get<std::string>() +
+                     " [" + row["to"].get<std::string>() + "]");
+  }
+  std::sort(places.begin(), places.end());
+  std::vector<std::string> expected = {(home.home() / "書類").string() + " plan.pdf []",
+                                       (trash / "files").string() + " note.txt []"};
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(places, expected);
+  EXPECT_EQ(call("find_in_history", {{"text", "PLAN"}}),
+            json::parse("[{\"batch\":" + std::to_string(told.ids[0]) + ",\"count\":1}]"));
+  // An empty trash: nothing recorded.
+  told.notes.clear();
+  EXPECT_EQ(call("empty_recycle_bin"), 0);
+  EXPECT_TRUE(told.notes.empty());
+}
+#endif
 
 TEST_F(HistoryView, AFailurePartWayTellsTheRecordBeforeTheFailure) {
   for (int i = 0; i < 5; ++i) {

@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "base/run_context.hpp"
 #include "core/commands/recycle_bin.hpp"
@@ -72,6 +74,69 @@ TEST(Trash, EmptiesHomeAndVolumeTrashesWithoutFollowingLinks) {
 
   // Empty now: nothing held.
   EXPECT_EQ(*empty_recycle_bin(os), 0u);
+}
+
+void write_text(const fs::path& path, const std::string& text) {
+  fs::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+// Where each removed entry stood, as the trash's descriptions say it: a
+// percent-encoded absolute path, a volume trash's relative one, and
+// descriptions that say nothing usable (none, no [Trash Info] group, a
+// fifo, a link to a description elsewhere, an oversized one), whose entries
+// are told by their place in the trash. An entry that stays is not told.
+TEST(Trash, TellsWhereEachRemovedEntryStoodFromItsDescription) {
+  TempHome home;
+  const fs::path trash = home.home() / ".local/share/Trash";
+  const auto info = [&](const std::string& name, const std::string& path) {
+    write_text(trash / "info" / (name + ".trashinfo"),
+               "[Trash Info]\nPath=" + path + "\nDeletionDate=2026-12-30T10:00:00\n");
+  };
+  write(trash / "files/report.pdf", 1);
+  info("report.pdf", "/home/u/%E6%9B%B8%E9%A1%9E/report%20final.pdf");
+  write(trash / "files/odd", 1);
+  info("odd", "/home/u/bad%FFname%zz");
+  write(trash / "files/bare", 1);  // no description
+  write(trash / "files/other-group", 1);
+  write_text(trash / "info/other-group.trashinfo", "[Other]\nPath=/etc/passwd\n");
+  write(trash / "files/piped", 1);
+  ASSERT_EQ(::mkfifo((trash / "info/piped.trashinfo").c_str(), 0600), 0);
+  write(trash / "files/linked", 1);
+  write_text(home.home() / "elsewhere.trashinfo", "[Trash Info]\nPath=/secret/place\n");
+  fs::create_symlink(home.home() / "elsewhere.trashinfo", trash / "info/linked.trashinfo");
+  write(trash / "files/huge", 1);
+  write_text(trash / "info/huge.trashinfo",
+             "[Trash Info]\nPath=/home/u/huge\n" + std::string(70 * 1024, '#'));
+  write(trash / "files/relative", 1);
+  info("relative", "home-relative/x");  // relative in the home trash: unusable
+  const std::string uid = std::to_string(::getuid());
+  const fs::path volume = home.home() / "volume";
+  const fs::path volume_trash = volume / (".Trash-" + uid);
+  write(volume_trash / "files/photo.jpg", 1);
+  write_text(volume_trash / "info/photo.jpg.trashinfo",
+             "[Trash Info]\r\nPath=pictures/photo.jpg\r\n");
+
+  TestSystemPlatform os({volume});
+  state::DeletionBatch deleted;
+  ASSERT_TRUE(empty_recycle_bin(os, unwatched_run(), &deleted));
+  std::vector<std::string> told;
+  for (std::size_t i = 0; i < deleted.size(); ++i) {
+    told.push_back((deleted.folder(i) / fs::path(deleted.name(i))).string());
+  }
+  std::sort(told.begin(), told.end());
+  std::vector<std::string> expected = {
+      "/home/u/書類/report final.pdf",          "/home/u/bad\xffname%zz",
+      (trash / "files/bare").string(),          (trash / "files/other-group").string(),
+      (trash / "files/piped").string(),         (trash / "files/linked").string(),
+      (trash / "files/huge").string(),          (trash / "files/relative").string(),
+      (volume / "pictures/photo.jpg").string(),
+  };
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(told, expected);
+  // The descriptions went with their entries; what they named was only read.
+  EXPECT_TRUE(fs::is_empty(trash / "info"));
+  EXPECT_TRUE(fs::exists(home.home() / "elsewhere.trashinfo"));
 }
 
 // Answers "stop" from its `stop_at`-th question on and keeps the progress.

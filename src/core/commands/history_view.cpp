@@ -26,14 +26,12 @@ std::string json_path(const std::filesystem::path& path) {
 }
 
 // Writes the rows of one record: each as a HistoryRow object, the folder
-// texts written once per record (and per target folder).
+// texts written once per run of rows in one folder.
 class RowWriter {
  public:
   RowWriter(std::string& out, const state::RecordView& record) : out_(out), record_(record) {
     if (record.moves != nullptr) {
       from_ = json_path(record.moves->desktop());
-    } else {
-      from_ = json_path(record.deletions->folder());
     }
   }
 
@@ -56,6 +54,11 @@ class RowWriter {
     if (record_.moves == nullptr) {
       append_json_name(out_, record_.deletions->name(index));
       out_ += ",\"from\":";
+      const std::filesystem::path& folder = record_.deletions->folder(index);
+      if (last_folder_ != &folder) {
+        last_folder_ = &folder;
+        from_ = json_path(folder);
+      }
       out_ += from_;
       out_ += ",\"to\":\"\"}";
       return;
@@ -81,6 +84,7 @@ class RowWriter {
   std::string& out_;
   const state::RecordView& record_;
   std::string from_;
+  const std::filesystem::path* last_folder_ = nullptr;  // a deletion's folder, whose text from_ is
   std::optional<NativeName> last_target_;
   std::string target_json_;
   std::size_t written_ = 0;
@@ -201,9 +205,9 @@ std::optional<HistoryRowPlace> history_row_place(state::History& history, std::u
         place = HistoryRowPlace{folder / NativeName(move.new_name), folder, RecordKind::kMoves};
       }
     } else if (index < record.deletions->size()) {
-      place =
-          HistoryRowPlace{record.deletions->folder() / NativeName(record.deletions->name(index)),
-                          record.deletions->folder(), RecordKind::kDeletions};
+      const std::filesystem::path& folder = record.deletions->folder(index);
+      place = HistoryRowPlace{folder / NativeName(record.deletions->name(index)), folder,
+                              RecordKind::kDeletions};
     }
   });
   return place;

@@ -34,10 +34,16 @@ std::string trim_white_space(std::string_view text) {
 
 }  // namespace
 
-Result<std::uint64_t> empty_recycle_bin(platform::Platform& os, RunContext& run) {
+Result<std::uint64_t> empty_recycle_bin(platform::Platform& os, RunContext& run,
+                                        state::DeletionBatch* deleted) {
   auto emptied = os.empty_trash(run);
   if (!emptied) {
     return std::unexpected(CommandError::system(emptied.error()));
+  }
+  if (deleted) {
+    for (const std::filesystem::path& from : emptied->removed) {
+      deleted->add(from.parent_path(), from.filename().native());
+    }
   }
   if (emptied->bytes) {
     return *emptied->bytes;

@@ -75,24 +75,60 @@ std::size_t MoveBatch::memory_bytes() const {
 }
 
 void DeletionBatch::add(platform::NativeNameView name) {
+  if (folders_.empty()) {
+    folders_.emplace_back();
+  }
   names_ += name;
-  ends_.push_back(names_.size());
+  entries_.push_back({names_.size(), 0});
+}
+
+void DeletionBatch::add(const std::filesystem::path& folder, platform::NativeNameView name) {
+  const std::uint32_t index = folder_index(folder);
+  names_ += name;
+  entries_.push_back({names_.size(), index});
+}
+
+std::uint32_t DeletionBatch::folder_index(const std::filesystem::path& folder) {
+  // Entries of one folder come in runs: the last one first.
+  if (!entries_.empty() && folders_[entries_.back().folder] == folder) {
+    return entries_.back().folder;
+  }
+  if (index_.empty()) {
+    for (std::size_t i = 0; i < folders_.size(); ++i) {
+      index_.emplace(folders_[i].native(), static_cast<std::uint32_t>(i));
+    }
+  }
+  const auto [found, added] =
+      index_.emplace(folder.native(), static_cast<std::uint32_t>(folders_.size()));
+  if (added) {
+    folders_.push_back(folder);
+  }
+  return found->second;
 }
 
 platform::NativeNameView DeletionBatch::name(std::size_t index) const {
-  const std::uint64_t begin = index == 0 ? 0 : ends_[index - 1];
-  return platform::NativeNameView(names_).substr(begin, ends_[index] - begin);
+  const std::uint64_t begin = index == 0 ? 0 : entries_[index - 1].end;
+  return platform::NativeNameView(names_).substr(begin, entries_[index].end - begin);
+}
+
+const std::filesystem::path& DeletionBatch::folder(std::size_t index) const {
+  return folders_[entries_[index].folder];
 }
 
 void DeletionBatch::shrink() {
+  std::unordered_map<std::filesystem::path::string_type, std::uint32_t>().swap(index_);
   names_.shrink_to_fit();
-  ends_.shrink_to_fit();
+  entries_.shrink_to_fit();
+  folders_.shrink_to_fit();
 }
 
 std::size_t DeletionBatch::memory_bytes() const {
   constexpr std::size_t kUnit = sizeof(platform::NativeName::value_type);
-  std::size_t bytes = sizeof(*this) + ends_.capacity() * sizeof(std::uint64_t) +
-                      folder_.native().capacity() * kUnit;
+  std::size_t bytes = sizeof(*this) + entries_.capacity() * sizeof(Entry) +
+                      folders_.capacity() * sizeof(std::filesystem::path);
+  for (const std::filesystem::path& folder : folders_) {
+    bytes += folder.native().capacity() * kUnit;
+  }
   if (names_.capacity() > platform::NativeName().capacity()) {
     bytes += (names_.capacity() + 1) * kUnit;
   }

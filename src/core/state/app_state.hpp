@@ -9,6 +9,7 @@
 #include <mutex>
 #include <optional>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -85,22 +86,27 @@ class MoveBatch {
   std::vector<Entry> moves_;
 };
 
-// The entries one run deleted from one folder (the Desktop), kept compact:
-// the folder's path once, and per entry only its name. Nothing of a
-// deletion can be undone; the record says what went.
+// The entries one run deleted, kept compact: the folders they stood in once
+// each (for the Desktop's commands one folder, the Desktop), and per entry
+// only its name and its folder's index. Nothing of a deletion can be undone;
+// the record says what went.
 class DeletionBatch {
  public:
   DeletionBatch() = default;
-  explicit DeletionBatch(std::filesystem::path folder) : folder_(std::move(folder)) {}
+  // A batch whose add(name) entries stood in `folder`.
+  explicit DeletionBatch(std::filesystem::path folder) { folders_.push_back(std::move(folder)); }
 
-  // Adds the deletion of the folder's entry `name` (native).
+  // Adds the deletion of the entry `name` (native) of the batch's folder.
   void add(platform::NativeNameView name);
+  // Adds the deletion of the entry `name` (native) of `folder`.
+  void add(const std::filesystem::path& folder, platform::NativeNameView name);
 
-  std::size_t size() const { return ends_.size(); }
-  bool empty() const { return ends_.empty(); }
-  const std::filesystem::path& folder() const { return folder_; }
-  // The name of deletion `index` (< size()), valid while the batch is unchanged.
+  std::size_t size() const { return entries_.size(); }
+  bool empty() const { return entries_.empty(); }
+  // The name of deletion `index` (< size()) and the folder it stood in,
+  // valid while the batch is unchanged.
   platform::NativeNameView name(std::size_t index) const;
+  const std::filesystem::path& folder(std::size_t index) const;
 
   // Gives back the room kept for growth.
   void shrink();
@@ -108,9 +114,18 @@ class DeletionBatch {
   std::size_t memory_bytes() const;
 
  private:
-  std::filesystem::path folder_;
+  struct Entry {
+    std::uint64_t end;     // where the name ends in names_
+    std::uint32_t folder;  // index in folders_
+  };
+  std::uint32_t folder_index(const std::filesystem::path& folder);
+
+  std::vector<std::filesystem::path> folders_;
   platform::NativeName names_;
-  std::vector<std::uint64_t> ends_;  // where each name ends in names_
+  std::vector<Entry> entries_;
+  // Each folder's index while the batch grows (shrink() lets it go): a
+  // trash's entries come from anywhere.
+  std::unordered_map<std::filesystem::path::string_type, std::uint32_t> index_;
 };
 
 using tidex_lib::RecordKind;
@@ -177,7 +192,7 @@ class History {
     std::uint64_t id = 0;
   };
 
-  // The same while the caller holds the lock (`held`, from lock()).
+  // newest_origin() while the caller holds the lock (`held`, from lock()).
   std::optional<BatchOrigin> newest_origin(const std::unique_lock<std::mutex>& held);
 
   // Removes and returns the newest batch of moves; nothing when there is

@@ -439,11 +439,14 @@ OsResult<EmptiedTrash> LinuxPlatform::empty_trash(RunContext& run) {
   }
   RunTracker tracker(run, entries);
   std::uint64_t total = 0;
+  std::vector<std::filesystem::path> removed;
   std::optional<int> error;
   // Every trash is emptied as far as it goes, even after one that failed.
   for (const std::filesystem::path& trash : trashes) {
-    const EmptiedTrashFolder emptied = empty_trash_folder(trash, &tracker);
+    EmptiedTrashFolder emptied = empty_trash_folder(trash, &tracker);
     total += emptied.bytes;
+    removed.insert(removed.end(), std::make_move_iterator(emptied.removed.begin()),
+                   std::make_move_iterator(emptied.removed.end()));
     if (emptied.error && !error) {
       error = emptied.error;
     }
@@ -455,7 +458,7 @@ OsResult<EmptiedTrash> LinuxPlatform::empty_trash(RunContext& run) {
   if (error) {
     return std::unexpected(OsError{*error});
   }
-  return EmptiedTrash{total, {}};
+  return EmptiedTrash{total, {}, std::move(removed)};
 }
 
 OsResult<TrashSize> LinuxPlatform::measure_trash() {

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -131,6 +132,106 @@ bool entry_gone(const Fd& files, bool files_missing, const std::string& name) {
   return ::fstatat(files.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT;
 }
 
+// The longest description read: far more than a path's Path= line needs.
+constexpr std::size_t kMaxTrashInfoBytes = 64 * 1024;
+
+// `text` with each %XX decoded to its byte; a % not followed by two hex
+// digits stays as it is.
+std::string percent_decoded(std::string_view text) {
+  const auto hex = [](char c) -> int {
+    if (c >= '0' && c <= '9')
+      return c - '0';
+    if (c >= 'a' && c <= 'f')
+      return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+      return c - 'A' + 10;
+    return -1;
+  };
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '%' && i + 2 < text.size() && hex(text[i + 1]) >= 0 && hex(text[i + 2]) >= 0) {
+      out += static_cast<char>(hex(text[i + 1]) * 16 + hex(text[i + 2]));
+      i += 2;
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
+// The top folder of the volume whose trash `trash` is (`$top/.Trash-$uid`,
+// `$top/.Trash/$uid`), against which its descriptions' relative paths are
+// read; empty for the home trash, whose descriptions name absolute paths.
+std::filesystem::path trash_top(const std::filesystem::path& trash) {
+  if (trash.filename().native().starts_with(".Trash-")) {
+    return trash.parent_path();
+  }
+  if (trash.parent_path().filename() == ".Trash") {
+    return trash.parent_path().parent_path();
+  }
+  return {};
+}
+
+// Where the description `name` in the open `info` folder says its entry
+// stood: the Path key of its [Trash Info] group, percent-decoded, a relative
+// one joined to `top`. Nothing when it is no regular file (read without
+// following a link or waiting on a pipe), is longer than kMaxTrashInfoBytes,
+// or names no usable path.
+std::optional<std::filesystem::path> trashed_from(int info, const std::string& name,
+                                                  const std::filesystem::path& top) {
+  const Fd file(::openat(info, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  struct stat st {};
+  if (!file.valid() || ::fstat(file.get(), &st) != 0 || !S_ISREG(st.st_mode) ||
+      st.st_size > static_cast<off_t>(kMaxTrashInfoBytes)) {
+    return std::nullopt;
+  }
+  std::string text(kMaxTrashInfoBytes, '\0');
+  std::size_t size = 0;
+  while (size < text.size()) {
+    const ssize_t got = ::read(file.get(), text.data() + size, text.size() - size);
+    if (got < 0 && errno == EINTR) {
+      continue;
+    }
+    if (got <= 0) {
+      break;
+    }
+    size += static_cast<std::size_t>(got);
+  }
+  text.resize(size);
+  bool in_group = false;
+  std::string_view rest = text;
+  while (!rest.empty()) {
+    const std::size_t end = rest.find('\n');
+    std::string_view line = rest.substr(0, end);
+    rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+    if (line.ends_with('\r')) {
+      line.remove_suffix(1);
+    }
+    if (line.starts_with('[')) {
+      in_group = line == "[Trash Info]";
+    } else if (in_group && line.starts_with("Path=")) {
+      const std::string path = percent_decoded(line.substr(5));
+      if (path.empty() || path.find('\0') != std::string::npos) {
+        return std::nullopt;
+      }
+      std::filesystem::path from(path);
+      if (from.is_relative()) {
+        if (top.empty()) {
+          return std::nullopt;
+        }
+        from = top / from;
+      }
+      // A description that names a folder ("/a/b/") names its last part.
+      if (!from.has_filename()) {
+        from = from.parent_path();
+      }
+      return from.lexically_normal();
+    }
+  }
+  return std::nullopt;
+}
+
 bool is_real_folder(const std::filesystem::path& path, struct stat& st) {
   return ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
@@ -209,6 +310,9 @@ EmptiedTrashFolder empty_trash_folder(const std::filesystem::path& trash, RunTra
   }
   const Fd files(::openat(root.get(), "files", kOpenFolder));
   const bool files_missing = !files.valid() && errno == ENOENT;
+  // The entries there before: those gone afterwards were removed.
+  const std::vector<std::string> trashed =
+      files.valid() ? folder_names(files.get()) : std::vector<std::string>();
   if (files.valid()) {
     Measure measure;
     walk_tree(files.get(), measure);
@@ -225,7 +329,20 @@ EmptiedTrashFolder empty_trash_folder(const std::filesystem::path& trash, RunTra
   // An entry's description goes only with the entry: what could not be
   // removed stays visible to file managers and restorable.
   constexpr std::string_view kInfoSuffix = ".trashinfo";
-  if (Fd info(::openat(root.get(), "info", kOpenFolder)); info.valid()) {
+  const Fd info(::openat(root.get(), "info", kOpenFolder));
+  // Where each removed entry stood, read from its description before that goes.
+  const std::filesystem::path top = trash_top(trash);
+  for (const std::string& name : trashed) {
+    if (!entry_gone(files, files_missing, name)) {
+      continue;
+    }
+    std::optional<std::filesystem::path> from;
+    if (info.valid()) {
+      from = trashed_from(info.get(), name + std::string(kInfoSuffix), top);
+    }
+    emptied.removed.push_back(from ? std::move(*from) : trash / "files" / name);
+  }
+  if (info.valid()) {
     for (const std::string& name : folder_names(info.get())) {
       if (name.ends_with(kInfoSuffix) &&
           entry_gone(files, files_missing, name.substr(0, name.size() - kInfoSuffix.size()))) {

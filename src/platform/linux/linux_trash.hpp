@@ -27,6 +27,11 @@ struct EmptiedTrashFolder {
   // Set when an entry of `files/` stays because it could not be removed:
   // the system's error (a permission error when one stood in the way).
   std::optional<int> error;
+  // Where each entry that was directly in `files/` and is gone stood before
+  // it was trashed: its description's Path (percent-decoded; a relative one
+  // joined to the volume's top folder), or its place in `files/` when it
+  // has no readable description.
+  std::vector<std::filesystem::path> removed;
 };
 
 // Empties one trash folder: everything in `files/`, then each `*.trashinfo`
