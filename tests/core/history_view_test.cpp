@@ -354,6 +354,25 @@ TEST_F(HistoryView, AFailurePartWayTellsTheRecordBeforeTheFailure) {
                             "failed after " + std::to_string(moved)}));
 }
 
+// A removal that fails ends delete_new_folders with its error; what it
+// removed before is on record all the same, told before the error.
+TEST_F(HistoryView, DeletionsBeforeAFailureAreRecorded) {
+  home.folder("新しいフォルダー");
+  home.folder("新しいフォルダー (2)");
+  home.folder("新しいフォルダー (3)");
+  FaultPlatform faulty(os);
+  faulty.fail({FaultPlatform::Call::kRemoveFolder, 2},
+              platform::OsError(tidex_test::kAccessDenied.code));
+  auto reply = dispatch(faulty, state, told, "delete_new_folders", R"({"excluded":[]})");
+  ASSERT_TRUE(reply && !*reply) << (reply && *reply ? **reply : "");
+  ASSERT_EQ(told.ids.size(), 1u);
+  EXPECT_EQ(told.notes,
+            std::vector<std::string>{"deletions " + std::to_string(told.ids[0]) + " 1"});
+  const json kept = rows(told.ids[0], 0, 10);
+  ASSERT_EQ(kept["total"], 1);
+  EXPECT_FALSE(tidex_test::entry_exists(home.at(kept["rows"][0]["filename"].get<std::string>())));
+}
+
 TEST_F(HistoryView, DeletionRecordsAreKeptOnlyAmongTheNewestRecords) {
   home.file("first.txt");
   const std::uint64_t oldest_moves = organize();
