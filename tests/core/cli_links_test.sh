@@ -28,11 +28,13 @@ check() {  # check NAME EXPECTED ACTUAL
     failures=$((failures + 1))
   fi
 }
-as_nobody() {
-  setpriv --reuid=65534 --regid=65534 --clear-groups \
-    env HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_DATA_HOME="$home/.local/share" \
-    LANG=C.UTF-8 LC_ALL=C.UTF-8 "$@"
-}
+# The command prefix that runs a program as user nobody on the test's HOME.
+# A command, not a function: a job started with it is the program itself, so
+# `kill` reaches it (a function's job would be a subshell, and killing that
+# would leave the program running).
+as_nobody=(setpriv --reuid=65534 --regid=65534 --clear-groups
+  env HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_DATA_HOME="$home/.local/share"
+  LANG=C.UTF-8 LC_ALL=C.UTF-8)
 # A fresh Desktop of nobody's with ENTRY (a file, or a folder when it ends
 # in "/": notes/ holds a memo, any other a file of no category) and, at
 # TARGET, what KIND says.
@@ -73,7 +75,7 @@ for entry in "${cases[@]}"; do
   read -r name file target kind command args reason <<<"$entry"
   plant "$file" "$target" "$kind"
   status=0
-  as_nobody "$cli" "$command" "$args" >"$base/out" 2>"$base/err" || status=$?
+  "${as_nobody[@]}" "$cli" "$command" "$args" >"$base/out" 2>"$base/err" || status=$?
   check "$name-status" 1 "$status"
   check "$name-error" "移動先にできません: $home/Desktop/$target（$reason）" "$(cat "$base/err")"
   check "$name-victim" "" "$(ls -A "$victim")"
@@ -84,9 +86,13 @@ done
 # The watch: a PDF that arrives while ◇PDF links to the shared folder is
 # refused and stays; the watch goes on.
 plant old.txt ◇PDF link-out
-as_nobody "$cli" watch '{"prefix":"◇","excluded":[],"settleMs":100}' >"$base/out" 2>"$base/err" &
+"${as_nobody[@]}" "$cli" watch '{"prefix":"◇","excluded":[],"settleMs":100}' >"$base/out" 2>"$base/err" &
 watch_pid=$!
-sleep 0.5
+# Written once the watch has its inotify descriptor, so that it arrives.
+for _ in $(seq 1 100); do
+  ls -l "/proc/$watch_pid/fd" 2>/dev/null | grep -q inotify && break
+  sleep 0.05
+done
 setpriv --reuid=65534 --regid=65534 --clear-groups sh -c "echo pdf >'$home/Desktop/new.pdf'"
 for _ in $(seq 1 50); do
   [ -s "$base/err" ] && break
