@@ -3,7 +3,7 @@
 // progress, result or failure in the status line, the history panel and a
 // system notification.
 
-import { COMMAND_WORK, type MovingCommand } from '../generated/contract';
+import { COMMAND_WORK, CONTRACT_ACTIONS, type MovingCommand } from '../generated/contract';
 import type { ArgumentList, Commands, ResultOf } from './commands';
 import { folderNameProblem } from './folder-name';
 import { formatSize } from './format-size';
@@ -32,7 +32,7 @@ export const STOPPED_PREFIX = '中止しました。';
 /** What the history says first of a command that failed part-way after moving entries. */
 export const FAILED_PART_WAY_PREFIX = 'エラーで中断しました。';
 /** ... and last: those moves are the newest batch of undo. */
-export const UNDO_HINT = '「元に戻す」で戻せます。';
+export const UNDO_HINT = `「${CONTRACT_ACTIONS.undo.label}」で戻せます。`;
 
 export function errorText(error: unknown): string {
   return `${ERROR_PREFIX}${String(error)}`;
@@ -140,7 +140,7 @@ const FLOWS = {
   organize: previewFlow({
     command: 'get_organization_preview',
     args: (input) => [organizeArgs(input)],
-    title: '拡張子ごとに整理',
+    title: CONTRACT_ACTIONS.organize.label,
     rows: (records) => records.map((item) => ({ from: item.filename, to: item.target_dir })),
     nothingToDo: { message: '整理が必要なファイルはありません。', status: '整理不要' },
     execute: commandFlow({
@@ -172,7 +172,7 @@ const FLOWS = {
   duplicates: previewFlow({
     command: 'get_duplicate_preview',
     args: (input) => [{ excluded: excluded(input) }],
-    title: '重複ファイルを削除',
+    title: CONTRACT_ACTIONS.duplicates.label,
     rows: () => [],
     watched: true,
     deletion: {
@@ -204,7 +204,7 @@ const FLOWS = {
       body: `元に戻す完了: ${formatCount(count)} 件のファイルを元の場所へ戻しました。${notFound(passedOver)}`,
     }),
     stopped: (count, passedOver) =>
-      `${formatCount(count)} 件の変更を元に戻しました。${notFound(passedOver)}残りはもう一度「元に戻す」で戻せます。`,
+      `${formatCount(count)} 件の変更を元に戻しました。${notFound(passedOver)}残りはもう一度「${CONTRACT_ACTIONS.undo.label}」で戻せます。`,
     failureBox: true,
   }),
 } satisfies Record<string, CommandFlow<MovingCommand> | PreviewFlow<CommandName>>;
