@@ -40,6 +40,7 @@ set(tidex_core_test_sources
   tests/core/no_desktop_test.cpp
   tests/core/organize_test.cpp
   tests/core/recycle_bin_test.cpp
+  tests/core/result_writers_test.cpp
   tests/core/target_names_test.cpp
   tests/core/roundtrip_test.cpp
   tests/core/selection_test.cpp

@@ -7,6 +7,8 @@
 #   CXX_DIR/contract/shell.hpp     the facility and event names (shell)
 #   CXX_DIR/contract/limits.hpp    the limits page and program share
 #   CXX_DIR/contract/payloads.hpp  the events' record payloads and their JSON
+#   CXX_DIR/contract/results.hpp   the records commands reply with and their
+#                                  JSON writers
 #   TS_FILE                        the page's types of every call and event
 #   MANUAL_FILE                    the manual tidex-cli(1) in scdoc: its
 #                                  template MANUAL_TEMPLATE with every
@@ -335,6 +337,7 @@ macro(_contract_records)
     set(${record}_FIELDS "")
     set(${record}_KINDS "")
     set(${record}_OPTIONALS "")
+    set(${record}_RECORDS "")
     set(${record}_DOC "${doc}")
     set(${record}_STRINGS TRUE)
     set(decodable TRUE)
@@ -360,6 +363,11 @@ macro(_contract_records)
       list(APPEND ${record}_FIELDS "${key}")
       list(APPEND ${record}_KINDS "${type_KIND}")
       list(APPEND ${record}_OPTIONALS "${optional}")
+      if(type_RECORD)
+        list(APPEND ${record}_RECORDS "${type_RECORD}")
+      else()
+        list(APPEND ${record}_RECORDS "-")
+      endif()
       if(NOT type_KIND STREQUAL "string")
         set(${record}_STRINGS FALSE)
       endif()
@@ -416,6 +424,11 @@ macro(_contract_commands)
   set(fuzz_keys "")
   set(fuzz_words "")
   set(manual_commands "")
+  set(cxx_results "")
+  set(result_records "")
+  set(result_lists "")
+  set(result_singles "")
+  set(result_nullables "")
   foreach(c RANGE ${last_command})
     _contract_get(command "${contract}" "command ${c}" commands ${c})
     _contract_get(name "${command}" "command ${c}" name)
@@ -567,7 +580,12 @@ macro(_contract_commands)
       # writes its JSON.
       set(returns "commands::Result<JsonText>")
       set(run "    return call.json(handle_${name}(${values}));\n")
-      set(doc_cxx "${doc_cxx}// Writes the ${result_TS} as JSON.\n")
+      _contract_result_writers("${result_RECORD}" "${result_KIND}" "${where} result")
+      if(result_KIND STREQUAL "record list")
+        set(doc_cxx "${doc_cxx}// Writes the ${result_TS} as JSON (contract::results::${result_RECORD}List).\n")
+      else()
+        set(doc_cxx "${doc_cxx}// Writes the ${result_TS} as JSON (contract::results::result_json).\n")
+      endif()
     elseif(result_KIND STREQUAL "record list")
       list(GET ${result_RECORD}_FIELDS 0 first)
       list(GET ${result_RECORD}_FIELDS 1 second)
@@ -766,6 +784,135 @@ macro(_contract_payload_writer record where)
                              "  std::string out;\n${writes}  out += '}';\n  return out;\n}\n")
 endmacro()
 
+# The C++ of a record that commands reply with, appended to cxx_results
+# once: a struct of views of its fields and append_json, which writes it as
+# JSON (keys in the record's order); a records list field's record first,
+# with its list writer. Only optional fields have a default, so a record
+# built without one of its fields fails the build (missing initializer). Sets in the caller cxx_results and result_records
+# (the records written).
+function(_contract_result_record record where)
+  if(record IN_LIST result_records)
+    return()
+  endif()
+  _contract_doc(doc_cxx "${${record}_DOC}" "" cxx)
+  set(members "")
+  set(writes "")
+  set(separator "{")
+  list(LENGTH ${record}_FIELDS field_count)
+  math(EXPR last_field "${field_count} - 1")
+  foreach(f RANGE ${last_field})
+    list(GET ${record}_FIELDS ${f} key)
+    list(GET ${record}_KINDS ${f} kind)
+    list(GET ${record}_OPTIONALS ${f} optional)
+    list(GET ${record}_RECORDS ${f} field_record)
+    _contract_snake(member "${key}")
+    if(optional)
+      # Left out when it has no value; only after a field that is always there.
+      if(f EQUAL 0 OR NOT (kind STREQUAL "count" OR kind STREQUAL "string"))
+        _contract_fail("${where}" "a reply's record may leave out a count or a string after "
+                                  "its first field, not `${key}` of ${record}")
+      endif()
+      if(kind STREQUAL "count")
+        string(APPEND members "  std::optional<std::uint64_t> ${member} = {};\n")
+        set(write "    out += std::to_string(*value.${member});\n")
+      else()
+        string(APPEND members "  std::optional<JsonField> ${member} = {};\n")
+        set(write "    value.${member}->append_to(out);\n")
+      endif()
+      string(APPEND writes "  if (value.${member}) {\n"
+                           "    out += \",\\\"${key}\\\":\";\n${write}"
+                           "  }\n")
+      continue()
+    endif()
+    string(APPEND writes "  out += \"${separator}\\\"${key}\\\":\";\n")
+    set(separator ",")
+    if(kind STREQUAL "string")
+      string(APPEND members "  JsonField ${member};\n")
+      string(APPEND writes "  value.${member}.append_to(out);\n")
+    elseif(kind STREQUAL "one of")
+      string(APPEND members "  std::string_view ${member};\n")
+      string(APPEND writes "  append_json_string(out, value.${member});\n")
+    elseif(kind STREQUAL "count")
+      string(APPEND members "  std::uint64_t ${member};\n")
+      string(APPEND writes "  out += std::to_string(value.${member});\n")
+    elseif(kind STREQUAL "boolean")
+      string(APPEND members "  bool ${member};\n")
+      string(APPEND writes "  out += value.${member} ? \"true\" : \"false\";\n")
+    elseif(kind STREQUAL "record list")
+      _contract_result_writers("${field_record}" "record list" "${where}")
+      string(APPEND members "  ${field_record}List ${member};\n")
+      string(APPEND writes "  value.${member}.append_to(out);\n")
+    else()
+      _contract_fail("${where}" "a reply's record holds strings, one of texts, counts, booleans "
+                                "and lists of records, not ${kind} (`${key}` of ${record})")
+    endif()
+  endforeach()
+  if(field_count EQUAL 0)
+    string(APPEND writes "  out += '{';\n")
+  endif()
+  string(APPEND cxx_results "\n${doc_cxx}struct ${record} {\n${members}};\n"
+                            "inline void append_json(std::string& out, const ${record}& value) {\n"
+                            "${writes}  out += '}';\n}\n")
+  list(APPEND result_records "${record}")
+  set(cxx_results "${cxx_results}" PARENT_SCOPE)
+  set(result_records "${result_records}" PARENT_SCOPE)
+endfunction()
+
+# The writers of a reply (or a reply's field) of kind `kind` holding
+# `record`: the record's, and its list writer (record list) or result_json
+# (record, record or null), each once. Sets in the caller cxx_results,
+# result_records, result_lists, result_singles and result_nullables.
+function(_contract_result_writers record kind where)
+  _contract_result_record("${record}" "${where}")
+  if(kind STREQUAL "record list" AND NOT record IN_LIST result_lists)
+    list(APPEND result_lists "${record}")
+    string(APPEND cxx_results
+           "\n// Writes a list of ${record} as JSON, each as it is added.\n"
+           "class ${record}List {\n"
+           " public:\n"
+           "  void add(const ${record}& value) {\n"
+           "    out_ += out_.empty() ? '[' : ',';\n"
+           "    append_json(out_, value);\n"
+           "  }\n"
+           "  bool empty() const { return out_.empty(); }\n"
+           "  // Appends the list's JSON text to `out`.\n"
+           "  void append_to(std::string& out) const {\n"
+           "    out += out_.empty() ? std::string_view(\"[\") : std::string_view(out_);\n"
+           "    out += ']';\n"
+           "  }\n"
+           "  // The list's JSON text; the writer is spent.\n"
+           "  JsonText take() && {\n"
+           "    out_ += out_.empty() ? \"[]\" : \"]\";\n"
+           "    return JsonText{std::move(out_)};\n"
+           "  }\n\n"
+           " private:\n"
+           "  std::string out_;\n"
+           "};\n")
+  endif()
+  if((kind STREQUAL "record" OR kind STREQUAL "record or null") AND
+     NOT record IN_LIST result_singles)
+    list(APPEND result_singles "${record}")
+    string(APPEND cxx_results
+           "\n// A reply that is one ${record}.\n"
+           "inline JsonText result_json(const ${record}& value) {\n"
+           "  JsonText json;\n"
+           "  append_json(json.text, value);\n"
+           "  return json;\n"
+           "}\n")
+  endif()
+  if(kind STREQUAL "record or null" AND NOT record IN_LIST result_nullables)
+    list(APPEND result_nullables "${record}")
+    string(APPEND cxx_results
+           "\n// A reply that is a ${record} or null (nothing).\n"
+           "inline JsonText result_json(const std::optional<${record}>& value) {\n"
+           "  return value ? result_json(*value) : JsonText{\"null\"};\n"
+           "}\n")
+  endif()
+  foreach(variable cxx_results result_records result_lists result_singles result_nullables)
+    set(${variable} "${${variable}}" PARENT_SCOPE)
+  endforeach()
+endfunction()
+
 # Actions, then events: one per action the tray offers, then the contract's
 # list of events, each a name, a doc and a payload type; the tray's own items
 # between them. Sets tray_count, cxx_tray, tray_item_count, cxx_tray_items,
@@ -939,6 +1086,7 @@ function(tidex_generate_contract)
     _contract_configure(shell.hpp "${arg_CXX_DIR}/contract/shell.hpp")
     _contract_configure(limits.hpp "${arg_CXX_DIR}/contract/limits.hpp")
     _contract_configure(payloads.hpp "${arg_CXX_DIR}/contract/payloads.hpp")
+    _contract_configure(results.hpp "${arg_CXX_DIR}/contract/results.hpp")
     _contract_configure(calls.dict "${arg_CXX_DIR}/contract/calls.dict")
   endif()
   if(arg_TS_FILE)

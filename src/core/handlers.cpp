@@ -3,6 +3,7 @@
 // arguments and encodes what a handler returns.
 #include "contract/handlers.hpp"
 
+#include "contract/results.hpp"
 #include "core/commands/classify.hpp"
 #include "core/commands/duplicates.hpp"
 #include "core/commands/history_view.hpp"
@@ -64,20 +65,14 @@ commands::Result<JsonText> handle_get_duplicate_preview(Os& os, State&, RunConte
   if (!items) {
     return std::unexpected(std::move(items.error()));
   }
-  JsonText json{"["};
+  contract::results::DuplicatePreviewItemList list;
   for (const commands::DuplicatePreviewItem& item : *items) {
-    if (json.text.size() > 1) {
-      json.text += ',';
-    }
-    json.text += "{\"filename\":";
-    append_json_name(json.text, item.name);
-    json.text += ",\"base\":";
-    append_json_string(json.text, item.base);
-    json.text += ",\"size\":" + std::to_string(item.size);
-    json.text += item.same_content ? ",\"same_content\":true}" : ",\"same_content\":false}";
+    list.add({.filename = JsonField::name(item.name),
+              .base = JsonField::text(item.base),
+              .size = item.size,
+              .same_content = item.same_content});
   }
-  json.text += ']';
-  return json;
+  return std::move(list).take();
 }
 
 commands::Result<std::uint64_t> handle_delete_duplicate_files(Os& os, State& state, RunContext& run,
@@ -96,17 +91,11 @@ commands::Result<JsonText> handle_get_new_folder_preview(Os& os, State&, RunCont
   if (!names) {
     return std::unexpected(std::move(names.error()));
   }
-  JsonText json{"["};
+  contract::results::NewFolderPreviewItemList list;
   for (const platform::NativeName& name : *names) {
-    if (json.text.size() > 1) {
-      json.text += ',';
-    }
-    json.text += "{\"filename\":";
-    append_json_name(json.text, name);
-    json.text += '}';
+    list.add({.filename = JsonField::name(name)});
   }
-  json.text += ']';
-  return json;
+  return std::move(list).take();
 }
 
 commands::Result<std::uint64_t> handle_delete_new_folders(Os& os, State& state, RunContext& run,
@@ -124,8 +113,8 @@ commands::Result<JsonText> handle_get_recycle_bin_size(Os& os, State&, RunContex
   if (!size) {
     return std::unexpected(std::move(size.error()));
   }
-  return JsonText{"{\"items\":" + std::to_string(size->items) +
-                  ",\"bytes\":" + std::to_string(size->bytes) + "}"};
+  return contract::results::result_json(
+      contract::results::RecycleBinSize{.items = size->items, .bytes = size->bytes});
 }
 
 commands::Result<std::uint64_t> handle_empty_recycle_bin(Os& os, State& state, RunContext& run) {

@@ -132,4 +132,18 @@ bool append_json_name_or(std::string& out, platform::NativeNameView name,
   return false;
 }
 
+void JsonField::append_to(std::string& out) const {
+  switch (form_) {
+    case Form::kText:
+      append_json_string(out, text_);
+      return;
+    case Form::kName:
+      append_json_name(out, name_);
+      return;
+    case Form::kWritten:
+      out += text_;
+      return;
+  }
+}
+
 }  // namespace tidex_lib

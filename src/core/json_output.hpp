@@ -36,4 +36,28 @@ void append_json_name(std::string& out, platform::NativeNameView name);
 bool append_json_name_or(std::string& out, platform::NativeNameView name,
                          std::string_view fallback);
 
+// A text field of a record written as JSON (contract/results.hpp), viewing
+// what it writes, which must outlive it: a text (as append_json_string
+// writes it), a stored name (as append_json_name) or a JSON string already
+// written (copied as it is: a text that many records share, written once).
+class JsonField {
+ public:
+  JsonField() = default;
+  static JsonField text(std::string_view text) { return JsonField(Form::kText, text, {}); }
+  static JsonField name(platform::NativeNameView name) { return JsonField(Form::kName, {}, name); }
+  static JsonField written(std::string_view json) { return JsonField(Form::kWritten, json, {}); }
+
+  // Appends the field's JSON string to `out`.
+  void append_to(std::string& out) const;
+
+ private:
+  enum class Form : unsigned char { kText, kName, kWritten };
+  JsonField(Form form, std::string_view text, platform::NativeNameView name)
+      : form_(form), text_(text), name_(name) {}
+
+  Form form_ = Form::kText;
+  std::string_view text_;
+  platform::NativeNameView name_;
+};
+
 }  // namespace tidex_lib

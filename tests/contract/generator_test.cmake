@@ -64,7 +64,8 @@ _run_generator(contract "${contract}")
 if(NOT run_rc EQUAL 0)
   message(FATAL_ERROR "the contract itself does not generate:\n${run_err}")
 endif()
-foreach(output contract/commands.hpp contract/handlers.hpp contract/shell.hpp contract.ts)
+foreach(output contract/commands.hpp contract/handlers.hpp contract/shell.hpp contract/results.hpp
+               contract.ts)
   if(NOT EXISTS "${WORK}/contract/${output}")
     message(FATAL_ERROR "the contract generated no ${output}")
   endif()
@@ -159,6 +160,37 @@ broken(empty-manual
 broken(unbounded-record-argument
        "contract: facility page:record `history`: every field of HistoryRecord needs its bounds"
        REMOVE records HistoryRecord fields 1 maxBytes)
+# A command that replies with a record: its writer is generated from the
+# record's fields, which it must be able to write.
+set(record_command "")
+math(EXPR last_command "${command_count} - 1")
+foreach(c RANGE ${last_command})
+  string(JSON result GET "${contract}" commands ${c} result)
+  if(result STREQUAL "RecycleBinSize")
+    set(record_command ${c})
+    string(JSON record_command_name GET "${contract}" commands ${c} name)
+  endif()
+endforeach()
+if(record_command STREQUAL "")
+  message(FATAL_ERROR "generator_test: no command replies with a RecycleBinSize")
+endif()
+set(value "\"Nothing or null\"")
+broken(unknown-result-record
+       "contract: command ${record_command_name} result: no record \"Nothing\" under \"records\""
+       SET commands ${record_command} result)
+set(value "\"string list\"")
+broken(result-record-of-string-lists
+       "contract: command ${record_command_name} result: a reply's record holds strings, one of texts, counts, booleans and lists of records, not string list (`items` of RecycleBinSize)"
+       SET records RecycleBinSize fields 0 type)
+set(value "true")
+broken(result-record-leaving-out-its-first
+       "contract: command ${record_command_name} result: a reply's record may leave out a count or a string after its first field, not `items` of RecycleBinSize"
+       SET records RecycleBinSize fields 0 optional)
+string(JSON row_field_count LENGTH "${contract}" records HistoryRow fields)
+set(value [=[{ "key": "hidden", "type": "boolean", "optional": true }]=])
+broken(nested-result-record-leaving-out-a-boolean
+       "a reply's record may leave out a count or a string after its first field, not `hidden` of HistoryRow"
+       SET records HistoryRow fields ${row_field_count})
 
 if(failures GREATER 0)
   message(FATAL_ERROR "${failures} broken contracts were not refused as expected")

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "base/unicode.hpp"
+#include "contract/results.hpp"
 
 namespace tidex_lib::commands {
 
@@ -25,11 +26,11 @@ std::string json_path(const std::filesystem::path& path) {
   return out;
 }
 
-// Writes the rows of one record: each as a HistoryRow object, the folder
-// texts written once per run of rows in one folder.
+// Writes the rows of one record to a HistoryRow list, the folder texts
+// written once per run of rows in one folder.
 class RowWriter {
  public:
-  RowWriter(std::string& out, const state::RecordView& record) : out_(out), record_(record) {
+  explicit RowWriter(const state::RecordView& record) : record_(record) {
     if (record.moves != nullptr) {
       from_ = json_path(record.moves->desktop());
     }
@@ -45,49 +46,43 @@ class RowWriter {
   }
 
   void write(std::size_t index) {
-    if (written_++ > 0) {
-      out_ += ',';
-    }
-    out_ += "{\"index\":";
-    out_ += std::to_string(index);
-    out_ += ",\"filename\":";
     if (record_.moves == nullptr) {
-      append_json_name(out_, record_.deletions->name(index));
-      out_ += ",\"from\":";
       const std::filesystem::path& folder = record_.deletions->folder(index);
       if (last_folder_ != &folder) {
         last_folder_ = &folder;
         from_ = json_path(folder);
       }
-      out_ += from_;
-      out_ += ",\"to\":\"\"}";
+      rows_.add({.index = index,
+                 .filename = JsonField::name(record_.deletions->name(index)),
+                 .from = JsonField::written(from_),
+                 .to = JsonField::text("")});
       return;
     }
     const state::MoveBatch::Move move = record_.moves->move(index);
-    append_json_name(out_, move.name);
-    out_ += ",\"from\":";
-    out_ += from_;
-    out_ += ",\"to\":";
     if (!last_target_ || *last_target_ != move.target) {
       last_target_.emplace(move.target);
       target_json_ = json_path(record_.moves->desktop() / NativeName(move.target));
     }
-    out_ += target_json_;
+    contract::results::HistoryRow row{.index = index,
+                                      .filename = JsonField::name(move.name),
+                                      .from = JsonField::written(from_),
+                                      .to = JsonField::written(target_json_)};
     if (move.new_name != move.name) {
-      out_ += ",\"new_name\":";
-      append_json_name(out_, move.new_name);
+      row.new_name = JsonField::name(move.new_name);
     }
-    out_ += '}';
+    rows_.add(row);
   }
 
+  // The rows written; the writer is spent.
+  contract::results::HistoryRowList take() && { return std::move(rows_); }
+
  private:
-  std::string& out_;
   const state::RecordView& record_;
   std::string from_;
   const std::filesystem::path* last_folder_ = nullptr;  // a deletion's folder, whose text from_ is
   std::optional<NativeName> last_target_;
   std::string target_json_;
-  std::size_t written_ = 0;
+  contract::results::HistoryRowList rows_;
 };
 
 }  // namespace
@@ -126,10 +121,9 @@ bool NameSearch::matches(NativeNameView name) {
 
 JsonText history_rows(state::History& history, std::uint64_t batch, std::uint64_t first,
                       std::uint64_t count, const std::optional<std::string>& text) {
-  JsonText json;
-  const bool kept = history.read(batch, [&](const state::RecordView& record) {
-    std::string rows;
-    RowWriter writer(rows, record);
+  std::optional<contract::results::HistoryRows> rows;
+  history.read(batch, [&](const state::RecordView& record) {
+    RowWriter writer(record);
     const std::size_t size = writer.size();
     std::uint64_t total = 0;
     if (!text) {
@@ -149,26 +143,17 @@ JsonText history_rows(state::History& history, std::uint64_t batch, std::uint64_
         ++total;
       }
     }
-    json.text = "{\"kind\":\"";
-    json.text += kind_name(record.kind);
-    json.text += "\",\"total\":";
-    json.text += std::to_string(total);
-    json.text += ",\"rows\":[";
-    json.text += rows;
-    json.text += "]}";
+    rows.emplace(contract::results::HistoryRows{
+        .kind = kind_name(record.kind), .total = total, .rows = std::move(writer).take()});
   });
-  if (!kept) {
-    json.text = "null";
-  }
-  return json;
+  return contract::results::result_json(rows);
 }
 
 JsonText find_in_history(state::History& history, std::string_view text) {
-  JsonText json{"["};
+  contract::results::HistoryMatchList matches;
   NameSearch search(text);
   if (search_fold(text).empty()) {
-    json.text += ']';
-    return json;
+    return std::move(matches).take();
   }
   history.read_all([&](const state::RecordView& record) {
     std::uint64_t found = 0;
@@ -181,17 +166,11 @@ JsonText find_in_history(state::History& history, std::string_view text) {
         found += search.matches(record.deletions->name(index)) ? 1 : 0;
       }
     }
-    if (found == 0) {
-      return;
+    if (found != 0) {
+      matches.add({.batch = record.id, .count = found});
     }
-    if (json.text.size() > 1) {
-      json.text += ',';
-    }
-    json.text +=
-        "{\"batch\":" + std::to_string(record.id) + ",\"count\":" + std::to_string(found) + "}";
   });
-  json.text += ']';
-  return json;
+  return std::move(matches).take();
 }
 
 std::optional<HistoryRowPlace> history_row_place(state::History& history, std::uint64_t batch,
