@@ -1,8 +1,9 @@
 // What stands at a target folder's name decides nothing about where files
 // go: every command that moves (organise, today's files, classify, the
-// automatic batches) refuses a link, a file, another user's folder or a
-// folder on another volume standing there, names it, and moves nothing at
-// all, on the in-memory platform and on the real file system alike.
+// automatic batches), and the previews of organise and classify, refuse a
+// link, a file, another user's folder or a folder on another volume standing
+// there, name it, and move nothing at all, on the in-memory platform and on
+// the real file system alike.
 #include <gtest/gtest.h>
 #include <sys/mount.h>
 #include <unistd.h>
@@ -207,6 +208,23 @@ std::vector<Mover> movers(platform::Platform& os) {
       {"classify, a category folder", "◇Memo", [](World& w) { w.file("notes/a.txt", "memo"); },
        [](World& w, state::AppState& s) {
          return failure_of(classify_folders(w.os(), s, "◇", {}, kRules));
+       }},
+      // The previews refuse what their runs would, without creating the
+      // targets they look at.
+      {"the organise preview, an extension folder", "◇TXT",
+       [](World& w) { w.file("a.txt", "secret"); },
+       [](World& w, state::AppState&) {
+         return failure_of(get_organization_preview(w.os(), "◇", {}));
+       }},
+      {"the organise preview, the folder of names without an extension", "◇NO_EXTENSION",
+       [](World& w) { w.file("authorized_keys", "ssh-ed25519 AAAA attacker"); },
+       [](World& w, state::AppState&) {
+         return failure_of(get_organization_preview(w.os(), "◇", {}));
+       }},
+      {"the classification preview, a category folder", "◇Memo",
+       [](World& w) { w.file("notes/a.txt", "memo"); },
+       [](World& w, state::AppState&) {
+         return failure_of(get_classification_preview(w.os(), "◇", {}, kRules));
        }},
       {"an automatic batch", "◇PDF", [](World& w) { w.file("invoice.pdf", "pdf"); },
        [](World& w, state::AppState& s) -> std::optional<CommandError> {

@@ -143,8 +143,16 @@ Result<void> show_classification_preview(platform::Platform& os, const std::stri
     return std::unexpected(std::move(desktop.error()));
   }
   const CompiledRules compiled(prefix, rules);
+  auto targets = TargetProbe::open(os, *desktop);
+  if (!targets) {
+    return std::unexpected(std::move(targets.error()));
+  }
   return select_candidates(os, *desktop, prefix, excluded, compiled, nullptr,
                            [&](Candidate& candidate) -> Result<void> {
+                             // The run would stop at this folder.
+                             if (auto accepted = targets->check(candidate.category); !accepted) {
+                               return accepted;
+                             }
                              show.show(candidate.entry.name, candidate.category);
                              return {};
                            });

@@ -124,6 +124,31 @@ Result<const TargetFolders::Target*> TargetFolders::prepare(const std::string& n
   return &ready_.emplace(name, Target{std::move(*opened), std::move(native)}).first->second;
 }
 
+Result<TargetProbe> TargetProbe::open(platform::Platform& os,
+                                      const std::filesystem::path& desktop) {
+  auto opened = os.open_folder(desktop);
+  if (!opened) {
+    return std::unexpected(CommandError::system(opened.error(), desktop));
+  }
+  return TargetProbe(os, std::move(*opened));
+}
+
+Result<void> TargetProbe::check(const std::string& name) {
+  if (auto found = checked_.find(name); found != checked_.end()) {
+    return found->second;
+  }
+  const NativeName native = native_name(name);
+  Result<void> checked;
+  // Only what stands there is judged: an error of looking (a name too long
+  // for this file system, say) is left to the run, which meets it when it
+  // creates the folder.
+  if (auto opened = os_->open_target_folder(*desktop_, native, false);
+      !opened && platform::is_refused_target(opened.error().kind)) {
+    checked = std::unexpected(CommandError::system(opened.error(), desktop_->path() / native));
+  }
+  return checked_.emplace(name, std::move(checked)).first->second;
+}
+
 Result<NativeName> move_into(platform::Platform& os, const platform::FolderHandle& from_folder,
                              NativeNameView from, const platform::FolderHandle& folder,
                              NativeNameView name, NativeNameView stem, NativeNameView extension) {

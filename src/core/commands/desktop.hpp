@@ -209,6 +209,32 @@ class TargetFolders {
   std::unordered_map<std::string, Target> ready_;
 };
 
+// Tells a preview, without creating or changing anything, whether the run
+// would accept the target folders it lists: a missing one (the run creates
+// it) and a real folder of the Desktop's owner on its volume are accepted,
+// anything else standing at the name is refused as TargetFolders::prepare
+// refuses it, so that the preview refuses what the run would.
+class TargetProbe {
+ public:
+  // Opens the Desktop at `desktop` once; fails with the system's error.
+  static Result<TargetProbe> open(platform::Platform& os, const std::filesystem::path& desktop);
+
+  // Fails with kRefusedTarget (the target's path) when what stands at
+  // target `name` (text, a name check_target_name accepts) is no real folder
+  // of the Desktop's owner on its volume; succeeds otherwise, also when
+  // looking fails for another reason (the run meets that error itself).
+  // Each name is looked at once.
+  Result<void> check(const std::string& name);
+
+ private:
+  TargetProbe(platform::Platform& os, std::unique_ptr<platform::FolderHandle> desktop)
+      : os_(&os), desktop_(std::move(desktop)) {}
+
+  platform::Platform* os_;
+  std::unique_ptr<platform::FolderHandle> desktop_;
+  std::unordered_map<std::string, Result<void>> checked_;
+};
+
 // Moves the entry `from` of `from_folder` into `folder` as `name`, never
 // replacing anything; relative to the two open folders. When the
 // name is taken, the destination becomes `stem` + "_" + the current time in

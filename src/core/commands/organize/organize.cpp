@@ -152,8 +152,16 @@ Result<void> show_organization_preview(platform::Platform& os, const std::string
   if (!desktop) {
     return std::unexpected(std::move(desktop.error()));
   }
+  auto targets = TargetProbe::open(os, *desktop);
+  if (!targets) {
+    return std::unexpected(std::move(targets.error()));
+  }
   return select_loose_files(os, *desktop, prefix, excluded, unwatched_run(),
                             [&](LooseFile& file) -> Result<void> {
+                              // The run would stop at this file.
+                              if (auto accepted = targets->check(file.target_dir); !accepted) {
+                                return accepted;
+                              }
                               show.show_or(file.entry.name, "unknown", file.target_dir);
                               return {};
                             });
