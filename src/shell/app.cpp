@@ -93,8 +93,7 @@ std::unique_ptr<QWebEngineProfile> persistent_profile(const QString& data_folder
 
 Frontend::Frontend(platform::Platform& os, const QString& data_folder,
                    std::chrono::milliseconds quiet)
-    : icon_image_(
-          std::async(std::launch::async, [] { return QImage(qstr(config::kWindowIconResource)); })),
+    : icon_image_(std::async(std::launch::async, [] { return shell::read_window_icon(); })),
       scheme_handler_(shell::embedded_assets()),
       profile_(persistent_profile(data_folder, scheme_handler_, interceptor_)),
       // The first document is told the palette's scheme: the colour scheme

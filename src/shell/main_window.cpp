@@ -5,6 +5,7 @@
 #include <QCloseEvent>
 #include <QColorDialog>
 #include <QFile>
+#include <QImageReader>
 #include <QWebChannel>
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
@@ -61,6 +62,14 @@ void state(QWebEnginePage* page, const char* name, const QString& source) {
 }
 
 }  // namespace
+
+QImage read_window_icon() {
+  QImageReader reader(QString::fromUtf8(config::kWindowIconResource.data(),
+                                        static_cast<qsizetype>(config::kWindowIconResource.size())),
+                      "png");
+  reader.setAutoDetectImageFormat(false);
+  return reader.read();
+}
 
 void state_system_scheme(QWebEnginePage* page, const QString& scheme) {
   const QString value = scheme == QStringLiteral("dark") ? scheme : QStringLiteral("light");

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QImage>
 #include <QObject>
 #include <QPoint>
 #include <QPointer>
@@ -33,6 +34,12 @@ inline constexpr Qt::WindowFlags kMainWindowFlags =
 // longer than starting the load) and owns the view; its page is its child.
 QWebEngineView* create_main_window(QWebEngineProfile* profile, QWebChannel* channel,
                                    const QString& system_scheme);
+
+// The window's and the tray's icon (config::kWindowIconResource, a PNG, read
+// by Qt itself: no image format plugin is loaded, where a reader left to guess
+// the format loads every one to ask it, and they stay loaded). Safe on any
+// thread. A null image if the resource cannot be read.
+QImage read_window_icon();
 
 // Tells every document `page` loads from now on, before its scripts run, the
 // system's colour scheme `scheme` ("dark" or "light"; anything else is

@@ -2,8 +2,10 @@
 
 #include <QColorDialog>
 #include <QCoreApplication>
+#include <QFile>
 #include <QIcon>
 #include <QImage>
+#include <QStringList>
 #include <QWidget>
 #include <csignal>
 #include <memory>
@@ -104,8 +106,24 @@ TEST(MainWindow, ColorDialogsOverTheViewAreFollowed) {
   EXPECT_TRUE(heard.isEmpty());
 }
 
+// The image format plugins a process has loaded, from its mappings.
+QStringList loaded_image_format_plugins() {
+  QFile maps(QStringLiteral("/proc/self/maps"));
+  if (!maps.open(QIODevice::ReadOnly))
+    return {QStringLiteral("(maps unreadable)")};
+  QStringList plugins;
+  for (const QByteArray& line : maps.readAll().split('\n')) {
+    if (line.contains("/imageformats/"))
+      plugins << QString::fromUtf8(line.mid(line.lastIndexOf('/') + 1));
+  }
+  plugins.removeDuplicates();
+  return plugins;
+}
+
 TEST(MainWindow, WindowIconIsThe32PixelRgbaImage) {
-  const QImage image(QString::fromUtf8(tidex_lib::config::kWindowIconResource.data()));
+  const QImage image = tidex_lib::shell::read_window_icon();
+  // Read by Qt's own PNG reader: no plugin stays loaded for it.
+  EXPECT_EQ(loaded_image_format_plugins().join(QStringLiteral(", ")).toStdString(), "");
   ASSERT_FALSE(image.isNull());
   EXPECT_EQ(image.size(), QSize(32, 32));
   EXPECT_TRUE(image.hasAlphaChannel());
