@@ -31,15 +31,19 @@
 //   is synced first: the pages of an executable built moments ago stay dirty
 //   in the page cache until they are written back, and count as private
 //   dirty memory of the process that maps them (1.3 MB of the program's).
-//   Then one more run of each over DevTools for the page's script heap and
-//   DOM nodes.
+//   Of the median runs, the private dirty memory by process (the program's,
+//   the zygote, the renderer) and kind of mapping (the C heap, V8's heap,
+//   Blink's, thread stacks, files; scripts/memory-kinds.mjs), beside the
+//   floor's. Then one more run of each over DevTools for the page's script
+//   heap and DOM nodes.
 // To compare engine switches, set QTWEBENGINE_CHROMIUM_FLAGS: both pass it on
 // after their own switches.
 import { execFileSync, spawn } from 'node:child_process';
 import { existsSync, readFileSync, rmSync } from 'node:fs';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { connectToPage, descendants, freePort, makeHome, median, programEnvironment, sleep, startXvfb, stopProgram } from '../tests/e2e/harness.mjs';
+import { connectToPage, descendants, freePort, makeHome, median, parentPid, programEnvironment, sleep, startXvfb, stopProgram } from '../tests/e2e/harness.mjs';
+import { kindsOfProcess } from './memory-kinds.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
 
@@ -129,12 +133,28 @@ async function startupRun(subject) {
   };
 }
 
-function memoryOf(pid) {
+// A process's kind: its --type= switch, the renderer being the zygote's
+// child (forked from it, it keeps the zygote's command line), the program's
+// own process "main".
+function typeOf(pid, root) {
+  if (pid === root) return 'main';
+  const typeSwitch = (p) =>
+    readFileSync(`/proc/${p}/cmdline`, 'utf8')
+      .split('\0')
+      .find((a) => a.startsWith('--type='))
+      ?.slice(7) ?? 'other';
+  const type = typeSwitch(pid);
+  const parent = parentPid(pid);
+  return type === 'zygote' && parent !== root && typeSwitch(parent) === 'zygote' ? 'renderer' : type;
+}
+
+// A process's sums from smaps_rollup, and its private dirty memory by kind
+// of mapping (scripts/memory-kinds.mjs).
+function memoryOf(pid, root) {
   const rollup = readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8');
   const kb = (key) => Number(new RegExp(`^${key}:\\s+(\\d+) kB`, 'm').exec(rollup)?.[1] ?? 0);
-  const cmd = readFileSync(`/proc/${pid}/cmdline`, 'utf8').split('\0');
-  const type = cmd.find((a) => a.startsWith('--type='))?.slice(7) ?? cmd[0].split('/').pop();
-  return { pid, type, rss: kb('Rss'), pss: kb('Pss'), private: kb('Private_Clean') + kb('Private_Dirty'), dirty: kb('Private_Dirty') };
+  const kinds = kindsOfProcess(pid);
+  return { pid, type: typeOf(pid, root), rss: kb('Rss'), pss: kb('Pss'), private: kb('Private_Clean') + kb('Private_Dirty'), dirty: kb('Private_Dirty'), kinds };
 }
 
 // The page's own figures after 5 s idle, over DevTools: its script heap and
@@ -156,7 +176,10 @@ async function memoryRun(path) {
   const home = makeBenchHome();
   const child = spawn(path, [], { env: environment(home, null), stdio: 'ignore' });
   await sleep(6000); // start-up (< 1 s) and then 5 s idle
-  const procs = descendants(child.pid).map(memoryOf);
+  // A helper process that ended meanwhile is left out.
+  const procs = descendants(child.pid)
+    .filter((pid) => existsSync(`/proc/${pid}`))
+    .map((pid) => memoryOf(pid, child.pid));
   await stopProgram(child);
   rmSync(home, { recursive: true, force: true });
   return procs;
@@ -220,6 +243,30 @@ try {
     sums[name] = { rss: sum('rss'), pss: sum('pss'), private: sum('private'), dirty: sum('dirty') };
     const t = sums[name];
     console.log(`  ${procs.length} processes: RSS ${mb(t.rss)} MB, PSS ${mb(t.pss)} MB, private ${mb(t.private)} MB, private dirty ${mb(t.dirty)} MB`);
+  }
+  // Where the private dirty memory of the median runs sits: per process
+  // and kind of mapping, in kB, each beside the floor's; rows that differ
+  // from the floor's by less than 40 kB in every build are left out.
+  const medianRuns = Object.fromEntries(subjects.map(({ name }) => [name, [...memoryRuns[name]].sort((a, b) => dirtyOf(a) - dirtyOf(b))[1]]));
+  const cells = new Map();
+  for (const { name } of subjects) {
+    for (const p of medianRuns[name]) {
+      for (const [kind, kb] of [['all', p.dirty], ...p.kinds]) {
+        const key = `${p.type}\t${kind}`;
+        if (!cells.has(key)) cells.set(key, {});
+        cells.get(key)[name] = (cells.get(key)[name] ?? 0) + kb;
+      }
+    }
+  }
+  console.log(`private dirty memory of the median runs by process and kind of mapping (kB):`);
+  console.log(`  ${'process'.padEnd(10)}${'kind'.padEnd(34)}${subjects.map(({ name }) => name.padStart(9)).join('')}${subjects.filter((s) => s.name !== 'floor').map(({ name }) => `${name}-floor`.padStart(15)).join('')}`);
+  const order = (key) => (key.endsWith('\tall') ? '' : key);
+  for (const [key, row] of [...cells].sort((a, b) => a[0].split('\t')[0].localeCompare(b[0].split('\t')[0]) || order(a[0]).localeCompare(order(b[0])))) {
+    const [type, kind] = key.split('\t');
+    const differences = subjects.filter((s) => s.name !== 'floor').map(({ name }) => (row[name] ?? 0) - (row.floor ?? 0));
+    if (kind !== 'all' && differences.every((d) => Math.abs(d) < 40)) continue;
+    const label = kind === 'all' ? 'all' : `  ${kind}`;
+    console.log(`  ${type.padEnd(10)}${label.slice(0, 33).padEnd(34)}${subjects.map(({ name }) => String(row[name] ?? 0).padStart(9)).join('')}${differences.map((d) => String(d).padStart(15)).join('')}`);
   }
   const ratios = (name) => ['rss', 'pss', 'private', 'dirty'].map((key) => (sums[name][key] / sums.floor[key]).toFixed(2));
   for (const { name } of subjects.filter((s) => s.name !== 'floor')) {
