@@ -8,6 +8,7 @@
 #include <QPixmap>
 #include <QStandardPaths>
 #include <QUrl>
+#include <QWebEngineSettings>
 #include <cstdio>
 #include <cstring>
 
@@ -79,7 +80,12 @@ std::unique_ptr<QWebEngineProfile> persistent_profile(const QString& data_folder
     std::fprintf(stderr, "tidex: web storage not kept: %s\n", storage_folder.error().c_str());
     profile = std::make_unique<QWebEngineProfile>();
   }
+  // The page keeps only its local storage: no cache, no cookie store and no
+  // page icon (the window has its own), each of which the engine would
+  // otherwise open and hold in memory for as long as the program runs.
   profile->setHttpCacheType(QWebEngineProfile::NoCache);
+  profile->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
+  profile->settings()->setAttribute(QWebEngineSettings::AutoLoadIconsForPage, false);
   profile->setSpellCheckEnabled(false);
   profile->installUrlSchemeHandler(QByteArray(config::kScheme.data(), config::kScheme.size()),
                                    &scheme_handler);
