@@ -8,18 +8,11 @@
 //   node tests/e2e/deletions.mjs path/to/tidex
 //
 // Exit 0: passed; 1: failed; 77: skipped (the page has not been built).
-import { spawn } from 'node:child_process';
 import { closeSync, existsSync, ftruncateSync, mkdirSync, openSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
-import { dirname, join, resolve } from 'node:path';
-import { fileURLToPath } from 'node:url';
-import { connectToPage, freePort, makeHome, programEnvironment, sleep, waitFor } from './harness.mjs';
+import { join } from 'node:path';
+import { check, connectToPage, failed, failureCount, finish, freePort, makeHome, programUnderTest, sleep, startProgram, waitFor } from './harness.mjs';
 
-const here = dirname(fileURLToPath(import.meta.url));
-const program = resolve(process.argv[2] ?? join(here, '../../build/tidex'));
-if (!existsSync(join(here, '../../ui/dist/index.html'))) {
-  console.log('SKIP: ui/dist/index.html is missing (the page has not been built)');
-  process.exit(77);
-}
+const program = programUnderTest();
 
 const home = makeHome('tidex-e2e-deletions-', {
   'photo.jpg': 'the same bytes',
@@ -33,18 +26,8 @@ mkdirSync(join(desktop, '新しいフォルダー'));
 mkdirSync(join(desktop, '新しいフォルダー (2)'));
 writeFileSync(join(desktop, '新しいフォルダー (2)', 'kept.txt'), 'not empty');
 
-let failures = 0;
-function check(condition, what) {
-  console.log(`${condition ? 'ok  ' : 'FAIL'} ${what}`);
-  if (!condition) failures += 1;
-}
-
 const port = await freePort();
-const child = spawn(program, [], { env: programEnvironment(home, { port }), stdio: ['ignore', 'pipe', 'pipe'] });
-const output = [];
-child.stdout.on('data', (d) => output.push(d.toString()));
-child.stderr.on('data', (d) => output.push(d.toString()));
-const exited = new Promise((done) => child.on('exit', (code, signal) => done({ code, signal })));
+const { child, exited, output } = startProgram(program, home, { port });
 
 const text = (page) => page.evaluate(() => document.body.innerText);
 const status = (page) => page.evaluate(() => document.querySelector('[role="status"]')?.textContent ?? '');
@@ -152,12 +135,10 @@ try {
   const exit = await Promise.race([exited, sleep(15000).then(() => ({ code: 'timeout' }))]);
   check(exit.code === 0, `the program ends with status 0 (got ${JSON.stringify(exit)})`);
 } catch (error) {
-  failures += 1;
-  console.log(`FAIL ${error.stack ?? error}`);
+  failed(error);
 } finally {
   if (child.exitCode === null && child.signalCode === null) child.kill('SIGKILL');
-  if (failures > 0) console.log(output.join('').slice(-4000));
+  if (failureCount() > 0) console.log(output.join('').slice(-4000));
   rmSync(home, { recursive: true, force: true });
 }
-console.log(failures === 0 ? 'PASS' : `${failures} check(s) failed`);
-process.exit(failures === 0 ? 0 : 1);
+finish();

@@ -1,12 +1,27 @@
 // What the end-to-end test, the benchmarks and the screenshot script share:
-// a temporary HOME, the program's environment on it, an Xvfb display, the
-// program's process tree, and the DevTools connection to its page.
+// a temporary HOME, the program's environment on it, the program started on
+// it, an Xvfb display, the program's process tree, the DevTools connection to
+// its page, and the end-to-end tests' checks.
 import { spawn } from 'node:child_process';
 import { chmodSync, existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, writeFileSync } from 'node:fs';
 import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
-import { join } from 'node:path';
+import { dirname, join, resolve } from 'node:path';
+import { fileURLToPath } from 'node:url';
 import puppeteer from 'puppeteer-core';
+
+const here = dirname(fileURLToPath(import.meta.url));
+
+// The program an end-to-end test drives: its first argument, else
+// build/tidex. Exits 77 (skipped) when the page has not been built.
+export function programUnderTest() {
+  const program = resolve(process.argv[2] ?? join(here, '../../build/tidex'));
+  if (!existsSync(join(here, '../../ui/dist/index.html'))) {
+    console.log('SKIP: ui/dist/index.html is missing (the page has not been built)');
+    process.exit(77);
+  }
+  return program;
+}
 
 export const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
 
@@ -68,6 +83,43 @@ export function programEnvironment(home, { port = null, display = null } = {}) {
   return env;
 }
 
+// Starts `executable` with the environment `env` (by default the program's
+// environment on `home`, with `port` and `display` as programEnvironment takes
+// them) and returns { child, env, exited, output }: `output` gathers what it
+// writes to stdout and stderr, `exited` resolves to { code, signal } once it
+// has exited.
+export function startProgram(executable, home, { port = null, display = null, env = programEnvironment(home, { port, display }) } = {}) {
+  const child = spawn(executable, [], { env, stdio: ['ignore', 'pipe', 'pipe'] });
+  const output = [];
+  child.stdout.on('data', (d) => output.push(d.toString()));
+  child.stderr.on('data', (d) => output.push(d.toString()));
+  const exited = new Promise((done) => child.on('exit', (code, signal) => done({ code, signal })));
+  return { child, env, exited, output };
+}
+
+// An end-to-end test's checks: each prints "ok  " or "FAIL" and what it
+// checked, and counts the failed ones; `failed(error)` counts an error that
+// ended the test early, and `finish()` prints the verdict and exits 0 when no
+// check failed, 1 otherwise.
+let failures = 0;
+
+export function check(condition, what) {
+  console.log(`${condition ? 'ok  ' : 'FAIL'} ${what}`);
+  if (!condition) failures += 1;
+}
+
+export function failed(error) {
+  failures += 1;
+  console.log(`FAIL ${error.stack ?? error}`);
+}
+
+export const failureCount = () => failures;
+
+export function finish() {
+  console.log(failures === 0 ? 'PASS' : `${failures} check(s) failed`);
+  process.exit(failures === 0 ? 0 : 1);
+}
+
 // Connects to the DevTools server on `port` and finds the program's page (or
 // the first whose URL `match` accepts), trying every `poll` ms until
 // `timeout` ms have passed.
@@ -87,6 +139,18 @@ export async function connectToPage(port, { poll = 100, timeout = 20000, match =
       await sleep(poll);
     }
   }
+}
+
+// Clicks the visible button of `page` whose text (or accessible label) is
+// exactly `label`; fails when there is none.
+export async function clickButton(page, label) {
+  await page.evaluate((t) => {
+    const button = [...document.querySelectorAll('button')].find(
+      (el) => (el.textContent.trim() === t || el.getAttribute('aria-label') === t) && el.getClientRects().length > 0,
+    );
+    if (!button) throw new Error(`no button ${t}`);
+    button.click();
+  }, label);
 }
 
 // The median of `values` (the upper one of an even count).

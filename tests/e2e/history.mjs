@@ -8,46 +8,21 @@
 //   node tests/e2e/history.mjs path/to/tidex
 //
 // Exit 0: passed; 1: failed; 77: skipped (the page has not been built).
-import { spawn } from 'node:child_process';
 import { existsSync, rmSync } from 'node:fs';
-import { dirname, join, resolve } from 'node:path';
-import { fileURLToPath } from 'node:url';
-import { connectToPage, freePort, makeHome, programEnvironment, stopProgram, waitFor } from './harness.mjs';
+import { join } from 'node:path';
+import { check, clickButton, connectToPage, failed, failureCount, finish, freePort, makeHome, programUnderTest, startProgram, stopProgram, waitFor } from './harness.mjs';
 
-const here = dirname(fileURLToPath(import.meta.url));
-const program = resolve(process.argv[2] ?? join(here, '../../build/tidex'));
-if (!existsSync(join(here, '../../ui/dist/index.html'))) {
-  console.log('SKIP: ui/dist/index.html is missing (the page has not been built)');
-  process.exit(77);
-}
+const program = programUnderTest();
 
 const FILES = { 'report.pdf': 'r', 'Memo.TXT': 'm', 'photo.jpg': 'p', 'ｎｏｔｅｓ.txt': 'n' };
 const TARGETS = { 'report.pdf': '◇PDF', 'Memo.TXT': '◇TXT', 'photo.jpg': '◇JPG', 'ｎｏｔｅｓ.txt': '◇TXT' };
 const home = makeHome('tidex-e2e-history-', FILES);
 const desktop = join(home, 'Desktop');
 
-let failures = 0;
-function check(condition, what) {
-  console.log(`${condition ? 'ok  ' : 'FAIL'} ${what}`);
-  if (!condition) failures += 1;
-}
-
 const port = await freePort();
-const child = spawn(program, [], { env: programEnvironment(home, { port }), stdio: ['ignore', 'pipe', 'pipe'] });
-const output = [];
-child.stdout.on('data', (d) => output.push(d.toString()));
-child.stderr.on('data', (d) => output.push(d.toString()));
+const { child, output } = startProgram(program, home, { port });
 
 const text = (page) => page.evaluate(() => document.body.innerText);
-async function clickButton(page, label) {
-  await page.evaluate((t) => {
-    const button = [...document.querySelectorAll('button')].find(
-      (el) => (el.textContent.trim() === t || el.getAttribute('aria-label') === t) && el.getClientRects().length > 0,
-    );
-    if (!button) throw new Error(`no button ${t}`);
-    button.click();
-  }, label);
-}
 
 // Watches the page's channel: what it sends (the page's calls) and the
 // events it hears, and lets the test make calls of its own on the page's
@@ -164,12 +139,10 @@ try {
   );
   browser.disconnect();
 } catch (error) {
-  failures += 1;
-  console.log(`FAIL ${error.stack ?? error}`);
+  failed(error);
 } finally {
   await stopProgram(child);
-  if (failures > 0) console.log(output.join('').slice(-4000));
+  if (failureCount() > 0) console.log(output.join('').slice(-4000));
   rmSync(home, { recursive: true, force: true });
 }
-console.log(failures === 0 ? 'PASS' : `${failures} check(s) failed`);
-process.exit(failures === 0 ? 0 : 1);
+finish();

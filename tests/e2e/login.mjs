@@ -8,7 +8,6 @@
 //   node tests/e2e/login.mjs path/to/tidex
 //
 // Exit 0: passed; 1: failed; 77: skipped (the page has not been built).
-import { spawn } from "node:child_process";
 import {
   chmodSync,
   copyFileSync,
@@ -17,48 +16,34 @@ import {
   readFileSync,
   rmSync,
 } from "node:fs";
-import { dirname, join, resolve } from "node:path";
-import { fileURLToPath } from "node:url";
+import { join } from "node:path";
 import {
+  check,
   connectToPage,
+  failed,
+  failureCount,
+  finish,
   freePort,
   makeHome,
-  programEnvironment,
+  programUnderTest,
   sleep,
+  startProgram,
   waitFor,
 } from "./harness.mjs";
 
-const here = dirname(fileURLToPath(import.meta.url));
-const program = resolve(process.argv[2] ?? join(here, "../../build/tidex"));
-if (!existsSync(join(here, "../../ui/dist/index.html"))) {
-  console.log(
-    "SKIP: ui/dist/index.html is missing (the page has not been built)",
-  );
-  process.exit(77);
-}
+const program = programUnderTest();
 
 const home = makeHome("tidex-e2e-login-", {});
 const entry = join(home, ".config/autostart/com.velmora.tidex.desktop");
 
-let failures = 0;
-function check(condition, what) {
-  console.log(`${condition ? "ok  " : "FAIL"} ${what}`);
-  if (!condition) failures += 1;
-}
-const output = [];
+const runs = []; // every program started, for its output when a check fails
 
 // Runs `executable` until `steps(page)` has run, then ends it with SIGTERM.
 async function run(executable, steps) {
   const port = await freePort();
-  const child = spawn(executable, [], {
-    env: programEnvironment(home, { port }),
-    stdio: ["ignore", "pipe", "pipe"],
-  });
-  child.stdout.on("data", (d) => output.push(d.toString()));
-  child.stderr.on("data", (d) => output.push(d.toString()));
-  const exited = new Promise((done) =>
-    child.on("exit", (code, signal) => done({ code, signal })),
-  );
+  const started = startProgram(executable, home, { port });
+  runs.push(started);
+  const { child, exited } = started;
   try {
     const { browser, page } = await connectToPage(port);
     await waitFor(async () =>
@@ -158,11 +143,15 @@ try {
     );
   });
 } catch (error) {
-  failures += 1;
-  console.log(`FAIL ${error.stack ?? error}`);
+  failed(error);
 } finally {
-  if (failures > 0) console.log(output.join("").slice(-4000));
+  if (failureCount() > 0)
+    console.log(
+      runs
+        .flatMap((started) => started.output)
+        .join("")
+        .slice(-4000),
+    );
   rmSync(home, { recursive: true, force: true });
 }
-console.log(failures === 0 ? "PASS" : `${failures} check(s) failed`);
-process.exit(failures === 0 ? 0 : 1);
+finish();

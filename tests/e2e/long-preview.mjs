@@ -5,18 +5,11 @@
 //   node tests/e2e/long-preview.mjs path/to/tidex
 //
 // Exit 0: passed; 1: failed; 77: skipped (the page has not been built).
-import { spawn } from 'node:child_process';
-import { existsSync, rmSync, writeFileSync } from 'node:fs';
-import { dirname, join, resolve } from 'node:path';
-import { fileURLToPath } from 'node:url';
-import { connectToPage, freePort, makeHome, programEnvironment, stopProgram } from './harness.mjs';
+import { rmSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { check, connectToPage, finish, freePort, makeHome, programUnderTest, startProgram, stopProgram } from './harness.mjs';
 
-const here = dirname(fileURLToPath(import.meta.url));
-const program = resolve(process.argv[2] ?? join(here, '../../build/tidex'));
-if (!existsSync(join(here, '../../ui/dist/index.html'))) {
-  console.log('SKIP: ui/dist/index.html is missing (the page has not been built)');
-  process.exit(77);
-}
+const program = programUnderTest();
 
 // 12,000 files make a reply of about 700,000 characters: three messages. Every
 // name holds the text between two records, a quote, a backslash and a
@@ -27,14 +20,8 @@ const name = (i) => `a},{"b\\😀-${String(i).padStart(5, '0')}.pdf`;
 const home = makeHome('tidex-e2e-long-');
 for (let i = 0; i < COUNT; i++) writeFileSync(join(home, 'Desktop', name(i)), '');
 
-let failures = 0;
-function check(condition, what) {
-  console.log(`${condition ? 'ok  ' : 'FAIL'} ${what}`);
-  if (!condition) failures += 1;
-}
-
 const port = await freePort();
-const child = spawn(program, [], { env: programEnvironment(home, { port }), stdio: 'ignore' });
+const { child } = startProgram(program, home, { port });
 try {
   const { browser, page } = await connectToPage(port);
   await page.waitForFunction(() => document.body.innerText.includes('待機中'), { polling: 50, timeout: 20000 });
@@ -75,4 +62,4 @@ try {
   await stopProgram(child);
   rmSync(home, { recursive: true, force: true });
 }
-process.exit(failures === 0 ? 0 : 1);
+finish();

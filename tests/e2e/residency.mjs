@@ -9,31 +9,21 @@
 //
 // Exit 0: passed; 1: failed; 77: skipped (no page built, or no Xvfb).
 // Set TIDEX_E2E_SHOTS to a folder to keep the screenshots before and after.
-import { spawn, spawnSync } from 'node:child_process';
+import { spawnSync } from 'node:child_process';
 import { existsSync, mkdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
-import { dirname, join, resolve } from 'node:path';
+import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { inflateSync } from 'node:zlib';
-import { connectToPage, descendants, freePort, makeHome, parentPid, programEnvironment, startXvfb, waitFor } from './harness.mjs';
+import { check, connectToPage, descendants, failed, failureCount, finish, freePort, makeHome, parentPid, programUnderTest, startProgram, startXvfb, waitFor } from './harness.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
-const program = resolve(process.argv[2] ?? join(here, '../../build/tidex'));
+const program = programUnderTest();
 const closeWindow = join(here, '../../scripts/x11-close-window.py');
 const shots = process.env.TIDEX_E2E_SHOTS;
 
-if (!existsSync(join(here, '../../ui/dist/index.html'))) {
-  console.log('SKIP: ui/dist/index.html is missing (the page has not been built)');
-  process.exit(77);
-}
 if (spawnSync('sh', ['-c', 'command -v Xvfb && command -v python3']).status !== 0) {
   console.log('SKIP: Xvfb or python3 is missing');
   process.exit(77);
-}
-
-let failures = 0;
-function check(condition, what) {
-  console.log(`${condition ? 'ok  ' : 'FAIL'} ${what}`);
-  if (!condition) failures += 1;
 }
 
 const files = { 'a.pdf': 'pdf', 'b.txt': 'text', 'c.jpg': 'jpeg' };
@@ -163,12 +153,8 @@ let display = null;
 try {
   display = await startXvfb();
   const port = await freePort();
-  const env = programEnvironment(home, { port, display: display.n });
-  const child = spawn(program, [], { env, stdio: ['ignore', 'pipe', 'pipe'] });
-  const output = [];
-  child.stdout.on('data', (d) => output.push(d.toString()));
-  child.stderr.on('data', (d) => output.push(d.toString()));
-  const run = { child, env, output };
+  const run = startProgram(program, home, { port, display: display.n });
+  const { child } = run;
   runs.push(run);
 
   let { browser, page } = await connectToPage(port);
@@ -231,16 +217,14 @@ try {
   browser.disconnect();
 
   child.kill('SIGTERM');
-  const code = await new Promise((done) => child.on('exit', (c) => done(c)));
+  const { code } = await run.exited;
   check(code === 0, `the program ends with status 0 (got ${code})`);
 } catch (error) {
-  failures += 1;
-  console.log(`FAIL ${error.stack ?? error}`);
+  failed(error);
 } finally {
   for (const run of runs) if (run.child.exitCode === null && run.child.signalCode === null) run.child.kill('SIGKILL');
-  if (failures > 0) for (const run of runs) console.log(run.output.join('').slice(-4000));
+  if (failureCount() > 0) for (const run of runs) console.log(run.output.join('').slice(-4000));
   display?.xvfb.kill();
   rmSync(home, { recursive: true, force: true });
 }
-console.log(failures === 0 ? 'PASS' : `${failures} check(s) failed`);
-process.exit(failures === 0 ? 0 : 1);
+finish();

@@ -5,20 +5,12 @@
 //
 // Exit 0: passed; 1: failed; 77: skipped (the page has not been built).
 // Set TIDEX_E2E_SHOTS to a folder to keep screenshots of the page.
-import { spawn } from 'node:child_process';
 import { existsSync, mkdirSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
-import { dirname, join, resolve } from 'node:path';
-import { fileURLToPath } from 'node:url';
-import { connectToPage, freePort, makeHome, programEnvironment, waitFor } from './harness.mjs';
+import { join } from 'node:path';
+import { check, connectToPage, failed, failureCount, finish, freePort, makeHome, programUnderTest, startProgram, waitFor } from './harness.mjs';
 
-const here = dirname(fileURLToPath(import.meta.url));
-const program = resolve(process.argv[2] ?? join(here, '../../build/tidex'));
+const program = programUnderTest();
 const shots = process.env.TIDEX_E2E_SHOTS;
-
-if (!existsSync(join(here, '../../ui/dist/index.html'))) {
-  console.log('SKIP: ui/dist/index.html is missing (the page has not been built)');
-  process.exit(77);
-}
 
 const ACTIONS = ['一括削除', '拡張子ごとに整理', '内容で分類', '今日のファイルを整理', 'ゴミ箱を空にする', '重複ファイルを削除', '元に戻す'];
 
@@ -31,22 +23,11 @@ mkdirSync(join(desktop, 'keep-this-folder'));
 
 // --- Helpers -------------------------------------------------------------------
 
-let failures = 0;
-function check(condition, what) {
-  console.log(`${condition ? 'ok  ' : 'FAIL'} ${what}`);
-  if (!condition) failures += 1;
-}
-
 const runs = []; // every program started, to be ended whatever happens
 
 // Starts the program; resolves to { child, exited, output }.
 function start(port) {
-  const child = spawn(program, [], { env: programEnvironment(home, { port }), stdio: ['ignore', 'pipe', 'pipe'] });
-  const output = [];
-  child.stdout.on('data', (d) => output.push(d.toString()));
-  child.stderr.on('data', (d) => output.push(d.toString()));
-  const exited = new Promise((done) => child.on('exit', (code, signal) => done({ code, signal })));
-  const run = { child, exited, output };
+  const run = startProgram(program, home, { port });
   runs.push(run);
   return run;
 }
@@ -262,12 +243,10 @@ try {
   await firstRun();
   await secondRun();
 } catch (error) {
-  failures += 1;
-  console.log(`FAIL ${error.stack ?? error}`);
+  failed(error);
 } finally {
   for (const run of runs) if (run.child.exitCode === null && run.child.signalCode === null) run.child.kill('SIGKILL');
-  if (failures > 0) for (const run of runs) console.log(run.output.join('').slice(-4000));
+  if (failureCount() > 0) for (const run of runs) console.log(run.output.join('').slice(-4000));
   rmSync(home, { recursive: true, force: true });
 }
-console.log(failures === 0 ? 'PASS' : `${failures} check(s) failed`);
-process.exit(failures === 0 ? 0 : 1);
+finish();
