@@ -8,14 +8,13 @@
 #include <QDBusVariant>
 #include <QIcon>
 #include <QPalette>
-#include <QProcess>
 #include <QSignalSpy>
-#include <QStandardPaths>
 
+#include "private_bus.hpp"
 #include "shell/color_scheme.hpp"
-#include "shell/notifications.hpp"
 #include "shell/linux/notifications_dbus.hpp"
 #include "shell/linux/portal_scheme.hpp"
+#include "shell/notifications.hpp"
 #include "wait.hpp"
 
 namespace {
@@ -61,32 +60,18 @@ class FakeNotifications : public QObject {
 
 // A private session bus for the test, with the fake portal on it (and a
 // fake notification service where a test registers one).
-class PrivateBusTest : public testing::Test {
+class PrivateBusTest : public PrivateBusTestBase {
  protected:
+  PrivateBusTest() : PrivateBusTestBase(QStringLiteral("portal")) {}
+
   void SetUp() override {
-    if (QStandardPaths::findExecutable("dbus-daemon").isEmpty()) {
-      GTEST_SKIP() << "dbus-daemon is not installed";
+    PrivateBusTestBase::SetUp();
+    if (set_up_stopped()) {
+      return;
     }
-    daemon_.start("dbus-daemon", {"--session", "--nofork", "--nopidfile", "--print-address=1"});
-    ASSERT_TRUE(daemon_.waitForReadyRead(5000));
-    const QString address = QString::fromUtf8(daemon_.readLine()).trimmed();
-    service_ = std::make_unique<QDBusConnection>(
-        QDBusConnection::connectToBus(address, QStringLiteral("portal-service")));
-    client_ = std::make_unique<QDBusConnection>(
-        QDBusConnection::connectToBus(address, QStringLiteral("portal-client")));
-    ASSERT_TRUE(service_->isConnected());
     ASSERT_TRUE(service_->registerObject("/org/freedesktop/portal/desktop", &portal_,
                                          QDBusConnection::ExportAllSlots));
     ASSERT_TRUE(service_->registerService("org.freedesktop.portal.Desktop"));
-  }
-
-  void TearDown() override {
-    client_.reset();
-    service_.reset();
-    QDBusConnection::disconnectFromBus(QStringLiteral("portal-service"));
-    QDBusConnection::disconnectFromBus(QStringLiteral("portal-client"));
-    daemon_.kill();
-    daemon_.waitForFinished();
   }
 
   void announce(uint value, const QString& key = QStringLiteral("color-scheme")) {
@@ -97,10 +82,7 @@ class PrivateBusTest : public testing::Test {
     service_->send(signal);
   }
 
-  QProcess daemon_;
   FakePortal portal_;
-  std::unique_ptr<QDBusConnection> service_;
-  std::unique_ptr<QDBusConnection> client_;
 };
 
 TEST_F(PrivateBusTest, ThePortalsPreferenceWinsOverThePalette) {

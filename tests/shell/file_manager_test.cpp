@@ -9,8 +9,6 @@
 #include <QDBusConnection>
 #include <QDir>
 #include <QFile>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QStringList>
 #include <QUrl>
 #include <filesystem>
@@ -25,6 +23,7 @@
 #include "core/commands/organize/organize.hpp"
 #include "core/commands/undo.hpp"
 #include "platform/platform.hpp"
+#include "private_bus.hpp"
 #include "shell/color_scheme.hpp"
 #include "shell/command_worker.hpp"
 #include "shell/facilities.hpp"
@@ -57,31 +56,9 @@ class FakeFileManager : public QObject {
 
 // A private session bus, with the fake file manager on it where a test
 // registers it.
-class FileManagerBus : public testing::Test {
+class FileManagerBus : public PrivateBusTestBase {
  protected:
-  void SetUp() override {
-    if (QStandardPaths::findExecutable("dbus-daemon").isEmpty()) {
-      GTEST_SKIP() << "dbus-daemon is not installed";
-    }
-    daemon_.start("dbus-daemon", {"--session", "--nofork", "--nopidfile", "--print-address=1"});
-    ASSERT_TRUE(daemon_.waitForReadyRead(5000));
-    const QString address = QString::fromUtf8(daemon_.readLine()).trimmed();
-    service_ = std::make_unique<QDBusConnection>(
-        QDBusConnection::connectToBus(address, QStringLiteral("files-service")));
-    client_ = std::make_unique<QDBusConnection>(
-        QDBusConnection::connectToBus(address, QStringLiteral("files-client")));
-    ASSERT_TRUE(service_->isConnected());
-    ASSERT_TRUE(client_->isConnected());
-  }
-
-  void TearDown() override {
-    client_.reset();
-    service_.reset();
-    QDBusConnection::disconnectFromBus(QStringLiteral("files-service"));
-    QDBusConnection::disconnectFromBus(QStringLiteral("files-client"));
-    daemon_.kill();
-    daemon_.waitForFinished();
-  }
+  FileManagerBus() : PrivateBusTestBase(QStringLiteral("files")) {}
 
   void serve() {
     ASSERT_TRUE(service_->registerObject("/org/freedesktop/FileManager1", &manager_,
@@ -106,10 +83,7 @@ class FileManagerBus : public testing::Test {
     return done;
   }
 
-  QProcess daemon_;
   FakeFileManager manager_;
-  std::unique_ptr<QDBusConnection> service_;
-  std::unique_ptr<QDBusConnection> client_;
   std::vector<QUrl> opened;
 };
 
